@@ -7,6 +7,7 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -20,15 +21,37 @@ struct Profile {
 
 enum class LoadResult { Loaded, Missing, Unreadable };
 
+// A line that opens a section name and never closes it is no entry. The parser skips
+// it, but files the keys after it under a name that runs over the line break; the next
+// write would save that name as more broken lines, one more on every write. Blanked
+// here, the line is dropped like any other line that is not an entry, and the keys
+// after it stay where they were.
+void BlankUnclosedSectionLines(QByteArray& data) {
+    qsizetype start = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (start < data.size()) {
+        qsizetype end = start;
+        while (end < data.size() && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        qsizetype first = start;
+        while (first < end && (data[first] == ' ' || data[first] == '\t'))
+            ++first;
+        if (first < end && data[first] == '[' &&
+            !QByteArrayView(data).sliced(first, end - first).contains(']'))
+            std::fill(data.begin() + first, data.begin() + end, ' ');
+        start = end + 1;
+    }
+}
+
 LoadResult Load(const QString& fileName, Profile& profile) {
     QFile file(fileName);
     if (!file.exists())
         return LoadResult::Missing;
     if (!file.open(QIODevice::ReadOnly))
         return LoadResult::Unreadable;
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return LoadResult::Unreadable;
+    BlankUnclosedSectionLines(data);
     if (profile.ini.LoadData(data.constData(), static_cast<size_t>(data.size())) < 0)
         return LoadResult::Unreadable;
     return LoadResult::Loaded;

@@ -73,6 +73,20 @@ TEST_F(IniFileTest, ContentItDoesNotKnowIsKept) {
                                           "Note=keep me\n");
 }
 
+// A section line left open is no section: the lines under it stay where they were, and
+// the file no longer grows a line with every write.
+TEST_F(IniFileTest, AnUnclosedSectionLineIsDropped) {
+    folder.Write("quorvin.INI", "[Donate]\nButton=0\n[MidiDevices\nInput=BCR2000\n");
+    EXPECT_EQ(ini.ReadString("MidiDevices", "Input", "None"), "None");
+    EXPECT_EQ(ini.ReadString("Donate", "Input", "None"), "BCR2000");
+
+    ini.WriteString("MidiDevices", "Input", "None");
+    const std::string once = folder.Text("quorvin.INI");
+    ini.WriteString("MidiDevices", "Input", "None");
+    EXPECT_EQ(folder.Text("quorvin.INI"), once);
+    EXPECT_EQ(once, "[Donate]\nButton=0\nInput=BCR2000\n\n\n[MidiDevices]\nInput=None\n");
+}
+
 TEST_F(IniFileTest, EveryWriteReachesTheFileAtOnce) {
     ini.WriteString("MidiDevices", "Input", "A");
     EXPECT_EQ(IniFile(ini.FileName()).ReadString("MidiDevices", "Input", ""), "A");
