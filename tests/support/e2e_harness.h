@@ -87,6 +87,7 @@ public:
 
     void Start();
     bool IsRunning() const;
+    qint64 Pid() const { return editor.processId(); }
     // Sends SIGTERM and waits for the end; returns the exit code, or -1 when the
     // editor had to be killed.
     int Terminate(std::chrono::milliseconds timeout = std::chrono::seconds(10));
