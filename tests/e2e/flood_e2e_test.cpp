@@ -15,6 +15,14 @@
 
 namespace {
 
+// AddressSanitizer keeps freed memory aside for a while on purpose, so under it the
+// resident size says nothing about leaks, which it finds by itself.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSizeTellsLeaks = false;
+#else
+constexpr bool kResidentSizeTellsLeaks = true;
+#endif
+
 // Resident memory of a process in kilobytes, from the system's own account.
 long ResidentKilobytes(qint64 pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -92,7 +100,9 @@ TEST(EditorOverJack, AFloodOnBothInputsLeavesTheEditorAliveWithFlatMemory) {
     const long afterSecond = ResidentKilobytes(editor.Pid());
     ASSERT_TRUE(editor.IsRunning()) << editor.Output();
     EXPECT_GT(afterFirst, 0);
-    EXPECT_LT(afterSecond - afterFirst, 4096) << "kB, after " << afterFirst << " kB";
+    if (kResidentSizeTellsLeaks) {
+        EXPECT_LT(afterSecond - afterFirst, 4096) << "kB, after " << afterFirst << " kB";
+    }
 
     // Still answering: a program change is followed by a dump request. A client starved
     // of the processor may lose a period of MIDI, so it is asked up to three times.

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <random>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -56,6 +57,8 @@ JackServer::JackServer() : previousName(qgetenv("JACK_DEFAULT_SERVER")) {
     // Its output goes nowhere: a pipe nobody reads would fill up and stop the server.
     server.setStandardOutputFile(QProcess::nullDevice());
     server.setStandardErrorFile(QProcess::nullDevice());
+    // A test killed on its timeout takes its server with it.
+    server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     server.start("jackd", {"-n", QString::fromStdString(name), "-r", "-d", "dummy", "-r", "48000",
                            "-p", "128"});
     qputenv("JACK_DEFAULT_SERVER", QByteArray::fromStdString(name));
@@ -220,6 +223,7 @@ void EditorProcess::Start() {
     editor.setProcessEnvironment(env);
     editor.setWorkingDirectory(folder.path());
     editor.setProcessChannelMode(QProcess::MergedChannels);
+    editor.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     editor.start(folder.filePath("quorvin"), {});
     if (!editor.waitForStarted(5000))
         throw std::runtime_error("the editor did not start");
