@@ -6,6 +6,7 @@
 #include "synth/cc_param.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -20,6 +21,7 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class TMidiDeviceWatch;
 class TMidiInput;
 class TMidiOutput;
 class TWallpaper;
@@ -112,6 +114,13 @@ public:
     void sbDonateClick();
     void bSavePatchClick();
 
+    // Devices that come and go. The services' news that devices may have appeared or
+    // vanished; its handler lists them again and refills the four port lists in place,
+    // each keeping its choice: a chosen device that has gone is closed and its row kept,
+    // shown absent, and a chosen device that is back is opened again by itself.
+    TMidiDeviceWatch* DeviceWatch = nullptr;
+    void DeviceWatchDevicesChanged();
+
 private:
     struct PortList;
 
@@ -124,6 +133,8 @@ private:
     void WriteDeviceNames();
     PortList Port(QListWidget* list);
     void ChooseRow(const PortList& chosen);
+    // Refills one list from the devices listed now; true when its port was opened again.
+    bool RefillPortList(const PortList& port, const QStringList& devices);
 
     void CreateComponents();
     void CreateFrontPanel();
