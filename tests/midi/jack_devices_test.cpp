@@ -6,8 +6,8 @@
 #include "midi/midi_output.h"
 #include "platform/midi_services/rtmidi_services.h"
 
-#include "jack_far_end.h"
 #include "midi_test_support.h"
+#include "support/jack_far_end.h"
 #include "support/own_jack_server.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ namespace {
 class JackDevices : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(server.Start()) << "jackd did not start";
+        ASSERT_TRUE(server.Start()) << server.Output();
         services = std::make_unique<RtMidiServices>("qv-dev-" + std::to_string(getpid()));
         services->WatchDevices(&JackDevices::Heard, &notices);
         far = std::make_unique<FarEnd>(farName);
@@ -41,9 +41,9 @@ protected:
         return RunUntil([&] { return notices.load() > before; });
     }
     void OpenBoth() {
-        input->SelectDevice(farName + "-tx:out");
+        input->SelectDevice(far->Source());
         input->OpenAndStart();
-        output->SelectDevice(farName + "-rx:in");
+        output->SelectDevice(far->Sink());
         ASSERT_TRUE(output->Open());
     }
     // A message both ways: from the far end to the input, from the output to the far end.
@@ -77,7 +77,7 @@ TEST_F(JackDevices, APortThatGoesAndComesBackBetweenListingsLeavesItsDeviceLost)
 
     // Listed under the same names, but not the ports the handles were opened on.
     const std::vector<std::string> names = input->DeviceNames();
-    EXPECT_NE(std::find(names.begin(), names.end(), farName + "-tx:out"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), far->Source()), names.end());
     output->DeviceNames();
     EXPECT_TRUE(input->DeviceLost());
     EXPECT_TRUE(output->DeviceLost());
@@ -114,7 +114,7 @@ TEST_F(JackDevices, TheServerEndingAndStartingAgainUnderOpenPorts) {
 
     // No client of this program tells of the new server; its own files do.
     before = notices.load();
-    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.Start()) << server.Output();
     EXPECT_TRUE(NoticeAfter(before));
     far = std::make_unique<FarEnd>(farName);
     OpenBoth();

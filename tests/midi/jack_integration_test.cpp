@@ -7,8 +7,8 @@
 #include "platform/midi_services/rtmidi_apis.h"
 #include "platform/midi_services/rtmidi_services.h"
 
-#include "jack_far_end.h"
 #include "midi_test_support.h"
+#include "support/jack_far_end.h"
 
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>

@@ -2,20 +2,17 @@
 
 #include "platform/midi_services/rtmidi_apis.h"
 
-#include <QRandomGenerator>
-
 #include <chrono>
 #include <thread>
-#include <unistd.h>
+
+namespace {
+constexpr int kNames = 8;
+}
 
 OwnJackServer::OwnJackServer()
-    : name_("qv-own-" + std::to_string(getpid()) + "-" +
-            std::to_string(QRandomGenerator::global()->bounded(1000000))),
-      savedName_(qgetenv("JACK_DEFAULT_SERVER")),
+    : savedName_(qgetenv("JACK_DEFAULT_SERVER")),
       hadName_(qEnvironmentVariableIsSet("JACK_DEFAULT_SERVER")) {
-    qputenv("JACK_DEFAULT_SERVER", QByteArray::fromStdString(name_));
     SilenceMidiLibraries();
-    Start();
 }
 
 OwnJackServer::~OwnJackServer() {
@@ -27,20 +24,38 @@ OwnJackServer::~OwnJackServer() {
 }
 
 bool OwnJackServer::Start() {
-    if (server_.state() == QProcess::NotRunning) {
-        server_.setProcessChannelMode(QProcess::MergedChannels);
-        server_.start("jackd", {"-n", QString::fromStdString(name_), "-r", "-d", "dummy", "-r",
-                                "48000", "-p", "128"});
-        if (!server_.waitForStarted(5000))
-            return false;
+    if (server_.state() != QProcess::NotRunning)
+        return true;
+    if (!name_.empty())
+        return Launch(name_);
+    for (int k = 0; k < kNames; ++k) {
+        const std::string name = "quorvin-own-" + std::to_string(k);
+        // A name whose server runs belongs to another run.
+        qputenv("JACK_DEFAULT_SERVER", QByteArray::fromStdString(name));
+        if (!JackServerRunning() && Launch(name)) {
+            name_ = name;
+            return true;
+        }
     }
+    return false;
+}
+
+bool OwnJackServer::Launch(const std::string& name) {
+    server_.setProcessChannelMode(QProcess::MergedChannels);
+    server_.start("jackd", {"-n", QString::fromStdString(name), "-r", "-d", "dummy", "-r", "48000",
+                            "-p", "128"});
+    if (!server_.waitForStarted(5000))
+        return false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!JackServerRunning()) {
-        if (std::chrono::steady_clock::now() >= end || server_.state() == QProcess::NotRunning)
-            return false;
+    while (!JackServerRunning() && server_.state() == QProcess::Running &&
+           std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    // Still running, or it gave up, to another run's server of the name say.
+    if (server_.state() == QProcess::Running && JackServerRunning())
+        return true;
+    Stop();
+    output_ += server_.readAll().toStdString();
+    return false;
 }
 
 void OwnJackServer::Stop() {

@@ -1,6 +1,7 @@
 #pragma once
-// The far end of a JACK test: clients of the test's own with one port each way, named
-// "<name>-tx:out" (a source) and "<name>-rx:in" (a sink).
+// The far end of a JACK test, an instrument say: clients of the test's own with one
+// port each way, named "<name>-tx:out" (a source) and "<name>-rx:in" (a sink), which
+// record what they receive. Made again under the same name, it comes back as it was.
 #include <rtmidi/RtMidi.h>
 
 #include <cstdint>
@@ -11,12 +12,14 @@
 class FarEnd {
 public:
     explicit FarEnd(const std::string& name)
-        : out_(RtMidi::UNIX_JACK, name + "-tx"), in_(RtMidi::UNIX_JACK, name + "-rx") {
+        : name_(name), out_(RtMidi::UNIX_JACK, name + "-tx"), in_(RtMidi::UNIX_JACK, name + "-rx") {
         out_.openVirtualPort("out");
         in_.ignoreTypes(false, false, false);
         in_.setCallback(&FarEnd::OnMessage, this);
         in_.openVirtualPort("in");
     }
+    std::string Source() const { return name_ + "-tx:out"; }
+    std::string Sink() const { return name_ + "-rx:in"; }
     void Send(const std::vector<uint8_t>& bytes) { out_.sendMessage(bytes.data(), bytes.size()); }
     std::vector<std::vector<uint8_t>> Received() {
         std::lock_guard guard(lock_);
@@ -31,6 +34,7 @@ private:
     }
     // Declared before the ports so they outlive them: the input's callback runs on the
     // JACK thread until its port is gone.
+    const std::string name_;
     std::mutex lock_;
     std::vector<std::vector<uint8_t>> received_;
     RtMidiOut out_;
