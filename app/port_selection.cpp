@@ -331,19 +331,25 @@ void TfMidi::lbCtrlOutClick() {
     ChooseRow(Port(lbCtrlOut));
 }
 
-// Nothing is written to the settings file: the chosen names stay as they are.
+// Nothing is written to the settings file: the chosen names stay as they are. When a
+// port towards the synthesizer, or the controller's output, is opened again, the patch
+// is asked for again, which puts the screen and the controller right.
 void TfMidi::DeviceWatchDevicesChanged() {
     const QStringList inputs = Names(MidiBCtoPC->DeviceNames());
     const QStringList outputs = Names(MidiPCtoBC->DeviceNames());
+    bool askForPatch = false;
     for (QListWidget* list : {lbMidiIn, lbMidiOut, lbCtrlIn, lbCtrlOut}) {
         const PortList port = Port(list);
         // A device that will not open again is reported, and the other lists go on.
         try {
-            RefillPortList(port, port.input != nullptr ? inputs : outputs);
+            if (RefillPortList(port, port.input != nullptr ? inputs : outputs) && list != lbCtrlIn)
+                askForPatch = true;
         } catch (const std::exception& error) {
             services.dialogs.ShowErrorBox(QString::fromUtf8(error.what()));
         }
     }
+    if (askForPatch)
+        bGetPatchClick();
 }
 
 bool TfMidi::RefillPortList(const PortList& port, const QStringList& devices) {

@@ -5,6 +5,7 @@
 #include "midi/midi_output.h"
 #include "port_lists_fixture.h"
 #include "support/error_of.h"
+#include "synth/dw6000_sysex.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -35,9 +36,10 @@ TEST_F(DeviceChangesTest, ListsFollowTheDevicesAndKeepEachChoiceWithItsPortOpen)
     OpenAll();
     ASSERT_EQ(window->iMidiIn, 1);
     ASSERT_EQ(window->iCtrlIn, 2);
-    // Something waiting in the synthesizer input shows that its port was not reopened.
-    midi.Inject("DW In", {0xB0, 7, 100});
-    midi.WaitDelivered("DW In");
+    // Were a port opened again, the input would fail to open and the output too.
+    midi.FailNext(LoopbackCall::OpenInput, MidiResult::kAllocated);
+    midi.FailNext(LoopbackCall::OpenOutput, MidiResult::kAllocated);
+    midi.ClearSent("DW Out");
 
     midi.RemoveInputDevice("Keyboard");
     midi.AddOutputDevice("Expander");
@@ -53,7 +55,11 @@ TEST_F(DeviceChangesTest, ListsFollowTheDevicesAndKeepEachChoiceWithItsPortOpen)
     EXPECT_EQ(Selected(window->lbMidiIn), "DW In");
     EXPECT_EQ(Selected(window->lbCtrlIn), "BCR In");
     EXPECT_EQ(Selected(window->lbCtrlOut), "BCR Out");
-    EXPECT_EQ(window->MidiSynthToPC->GetEventCount(), 1);
+    EXPECT_EQ(window->MidiSynthToPC->PortState(), misOpen);
+    EXPECT_EQ(window->MidiBCtoPC->PortState(), misOpen);
+    EXPECT_EQ(window->MidiPCToSynth->PortState(), mosOpen);
+    EXPECT_EQ(window->MidiPCtoBC->PortState(), mosOpen);
+    EXPECT_TRUE(midi.Sent("DW Out").empty());
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(Devices(), Devices("DW In", "DW Out", "BCR In", "BCR Out"));
 }
@@ -100,11 +106,17 @@ TEST_F(DeviceChangesTest, AChosenDeviceThatVanishesIsShownAbsentAndOpenedWhenItR
         EXPECT_EQ(window->MidiSynthToPC->PortState() == misOpen, list != window->lbMidiIn);
         EXPECT_EQ(window->MidiPCtoBC->PortState() == mosOpen, list != window->lbCtrlOut);
 
+        midi.ClearSent("DW Out");
         if (c.input)
             midi.AddInputDevice(c.device);
         else
             midi.AddOutputDevice(c.device);
         HandleNotices();
+        // The patch is asked for again, except for the controller's input.
+        const bool asked = !midi.Sent("DW Out").empty() &&
+                           midi.Sent("DW Out").back().bytes ==
+                               std::vector<uint8_t>(kDumpRequestMsg.begin(), kDumpRequestMsg.end());
+        EXPECT_EQ(asked, list != window->lbCtrlIn);
         EXPECT_EQ(Selected(list), c.device);
         EXPECT_EQ(list->currentItem()->foreground().style(), Qt::NoBrush);
         EXPECT_TRUE(portOpen());

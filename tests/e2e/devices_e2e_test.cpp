@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -79,6 +80,12 @@ TEST_F(DevicesOverJack, AnInstrumentSwitchedOffAndOnIsOpenedAgainOnThePortItShow
     synth = std::make_unique<FarEnd>(synthName);
     EXPECT_TRUE(Connected(synth->Source())) << editor.Output();
     EXPECT_TRUE(Connected(synth->Sink()));
+    // Back, it is asked for its patch again.
+    const std::vector<uint8_t> dumpRequest = {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto received = synth->Received();
+        return std::find(received.begin(), received.end(), dumpRequest) != received.end();
+    }));
     EXPECT_TRUE(JackConnections(newcomer.Source()).empty());
     EXPECT_TRUE(JackConnections(newcomer.Sink()).empty());
     EXPECT_FALSE(JackConnections(controller.Source()).empty());
