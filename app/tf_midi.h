@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class Dialogs;
 class IniFile;
@@ -112,6 +113,11 @@ public:
     void sbDonateClick();
     void bSavePatchClick();
 
+    // The controller link (controller/). "Send Sysex to  BCR": the set-up file from the
+    // current folder to the controller, message by message.
+    void bLoadBCRClick();
+    std::vector<uint8_t> bcrSetupStream; // the set-up file last sent, whole
+
 private:
     struct PortList;
 
@@ -134,6 +140,8 @@ private:
 
     void FormCreate();
     void FormDestroy();
+
+    void ConnectControllerLink();
 
     TfMidiServices services;
 };
