@@ -14,6 +14,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +38,8 @@ Options:
   --loose            DW-6000 takes SysEx for any channel
   --write-protect    DW-6000 WRITE switch on DISABLE: write requests fail
   --device-id N      BCR2000 device id, 1-16 (default 1)
+  --bcr-setup FILE   BCR2000 starts programmed from this set-up file (BCL SysEx, such
+                     as Quorvin.SYX); a line the controller refuses stops the program
   --api jack|alsa    MIDI system (default: JACK when a server runs, else ALSA)
   --name NAME        client name prefix (default quorvin-sim)
   --no-input         do not read commands; run until SIGINT or SIGTERM
@@ -63,6 +67,7 @@ void OnSignal(int) {
 struct Options {
     Dw6000Settings synth;
     int deviceId = 1;
+    std::string bcrSetup; // set-up file played into the BCR2000 before the ports open
     std::optional<RtMidi::Api> api;
     std::string name = "quorvin-sim";
     bool readInput = true;
@@ -112,6 +117,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.synth.writeProtected = true;
         } else if (option == "--device-id") {
             options.deviceId = ParseNumber(option, argument(), 1, 16);
+        } else if (option == "--bcr-setup") {
+            options.bcrSetup = argument();
         } else if (option == "--api") {
             const std::string api = argument();
             if (api == "jack")
@@ -156,6 +163,8 @@ class Simulator {
 public:
     Simulator(const Options& options, RtMidi::Api api_)
         : api(api_), synth(options.synth), controller(options.deviceId) {
+        if (!options.bcrSetup.empty())
+            ProgramController(options.bcrSetup);
         const std::string base = options.name;
         RefuseTakenName(base);
         // Outputs first: an input's callback may come as soon as it is open.
@@ -237,6 +246,24 @@ public:
 
 private:
     using Callback = void (*)(double, std::vector<unsigned char>*, void*);
+
+    // Plays a set-up file into the controller as if it had come over MIDI. Every line
+    // must be taken without error: a half-programmed controller would mislead the user.
+    void ProgramController(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+        if (!in.good() && !in.eof())
+            throw std::runtime_error("cannot read the set-up file " + path);
+        const MidiMessages replies = controller.Receive(file.data(), file.size());
+        for (const std::string& line : controller.TakeLog())
+            if (line.rfind("BCL ", 0) != 0 || line.find("\": error ") != std::string::npos)
+                throw std::runtime_error(path + ": " + line);
+        if (replies.empty())
+            throw std::runtime_error(path + " holds no BCL line");
+        Print("BCR2000: programmed from " + path + " (" + std::to_string(replies.size()) +
+              " lines)");
+    }
 
     void RefuseTakenName(const std::string& base) {
         RtMidiIn sources(api, base + "-probe");
