@@ -8,6 +8,7 @@
 #include "controller/setup_file_generator.h"
 
 #include "controller/bcl_message.h"
+#include "controller/controller_input_match.h"
 #include "synth/param_rows.h"
 
 #include <algorithm>
@@ -44,7 +45,6 @@ static_assert(EveryRowHasAControl(), "a parameter row lies outside the panel's c
 
 // Lower button row, column 8: the button just above the "Randomise" caption.
 constexpr int kRandomiseButton = 48;
-constexpr int kRandomiseController = 120;
 
 // The controller counts 96 positions a turn; a resolution of r steps a turn moves the
 // value by r/96 of a step a position. At the slowest speed a range is to take about a
@@ -130,7 +130,8 @@ std::vector<std::string> SetupFileLines() {
     // Momentary, value 1 on the press and nothing on release: one press, one new patch.
     // The value means nothing to the user, so the display does not show it.
     lines.push_back("$button " + std::to_string(kRandomiseButton));
-    lines.push_back("  .easypar CC 1 " + std::to_string(kRandomiseController) + " 1 off toggleoff");
+    lines.push_back("  .easypar CC 1 " + std::to_string(kRandomiseController) + " " +
+                    std::to_string(kRandomiseValue) + " off toggleoff");
     lines.push_back("  .showvalue off");
     // No $store: the file fills the controller's edit buffer only and overwrites none of
     // the presets the user has stored; the STORE key keeps it.
