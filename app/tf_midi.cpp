@@ -52,6 +52,7 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     CreatePorts();
     ConnectPortLists();
     ConnectControllerLink();
+    ConnectSynthControls();
     FormCreate();
 }
 
