@@ -1,10 +1,9 @@
 // The controller's messages reaching the window: a parameter's control change edits it
 // and goes to the synthesizer only, controller 120 value 1 draws a patch, and everything
 // else from the controller changes nothing.
-#include "app/window_fixture.h"
+#include "app/synth_link_fixture.h"
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
-#include "midi/midi_test_support.h"
 #include "support/qt_test_main.h"
 #include "synth/param_rows.h"
 
@@ -16,25 +15,15 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 // DW-6000 parameter change: F0 42 30 04 41 <parameter> <value> F7.
 Bytes ParamChange(uint8_t parameter, uint8_t value) {
     return {0xF0, 0x42, 0x30, 0x04, 0x41, parameter, value, 0xF7};
 }
 
-class ControllerInputTest : public WindowTest {
+class ControllerInputTest : public SynthLinkTest {
 protected:
     ControllerInputTest() {
-        midi.AddInputDevice("DW In");
-        midi.AddInputDevice("BCR In");
-        midi.AddOutputDevice("DW Out");
-        midi.AddOutputDevice("BCR Out");
-        folder.Write(IniName(), "[MidiDevices]\nInput=DW In\nOutput=DW Out\nCtrlInput=BCR In\n"
-                                "CtrlOutput=BCR Out\n");
-        Open();
-        // Start-up's own traffic (the patch request, its queued input pass) is over.
-        RunUntil([] { return false; }, std::chrono::milliseconds(50));
+        OpenOn();
         midi.ClearSent("DW Out");
         midi.ClearSent("BCR Out");
         dialogs.Clear();
@@ -47,13 +36,6 @@ protected:
         midi.WaitDelivered("BCR In");
         RunUntil([this] { return window->MidiBCtoPC->GetEventCount() == 0; });
         Settle();
-    }
-
-    std::vector<Bytes> Sent(const std::string& device) const {
-        std::vector<Bytes> sent;
-        for (const auto& message : midi.Sent(device))
-            sent.push_back(message.bytes);
-        return sent;
     }
 
     QString Label(int row) const { return window->params[row].label->text(); }
@@ -77,9 +59,9 @@ TEST_F(ControllerInputTest, AParametersControlChangeEditsItAndGoesToTheSynthesiz
         midi.ClearSent("DW Out");
         FromController({c.message});
         EXPECT_EQ(Label(c.row), c.label) << c.what;
-        EXPECT_EQ(Sent("DW Out"), c.toSynth) << c.what;
+        EXPECT_EQ(SentTo("DW Out"), c.toSynth) << c.what;
     }
-    EXPECT_TRUE(Sent("BCR Out").empty()) << "nothing echoed to the controller";
+    EXPECT_TRUE(SentTo("BCR Out").empty()) << "nothing echoed to the controller";
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -96,8 +78,8 @@ TEST_F(ControllerInputTest, EverythingElseFromTheControllerChangesNothing) {
         {0xF0, 0x00, 0x20, 0x32, 0x00, 0x15, 0x21, 0x00, 0x00, 0x00, 0xF7}, // a BCL reply
     });
     EXPECT_EQ(Label(2), before);
-    EXPECT_TRUE(Sent("DW Out").empty());
-    EXPECT_TRUE(Sent("BCR Out").empty());
+    EXPECT_TRUE(SentTo("DW Out").empty());
+    EXPECT_TRUE(SentTo("BCR Out").empty());
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -106,8 +88,8 @@ TEST_F(ControllerInputTest, Controller120Value1OnAnyChannelDrawsAPatch) {
         midi.ClearSent("DW Out");
         midi.ClearSent("BCR Out");
         FromController({{status, 120, 1}});
-        EXPECT_EQ(Sent("BCR Out").size(), std::size_t(kParamCount)) << int(status);
-        EXPECT_EQ(Sent("DW Out").size(), std::size_t(kParamCount)) << int(status);
+        EXPECT_EQ(SentTo("BCR Out").size(), std::size_t(kParamCount)) << int(status);
+        EXPECT_EQ(SentTo("DW Out").size(), std::size_t(kParamCount)) << int(status);
     }
 }
 
@@ -118,7 +100,7 @@ TEST_F(ControllerInputTest, ABurstIsAppliedInArrivalOrder) {
         expected.push_back(ParamChange(5, value));
     }
     FromController(burst);
-    EXPECT_EQ(Sent("DW Out"), expected);
+    EXPECT_EQ(SentTo("DW Out"), expected);
     EXPECT_EQ(Label(6), "40");
 }
 
@@ -127,7 +109,7 @@ TEST_F(ControllerInputTest, WithTheSynthesizerOutputClosedTheEditIsShownAndNothi
     window->lbMidiOutClick();
     FromController({{0xB0, 40, 9}});
     EXPECT_EQ(Label(2), "9");
-    EXPECT_TRUE(Sent("DW Out").empty());
+    EXPECT_TRUE(SentTo("DW Out").empty());
 }
 
 } // namespace

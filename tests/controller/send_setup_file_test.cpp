@@ -1,6 +1,6 @@
 // "Send Sysex to  BCR": finding the set-up file, sending its messages paced, and the
 // button and cursor coming back however the send ends.
-#include "app/window_fixture.h"
+#include "app/synth_link_fixture.h"
 #include "midi/midi_output.h"
 #include "support/qt_test_main.h"
 
@@ -14,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 Bytes Message(uint8_t tag, std::size_t length) {
     Bytes message(length, tag);
@@ -32,15 +30,9 @@ QByteArray FileOf(const std::vector<Bytes>& parts) {
     return file;
 }
 
-class SendSetupFileTest : public WindowTest {
+class SendSetupFileTest : public SynthLinkTest {
 protected:
     SendSetupFileTest() {
-        midi.AddInputDevice("DW In");
-        midi.AddInputDevice("BCR In");
-        midi.AddOutputDevice("DW Out");
-        midi.AddOutputDevice("BCR Out");
-        folder.Write(IniName(), "[MidiDevices]\nInput=DW In\nOutput=DW Out\nCtrlInput=BCR In\n"
-                                "CtrlOutput=BCR Out\n");
         // Whether the busy cursor shows while each message goes out.
         midi.Connect("BCR Out", [this](const Bytes&) {
             const QCursor* cursor = QGuiApplication::overrideCursor();
@@ -51,13 +43,6 @@ protected:
     // Through the button's signal, as a user's click, so an error takes the window's
     // route to the error box.
     void Click() { window->bLoadBCR->click(); }
-
-    std::vector<Bytes> SentToController() const {
-        std::vector<Bytes> sent;
-        for (const auto& message : midi.Sent("BCR Out"))
-            sent.push_back(message.bytes);
-        return sent;
-    }
 
     // The send is over and left nothing behind.
     void ExpectReadyAgain() const {
@@ -74,11 +59,11 @@ TEST_F(SendSetupFileTest, SendsEachMessageWholeAndPausesAfterIt) {
     const QByteArray file =
         FileOf({{0x11, 0x22}, messages[0], {0x33}, messages[1], messages[2], {0x44, 0xF0, 5}});
     folder.Write("Quorvin.SYX", file);
-    Open();
+    OpenOn();
     dialogs.Clear();
     Click();
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(SentToController(), messages);
+    EXPECT_EQ(SentTo("BCR Out"), messages);
     const auto sent = midi.Sent("BCR Out");
     for (std::size_t k = 1; k < sent.size(); ++k)
         EXPECT_GE(sent[k].time - sent[k - 1].time, std::chrono::milliseconds(10)) << k;
@@ -88,19 +73,19 @@ TEST_F(SendSetupFileTest, SendsEachMessageWholeAndPausesAfterIt) {
 }
 
 TEST_F(SendSetupFileTest, WithoutTheFileSaysSoAndSendsNothing) {
-    Open();
+    OpenOn();
     dialogs.Clear();
     Click();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ShownKind::PlainMessage);
     EXPECT_EQ(dialogs.shown[0].text, "Can't Find BCR sysex file (Quorvin.SYX) ");
-    EXPECT_TRUE(SentToController().empty());
+    EXPECT_TRUE(SentTo("BCR Out").empty());
     ExpectReadyAgain();
 }
 
 TEST_F(SendSetupFileTest, WarnsWhenThePartnerResetTheControllerOutput) {
     folder.Write("Quorvin.SYX", FileOf({Message(1, 5)}));
-    Open();
+    OpenOn();
     // The synthesizer takes the controller's output device; its button stays.
     dialogs.answers.push_back(DialogAnswer::Yes);
     window->lbMidiOut->setCurrentRow(1);
@@ -115,14 +100,14 @@ TEST_F(SendSetupFileTest, WarnsWhenThePartnerResetTheControllerOutput) {
     EXPECT_EQ(dialogs.shown[0].type, DialogType::Warning);
     EXPECT_EQ(dialogs.shown[0].buttons, DialogButtons::Ok);
     EXPECT_EQ(dialogs.shown[0].text, "No Midi output device selected for the BCR");
-    EXPECT_TRUE(SentToController().empty());
+    EXPECT_TRUE(SentTo("BCR Out").empty());
     EXPECT_EQ(window->bcrSetupStream, Message(1, 5)) << "loaded before the port is looked at";
     ExpectReadyAgain();
 }
 
 TEST_F(SendSetupFileTest, RefusesAMessageTooLongToSendBeforeSendingAny) {
     folder.Write("Quorvin.SYX", FileOf({Message(1, 10), Message(2, 70000), Message(3, 10)}));
-    Open();
+    OpenOn();
     dialogs.Clear();
     Click();
     ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -130,39 +115,39 @@ TEST_F(SendSetupFileTest, RefusesAMessageTooLongToSendBeforeSendingAny) {
     EXPECT_EQ(dialogs.shown[0].text,
               "Message 2 of the set-up file Quorvin.SYX, at byte 10, is 70000 bytes long; the "
               "controller output takes at most 65535 bytes a message. Nothing was sent.");
-    EXPECT_TRUE(SentToController().empty());
+    EXPECT_TRUE(SentTo("BCR Out").empty());
     ExpectReadyAgain();
 }
 
 TEST_F(SendSetupFileTest, AFailedSendReachesTheErrorBoxAndCanBeTriedAgain) {
     const std::vector<Bytes> messages = {Message(1, 10), Message(2, 10), Message(3, 10)};
     folder.Write("Quorvin.SYX", FileOf(messages));
-    Open();
+    OpenOn();
     dialogs.Clear();
     midi.FailNext(LoopbackCall::SendLong, 67);
     Click();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ShownKind::ErrorBox);
     EXPECT_EQ(dialogs.shown[0].text, "(Long Msg) The hardware is busy with other data.");
-    EXPECT_TRUE(SentToController().empty()) << "the send stops at the failing message";
+    EXPECT_TRUE(SentTo("BCR Out").empty()) << "the send stops at the failing message";
     ExpectReadyAgain();
 
     dialogs.Clear();
     Click();
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(SentToController(), messages);
+    EXPECT_EQ(SentTo("BCR Out"), messages);
 }
 
 TEST_F(SendSetupFileTest, AFileThatCannotBeReadReachesTheErrorBox) {
     // A folder where the file should be: it exists, but reading it fails.
     ASSERT_TRUE(QDir(folder.Path()).mkdir("Quorvin.SYX"));
-    Open();
+    OpenOn();
     dialogs.Clear();
     Click();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ShownKind::ErrorBox);
     EXPECT_TRUE(dialogs.shown[0].text.startsWith("Cannot ")) << dialogs.shown[0].text.toStdString();
-    EXPECT_TRUE(SentToController().empty());
+    EXPECT_TRUE(SentTo("BCR Out").empty());
     ExpectReadyAgain();
 }
 
