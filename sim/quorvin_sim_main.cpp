@@ -1,8 +1,10 @@
 // quorvin-sim: a simulated DW-6000 and BCR2000 on virtual MIDI ports, driven from the
 // terminal or from a script on standard input.
 //
-// Threads: RtMidi calls the input callbacks on its own thread; the main thread reads
-// commands. One mutex guards both instruments, their output ports and the terminal.
+// Threads: RtMidi calls the input callbacks on its own thread (under JACK, the process
+// thread, which must never wait for a slow terminal or it misses periods of MIDI); the
+// main thread reads commands and prints. One mutex guards both instruments, their output
+// ports and the lines waiting to be printed.
 #include "platform/midi_services/rtmidi_apis.h"
 #include "sim/bcr2000_sim.h"
 #include "sim/dw6000_sim.h"
@@ -11,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fcntl.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -163,6 +167,10 @@ class Simulator {
 public:
     Simulator(const Options& options, RtMidi::Api api_)
         : api(api_), synth(options.synth), controller(options.deviceId) {
+        if (pipe(wake) != 0)
+            throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+        for (const int end : wake)
+            fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
         if (!options.bcrSetup.empty())
             ProgramController(options.bcrSetup);
         const std::string base = options.name;
@@ -181,6 +189,33 @@ public:
         for (const char* port : {"DW-6000 in", "DW-6000 out", "BCR2000 in", "BCR2000 out"})
             lines.push_back(std::string(port) + ": " + listedNames.at(port));
         return lines;
+    }
+
+    ~Simulator() {
+        // The ports close first, so no callback writes into a closed pipe.
+        synthIn.reset();
+        controllerIn.reset();
+        close(wake[0]);
+        close(wake[1]);
+    }
+
+    // Readable when lines wait to be printed.
+    int WakeFd() const { return wake[0]; }
+
+    // Prints the lines waiting, in the order they came.
+    void Flush() {
+        std::vector<std::string> lines;
+        {
+            std::lock_guard lock(mutex);
+            lines.swap(unprinted);
+            char drain[256];
+            while (read(wake[0], drain, sizeof drain) > 0) {
+            }
+        }
+        for (const std::string& line : lines) {
+            std::fputs(line.c_str(), stdout);
+            std::fputc('\n', stdout);
+        }
     }
 
     // One command line; false when it asks to stop.
@@ -353,14 +388,19 @@ private:
             Print("DW-6000: " + text);
     }
 
+    // Called with the mutex held (or before any callback can come): the line waits for
+    // the main thread.
     void Print(const std::string& line) {
-        std::fputs(line.c_str(), stdout);
-        std::fputc('\n', stdout);
+        unprinted.push_back(line);
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = write(wake[1], &byte, 1);
     }
 
     RtMidi::Api api;
     std::map<std::string, std::string> listedNames;
     std::mutex mutex;
+    std::vector<std::string> unprinted;
+    int wake[2] = {-1, -1};
     Dw6000Sim synth;
     Bcr2000Sim controller;
     // Outputs before inputs: the inputs close first, so no callback sends into a
@@ -376,12 +416,15 @@ void RunCommands(Simulator& simulator, bool readInput) {
     std::string pending;
     bool inputOpen = readInput;
     while (true) {
-        pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {inputOpen ? 0 : -1, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
+        pollfd fds[3] = {{signalPipe[0], POLLIN, 0},
+                         {simulator.WakeFd(), POLLIN, 0},
+                         {inputOpen ? 0 : -1, POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0)
             continue; // interrupted: the signal's byte is waiting in the pipe
+        simulator.Flush();
         if (fds[0].revents != 0)
             return;
-        if (fds[1].revents == 0)
+        if (fds[2].revents == 0)
             continue;
         char chunk[4096];
         const ssize_t got = read(0, chunk, sizeof chunk);
@@ -393,9 +436,12 @@ void RunCommands(Simulator& simulator, bool readInput) {
             const std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
             try {
-                if (!simulator.Command(line))
+                const bool goOn = simulator.Command(line);
+                simulator.Flush();
+                if (!goOn)
                     return;
             } catch (const std::exception& error) {
+                simulator.Flush();
                 std::fprintf(stderr, "quorvin-sim: %s\n", error.what());
             }
         }
@@ -422,6 +468,7 @@ int main(int argc, char** argv) {
         SilenceMidiLibraries();
         const RtMidi::Api api = ChooseApi(*options);
         Simulator simulator(*options, api);
+        simulator.Flush();
         const Dw6000Settings& synth = options->synth;
         std::printf("quorvin-sim: DW-6000 on channel %d, %s channel matching, write %s; "
                     "BCR2000 device id %d; MIDI through %s\n",
