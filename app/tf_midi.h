@@ -153,6 +153,14 @@ public:
 
     // ---- End of the synthesizer link.
 
+    // The controller link (controller/). "Send Sysex to  BCR": the set-up file from the
+    // current folder to the controller, message by message.
+    void bLoadBCRClick();
+    std::vector<uint8_t> bcrSetupStream; // the set-up file last sent, whole
+    // Drains the controller input: a parameter's control change edits it and goes to
+    // the synthesizer, controller 120 value 1 draws a random patch.
+    void MidiBCtoPCMidiInput();
+
     // Devices that come and go. The services' news that devices may have appeared or
     // vanished; its handler lists them again and refills the four port lists in place,
     // each keeping its choice: a chosen device that has gone is closed and its row kept,
@@ -187,6 +195,8 @@ private:
 
     void FormCreate();
     void FormDestroy();
+
+    void ConnectControllerLink();
 
     TfMidiServices services;
 };
