@@ -1,8 +1,14 @@
 // The four port lists of the "Midi" page: filling them, choosing a device for each
-// port, refusing to give one device to both instruments without asking, and the
-// settings file that remembers the choice.
+// port, refusing to give one device to both instruments without asking, the settings
+// file that remembers the choice, and following the devices as they come and go.
+//
+// A row stands for a device by its name, which means the same device in every listing:
+// a chosen row opens the device of its name, found anew when it is opened. A chosen
+// device that is not there keeps its row, shown absent, until it returns or the user
+// chooses another row.
 #include "app/tf_midi.h"
 
+#include "midi/midi_device_watch.h"
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
@@ -19,15 +25,35 @@ const QString kDevicesSection = QStringLiteral("MidiDevices");
 // The last row of every list, and the remembered name of no device. A device that
 // calls itself exactly this is taken for it.
 const QString kNone = QStringLiteral("None");
+// Follows the name of a chosen device that is not there now.
+const QString kAbsentMark = QStringLiteral(" (absent)");
+const QColor kAbsentColour(128, 128, 128);
 
-QString RowText(const QListWidget* list, int row) {
+// What a row holds besides its text: the name of its device, and whether that device
+// is absent.
+constexpr int kNameRole = Qt::UserRole;
+constexpr int kAbsentRole = Qt::UserRole + 1;
+
+QString RowName(const QListWidget* list, int row) {
     const QListWidgetItem* item = list->item(row);
-    return item != nullptr ? item->text() : QString();
+    return item != nullptr ? item->data(kNameRole).toString() : QString();
+}
+
+bool RowAbsent(const QListWidget* list, int row) {
+    const QListWidgetItem* item = list->item(row);
+    return item != nullptr && item->data(kAbsentRole).toBool();
+}
+
+int FindRow(const QListWidget* list, const QString& name) {
+    for (int row = 0; row < list->count(); ++row)
+        if (RowName(list, row) == name)
+            return row;
+    return -1;
 }
 
 int FindRowIgnoringCase(const QListWidget* list, const QString& text) {
     for (int row = 0; row < list->count(); ++row)
-        if (RowText(list, row).compare(text, Qt::CaseInsensitive) == 0)
+        if (RowName(list, row).compare(text, Qt::CaseInsensitive) == 0)
             return row;
     return -1;
 }
@@ -36,9 +62,57 @@ int NoneRow(const QListWidget* list) {
     return list->count() - 1;
 }
 
-void CopyRows(const QListWidget* from, QListWidget* to) {
-    for (int row = 0; row < from->count(); ++row)
-        to->addItem(RowText(from, row));
+void ShowRow(QListWidgetItem& item, const QString& name, bool absent) {
+    item.setData(kNameRole, name);
+    item.setData(kAbsentRole, absent);
+    item.setText(absent ? name + kAbsentMark : name);
+    item.setData(Qt::ForegroundRole, absent ? QVariant(kAbsentColour) : QVariant());
+}
+
+// The devices in device-number order, then a chosen device that is absent (if any),
+// then "None". Rows already there are reused, so a list that stays the same is left
+// alone.
+void SetRows(QListWidget* list, const QStringList& devices, const QString& absent) {
+    QStringList names = devices;
+    if (!absent.isEmpty())
+        names << absent;
+    names << kNone;
+    while (list->count() > names.size())
+        delete list->takeItem(list->count() - 1);
+    for (int row = 0; row < names.size(); ++row) {
+        const bool isAbsent = !absent.isEmpty() && row == devices.size();
+        QListWidgetItem* item = list->item(row);
+        if (item == nullptr) {
+            item = new QListWidgetItem;
+            list->addItem(item);
+        }
+        if (RowName(list, row) != names[row] || RowAbsent(list, row) != isAbsent ||
+            item->text().isEmpty())
+            ShowRow(*item, names[row], isAbsent);
+    }
+}
+
+// The names of the devices listed, without an absent one and without "None".
+QStringList DeviceRows(const QListWidget* list) {
+    QStringList names;
+    for (int row = 0; row < NoneRow(list); ++row)
+        if (!RowAbsent(list, row))
+            names << RowName(list, row);
+    return names;
+}
+
+// Once another row is chosen, the absent device's row has nothing left to stand for.
+void DropAbsentRows(QListWidget* list, int keep) {
+    for (int row = list->count() - 1; row >= 0; --row)
+        if (row != keep && RowAbsent(list, row))
+            delete list->takeItem(row);
+}
+
+QStringList Names(const std::vector<std::string>& names) {
+    QStringList list;
+    for (const std::string& name : names)
+        list << QString::fromStdString(name);
+    return list;
 }
 
 } // namespace
@@ -60,24 +134,28 @@ struct TfMidi::PortList {
         return input != nullptr ? input->PortState() == misClosed
                                 : output->PortState() == mosClosed;
     }
+    bool PortLost() const { return input != nullptr ? input->DeviceLost() : output->DeviceLost(); }
     void ClosePort() const {
         if (input != nullptr)
             input->StopAndClose();
         else
             output->Close();
     }
-    // An input that the platform refuses raises its error; a refused output stays
-    // closed without a word, and every sender then skips it.
-    void OpenPort(uint32_t device) const {
+    // The device of this name as listed now: one that is gone is refused with its
+    // "not installed" error. An input that the platform refuses raises its error; a
+    // refused output stays closed without a word, and every sender then skips it.
+    void OpenPort(const QString& name) const {
+        const std::string device = name.toStdString();
         if (input != nullptr) {
-            input->SetDeviceID(device);
+            input->SelectDevice(device);
             input->Open();
             input->Start();
         } else {
-            output->SetDeviceID(device);
+            output->SelectDevice(device);
             output->Open();
         }
     }
+    QString Chosen() const { return *index != -1 ? RowName(list, *index) : QString(); }
 };
 
 TfMidi::PortList TfMidi::Port(QListWidget* list) {
@@ -118,11 +196,15 @@ void TfMidi::CreatePorts() {
         input->SetMsgFilter({msgActiveSensing, msgMidiTimeCode});
     }
     // What goes wrong while a port handles its driver's notices reaches the error box.
+    const auto showError = [this](QObject*, const std::exception_ptr& error) {
+        ShowException(services.dialogs, error);
+    };
     for (TMidiIO* port :
          std::initializer_list<TMidiIO*>{MidiSynthToPC, MidiPCToSynth, MidiBCtoPC, MidiPCtoBC})
-        port->OnError = [this](QObject*, const std::exception_ptr& error) {
-            ShowException(services.dialogs, error);
-        };
+        port->OnError = showError;
+    DeviceWatch = new TMidiDeviceWatch(services.midiServices, this);
+    DeviceWatch->OnDevicesChanged = [this](QObject*) { DeviceWatchDevicesChanged(); };
+    DeviceWatch->OnError = showError;
 }
 
 void TfMidi::ConnectPortLists() {
@@ -140,27 +222,15 @@ bool TfMidi::HasInputDevice() {
     return MidiBCtoPC->DeviceCount() != 0;
 }
 
-// Rows in device-number order, so that a device's row is its device number, and
-// "None" last. The names are read through the controller's ports.
+// Rows in device-number order and "None" last. The names are read through the
+// controller's ports.
 void TfMidi::FillPortLists() {
-    const uint32_t inputs = MidiBCtoPC->DeviceCount();
-    for (uint32_t device = 0; device < inputs; ++device) {
-        MidiBCtoPC->SetDeviceID(device);
-        lbCtrlIn->addItem(QString::fromStdString(MidiBCtoPC->ProductName()));
-    }
-    CopyRows(lbCtrlIn, lbMidiIn);
-
-    lbMidiOut->clear();
-    lbCtrlOut->clear();
-    const uint32_t outputs = MidiPCtoBC->DeviceCount();
-    for (uint32_t device = 0; device < outputs; ++device) {
-        MidiPCtoBC->SetDeviceID(device);
-        lbMidiOut->addItem(QString::fromStdString(MidiPCtoBC->ProductName()));
-    }
-    CopyRows(lbMidiOut, lbCtrlOut);
-
-    for (QListWidget* list : {lbMidiIn, lbMidiOut, lbCtrlIn, lbCtrlOut})
-        list->addItem(kNone);
+    const QStringList inputs = Names(MidiBCtoPC->DeviceNames());
+    SetRows(lbCtrlIn, inputs, {});
+    SetRows(lbMidiIn, inputs, {});
+    const QStringList outputs = Names(MidiPCtoBC->DeviceNames());
+    SetRows(lbMidiOut, outputs, {});
+    SetRows(lbCtrlOut, outputs, {});
 }
 
 // The synthesizer's lists come first, so a device remembered for both sides is found
@@ -171,6 +241,16 @@ void TfMidi::RestorePorts() {
         const PortList port = Port(list);
         const QString name = iniFile->ReadString(kDevicesSection, port.key, kNone);
         int row = FindRowIgnoringCase(list, name);
+        if (row < 0 && !name.isEmpty()) {
+            // Remembered, but not here now: it stays chosen and remembered, shown absent,
+            // and is opened when it appears.
+            SetRows(list, DeviceRows(list), name);
+            *port.index = FindRow(list, name);
+            list->setCurrentRow(*port.index);
+            if (port.button != nullptr)
+                port.button->show();
+            continue;
+        }
         if (row < 0)
             row = FindRowIgnoringCase(list, kNone);
         *port.index = row;
@@ -196,8 +276,10 @@ void TfMidi::ChooseRow(const PortList& chosen) {
     const int row = chosen.list->currentRow();
     if (row < 0)
         return;
-    if (RowText(chosen.list, row) == kNone) {
+    const QString name = RowName(chosen.list, row);
+    if (name == kNone) {
         *chosen.index = -1;
+        DropAbsentRows(chosen.list, -1);
         if (!chosen.PortClosed())
             chosen.ClosePort();
         if (chosen.button != nullptr)
@@ -207,7 +289,7 @@ void TfMidi::ChooseRow(const PortList& chosen) {
     }
 
     const PortList partner = Port(chosen.partner);
-    const bool partnerHasIt = *partner.index != -1 && row == *partner.index;
+    const bool partnerHasIt = partner.Chosen() == name;
     if (partnerHasIt) {
         const DialogAnswer answer =
             services.dialogs.MessageDlg(chosen.question, DialogType::Error, DialogButtons::YesNo);
@@ -219,19 +301,21 @@ void TfMidi::ChooseRow(const PortList& chosen) {
         if (!partner.PortClosed())
             partner.ClosePort();
         *partner.index = -1;
+        DropAbsentRows(partner.list, -1);
         partner.list->setCurrentRow(NoneRow(partner.list));
     }
 
     // Choosing the open row again reopens its port.
     if (!chosen.PortClosed())
         chosen.ClosePort();
+    DropAbsentRows(chosen.list, row);
     *chosen.index = row;
-    chosen.OpenPort(uint32_t(row));
+    chosen.OpenPort(name);
     if (chosen.button != nullptr)
         chosen.button->show();
     if (partnerHasIt)
         iniFile->WriteString(kDevicesSection, partner.key, kNone);
-    iniFile->WriteString(kDevicesSection, chosen.key, RowText(chosen.list, row));
+    iniFile->WriteString(kDevicesSection, chosen.key, name);
 }
 
 void TfMidi::lbMidiInClick() {
@@ -245,6 +329,48 @@ void TfMidi::lbCtrlInClick() {
 }
 void TfMidi::lbCtrlOutClick() {
     ChooseRow(Port(lbCtrlOut));
+}
+
+// Nothing is written to the settings file: the chosen names stay as they are. When a
+// port towards the synthesizer, or the controller's output, is opened again, the patch
+// is asked for again, which puts the screen and the controller right.
+void TfMidi::DeviceWatchDevicesChanged() {
+    const QStringList inputs = Names(MidiBCtoPC->DeviceNames());
+    const QStringList outputs = Names(MidiPCtoBC->DeviceNames());
+    bool askForPatch = false;
+    for (QListWidget* list : {lbMidiIn, lbMidiOut, lbCtrlIn, lbCtrlOut}) {
+        const PortList port = Port(list);
+        // A device that will not open again is reported, and the other lists go on.
+        try {
+            if (RefillPortList(port, port.input != nullptr ? inputs : outputs) && list != lbCtrlIn)
+                askForPatch = true;
+        } catch (const std::exception& error) {
+            services.dialogs.ShowErrorBox(QString::fromUtf8(error.what()));
+        }
+    }
+    if (askForPatch)
+        bGetPatchClick();
+}
+
+bool TfMidi::RefillPortList(const PortList& port, const QStringList& devices) {
+    const QString chosen = port.Chosen();
+    bool waiting = *port.index != -1 && RowAbsent(port.list, *port.index);
+    if (!port.PortClosed() && port.PortLost()) {
+        port.ClosePort();
+        waiting = true;
+    }
+    const bool present = !chosen.isEmpty() && devices.contains(chosen);
+    SetRows(port.list, devices, chosen.isEmpty() || present ? QString() : chosen);
+    *port.index = chosen.isEmpty() ? -1 : FindRow(port.list, chosen);
+    port.list->setCurrentRow(*port.index != -1 ? *port.index : NoneRow(port.list));
+    // A device the partner has open stays with the partner, as the start-up question
+    // left it.
+    const PortList partner = Port(port.partner);
+    if (!waiting || !present || !port.PortClosed() ||
+        (partner.Chosen() == chosen && !partner.PortClosed()))
+        return false;
+    port.OpenPort(chosen);
+    return true;
 }
 
 void TfMidi::ClosePorts() {
@@ -262,6 +388,6 @@ void TfMidi::WriteDeviceNames() {
     for (QListWidget* list : {lbMidiIn, lbMidiOut, lbCtrlIn, lbCtrlOut}) {
         const PortList port = Port(list);
         if (*port.index != -1)
-            iniFile->WriteString(kDevicesSection, port.key, RowText(list, *port.index));
+            iniFile->WriteString(kDevicesSection, port.key, RowName(list, *port.index));
     }
 }

@@ -93,6 +93,7 @@ void TfMidi::FormCreate() {
 
     // Only now, with the table built, may input reach the parameter operations.
     AttachInputHandler(MidiSynthToPC, &TfMidi::MidiSynthToPCMidiInput);
+    AttachInputHandler(MidiBCtoPC, &TfMidi::MidiBCtoPCMidiInput);
 }
 
 void TfMidi::AttachInputHandler(TMidiInput* port, void (TfMidi::*handler)()) {

@@ -7,6 +7,7 @@
 #include "synth/dw6000_sysex.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -22,6 +23,7 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class TMidiDeviceWatch;
 class TMidiInput;
 class TMidiOutput;
 class TWallpaper;
@@ -151,6 +153,21 @@ public:
 
     // ---- End of the synthesizer link.
 
+    // The controller link (controller/). "Send Sysex to  BCR": the set-up file from the
+    // current folder to the controller, message by message.
+    void bLoadBCRClick();
+    std::vector<uint8_t> bcrSetupStream; // the set-up file last sent, whole
+    // Drains the controller input: a parameter's control change edits it and goes to
+    // the synthesizer, controller 120 value 1 draws a random patch.
+    void MidiBCtoPCMidiInput();
+
+    // Devices that come and go. The services' news that devices may have appeared or
+    // vanished; its handler lists them again and refills the four port lists in place,
+    // each keeping its choice: a chosen device that has gone is closed and its row kept,
+    // shown absent, and a chosen device that is back is opened again by itself.
+    TMidiDeviceWatch* DeviceWatch = nullptr;
+    void DeviceWatchDevicesChanged();
+
 private:
     struct PortList;
 
@@ -163,6 +180,8 @@ private:
     void WriteDeviceNames();
     PortList Port(QListWidget* list);
     void ChooseRow(const PortList& chosen);
+    // Refills one list from the devices listed now; true when its port was opened again.
+    bool RefillPortList(const PortList& port, const QStringList& devices);
 
     // Synthesizer link: "Get Patch From DW6000" and the "Randomise" label.
     void ConnectSynthControls();
@@ -176,6 +195,8 @@ private:
 
     void FormCreate();
     void FormDestroy();
+
+    void ConnectControllerLink();
 
     TfMidiServices services;
 };

@@ -47,6 +47,23 @@ uint32_t TMidiInput::DeviceCount() {
     return numDevs_;
 }
 
+std::vector<std::string> TMidiInput::DeviceNames() {
+    std::vector<std::string> names(DeviceCount());
+    for (uint32_t id = 0; id < names.size(); ++id) {
+        MidiInputCaps caps;
+        Check(services_.InputCaps(id, caps));
+        names[id] = caps.productName.substr(0, kMaxDeviceNameLength);
+    }
+    return names;
+}
+
+void TMidiInput::SelectDevice(const std::string& name) {
+    const std::optional<uint32_t> id = FindDevice(name);
+    if (!id)
+        throw EMidiInputError("MIDI Input Device " + name + " not installed ");
+    SetDeviceID(*id);
+}
+
 std::string TMidiInput::MidiInErrorString(uint32_t code) {
     std::string text;
     if (services_.InputErrorText(code, text) != MidiResult::kOk)

@@ -30,8 +30,12 @@ public:
     ~TMidiInput() override;
 
     uint32_t DeviceCount() override;
+    std::vector<std::string> DeviceNames() override;
 
     void SetDeviceID(uint32_t id);
+    // Lists the devices anew and selects the one of exactly this name: a name, unlike a
+    // number, means the same device in every listing.
+    void SelectDevice(const std::string& name);
     void SetProductName(const std::string& name);
     void SetCapacity(uint16_t capacity) { capacity_ = capacity; }
     void SetSysexBufferSize(uint16_t size);

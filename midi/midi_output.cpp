@@ -1,5 +1,7 @@
 #include "midi/midi_output.h"
 
+#include <algorithm>
+
 namespace {
 constexpr const char* kOutOfRange = "Specified error number is out of range";
 constexpr std::size_t kErrorTextRoom = 128;
@@ -61,6 +63,24 @@ TMidiOutput::~TMidiOutput() {
 uint32_t TMidiOutput::DeviceCount() {
     numDevs_ = services_.ListOutputs();
     return numDevs_;
+}
+
+std::vector<std::string> TMidiOutput::DeviceNames() {
+    std::vector<std::string> names(DeviceCount());
+    for (uint32_t id = 0; id < names.size(); ++id) {
+        MidiOutputCaps caps;
+        if (const uint32_t result = services_.OutputCaps(id, caps); result != MidiResult::kOk)
+            Raise(result, ecGeneric);
+        names[id] = caps.productName.substr(0, kMaxDeviceNameLength);
+    }
+    return names;
+}
+
+void TMidiOutput::SelectDevice(const std::string& name) {
+    const std::optional<uint32_t> id = FindDevice(name);
+    if (!id)
+        throw EMidiOutputError("MIDI output Device " + name + " not installed");
+    SetDeviceID(*id);
 }
 
 std::string TMidiOutput::MidiOutErrorString(uint32_t code, TMIDIErrorContext context) {

@@ -25,6 +25,7 @@ public:
     ~TMidiOutput() override;
 
     uint32_t DeviceCount() override;
+    std::vector<std::string> DeviceNames() override;
     // False when the device cannot be opened; raises only when the port is already open.
     virtual bool Open();
     // True when an open device was closed; false when the port was not open.
@@ -36,6 +37,9 @@ public:
     virtual void PutLong(const uint8_t* data, uint16_t length);
 
     void SetDeviceID(uint32_t id);
+    // Lists the devices anew and selects the one of exactly this name: a name, unlike a
+    // number, means the same device in every listing.
+    void SelectDevice(const std::string& name);
     void SetProductName(const std::string& name);
     void SetTechnology(OutPortTech tech);
 

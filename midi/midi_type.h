@@ -7,13 +7,16 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // A set of the values of a small enumeration, one bit each.
 template <typename E> class TSet {
@@ -48,6 +51,12 @@ public:
     // Devices of this port's direction, listed anew; the port's device numbers and
     // names come from this listing until the next.
     virtual uint32_t DeviceCount() = 0;
+    // The names of the devices of this port's direction, in device-number order, listed
+    // anew; the port's own device is left as it is, so this may run while it is open.
+    virtual std::vector<std::string> DeviceNames() = 0;
+    // True while the port is open on a device that has gone since (see DeviceNames: a
+    // listing tells); closing the port is then all that is left to do.
+    bool DeviceLost() const { return deviceHandle_ != 0 && services_.DeviceLost(deviceHandle_); }
 
     const std::string& ProductName() const { return productName_; }
     uint32_t DeviceID() const { return deviceId_; }
@@ -74,6 +83,14 @@ protected:
     void ReportError(const std::exception_ptr& error) {
         if (OnError)
             OnError(this, error);
+    }
+    // The number of the device of exactly this name in a new listing, if there is one.
+    std::optional<uint32_t> FindDevice(const std::string& name) {
+        const std::vector<std::string> names = DeviceNames();
+        const auto found = std::find(names.begin(), names.end(), name);
+        if (found == names.end())
+            return std::nullopt;
+        return static_cast<uint32_t>(found - names.begin());
     }
     // Copies the capabilities both directions have; the name is cut to the limit.
     template <typename Caps> void CopyCommonCaps(const Caps& caps) {

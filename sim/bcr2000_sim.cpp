@@ -516,11 +516,7 @@ BclError Bcr2000Sim::ButtonOption(BcrButton& button, const Words& words) {
         if (error != BclError::None)
             return error;
         b.programmed = true;
-        if (b.mode == ButtonMode::Increment)
-            b.value = std::clamp(b.defaultValue, std::min(b.value1, *b.value2),
-                                 std::max(b.value1, *b.value2));
-        else
-            b.value = b.defaultValue;
+        b.value = b.defaultValue;
         b.lit = b.LitFor(b.value);
         button = b;
         return BclError::None;
@@ -614,9 +610,10 @@ MidiMessages Bcr2000Sim::Press(int button) {
         b.lit = true;
         break;
     case ButtonMode::Increment:
-        value = std::min(b.value + b.step, std::max(b.value1, *b.value2));
-        if (value == b.value)
-            return {};
+        // Past value1 back to value2; stuck at value2 when value1 is the lower.
+        value = b.value + b.step;
+        if (b.value1 < *b.value2 || value > b.value1)
+            value = *b.value2;
         b.lit = b.LitFor(value);
         break;
     }

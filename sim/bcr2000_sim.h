@@ -8,9 +8,11 @@
 // argument", so a preset that needs them is noticed rather than half-played. Turning
 // uses the slowest of the four resolutions.
 //
-// increment: the numerically lower of value1 and value2 is the low end, whichever order
-// they come in. A button starts at its default (clamped into the range) and each press
-// moves it up by the step until it reaches the high end; further presses send nothing.
+// increment (positive steps only): each press adds the step to the button's value and
+// sends the result; a result past value1 wraps to value2, so value1 127, value2 0, step 8
+// sends 0, 8, ..., 120, 0, ... The first press starts from .default, and a value arriving
+// by control change is where the next press steps on from. value1 must be the higher of
+// the two: with value1 below value2 the button sticks, every press sending value2.
 #include "sim/midi_message.h"
 
 #include <algorithm>

@@ -1,8 +1,10 @@
 // quorvin-sim: a simulated DW-6000 and BCR2000 on virtual MIDI ports, driven from the
 // terminal or from a script on standard input.
 //
-// Threads: RtMidi calls the input callbacks on its own thread; the main thread reads
-// commands. One mutex guards both instruments, their output ports and the terminal.
+// Threads: RtMidi calls the input callbacks on its own thread (under JACK, the process
+// thread, which must never wait for a slow terminal or it misses periods of MIDI); the
+// main thread reads commands and prints. One mutex guards both instruments, their output
+// ports and the lines waiting to be printed.
 #include "platform/midi_services/rtmidi_apis.h"
 #include "sim/bcr2000_sim.h"
 #include "sim/dw6000_sim.h"
@@ -11,9 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fcntl.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,6 +42,8 @@ Options:
   --loose            DW-6000 takes SysEx for any channel
   --write-protect    DW-6000 WRITE switch on DISABLE: write requests fail
   --device-id N      BCR2000 device id, 1-16 (default 1)
+  --bcr-setup FILE   BCR2000 starts programmed from this set-up file (BCL SysEx, such
+                     as Quorvin.SYX); a line the controller refuses stops the program
   --api jack|alsa    MIDI system (default: JACK when a server runs, else ALSA)
   --name NAME        client name prefix (default quorvin-sim)
   --no-input         do not read commands; run until SIGINT or SIGTERM
@@ -63,6 +71,7 @@ void OnSignal(int) {
 struct Options {
     Dw6000Settings synth;
     int deviceId = 1;
+    std::string bcrSetup; // set-up file played into the BCR2000 before the ports open
     std::optional<RtMidi::Api> api;
     std::string name = "quorvin-sim";
     bool readInput = true;
@@ -112,6 +121,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.synth.writeProtected = true;
         } else if (option == "--device-id") {
             options.deviceId = ParseNumber(option, argument(), 1, 16);
+        } else if (option == "--bcr-setup") {
+            options.bcrSetup = argument();
         } else if (option == "--api") {
             const std::string api = argument();
             if (api == "jack")
@@ -156,6 +167,12 @@ class Simulator {
 public:
     Simulator(const Options& options, RtMidi::Api api_)
         : api(api_), synth(options.synth), controller(options.deviceId) {
+        if (pipe(wake) != 0)
+            throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+        for (const int end : wake)
+            fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+        if (!options.bcrSetup.empty())
+            ProgramController(options.bcrSetup);
         const std::string base = options.name;
         RefuseTakenName(base);
         // Outputs first: an input's callback may come as soon as it is open.
@@ -172,6 +189,33 @@ public:
         for (const char* port : {"DW-6000 in", "DW-6000 out", "BCR2000 in", "BCR2000 out"})
             lines.push_back(std::string(port) + ": " + listedNames.at(port));
         return lines;
+    }
+
+    ~Simulator() {
+        // The ports close first, so no callback writes into a closed pipe.
+        synthIn.reset();
+        controllerIn.reset();
+        close(wake[0]);
+        close(wake[1]);
+    }
+
+    // Readable when lines wait to be printed.
+    int WakeFd() const { return wake[0]; }
+
+    // Prints the lines waiting, in the order they came.
+    void Flush() {
+        std::vector<std::string> lines;
+        {
+            std::lock_guard lock(mutex);
+            lines.swap(unprinted);
+            char drain[256];
+            while (read(wake[0], drain, sizeof drain) > 0) {
+            }
+        }
+        for (const std::string& line : lines) {
+            std::fputs(line.c_str(), stdout);
+            std::fputc('\n', stdout);
+        }
     }
 
     // One command line; false when it asks to stop.
@@ -237,6 +281,24 @@ public:
 
 private:
     using Callback = void (*)(double, std::vector<unsigned char>*, void*);
+
+    // Plays a set-up file into the controller as if it had come over MIDI. Every line
+    // must be taken without error: a half-programmed controller would mislead the user.
+    void ProgramController(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+        if (!in.good() && !in.eof())
+            throw std::runtime_error("cannot read the set-up file " + path);
+        const MidiMessages replies = controller.Receive(file.data(), file.size());
+        for (const std::string& line : controller.TakeLog())
+            if (line.rfind("BCL ", 0) != 0 || line.find("\": error ") != std::string::npos)
+                throw std::runtime_error(path + ": " + line);
+        if (replies.empty())
+            throw std::runtime_error(path + " holds no BCL line");
+        Print("BCR2000: programmed from " + path + " (" + std::to_string(replies.size()) +
+              " lines)");
+    }
 
     void RefuseTakenName(const std::string& base) {
         RtMidiIn sources(api, base + "-probe");
@@ -326,14 +388,19 @@ private:
             Print("DW-6000: " + text);
     }
 
+    // Called with the mutex held (or before any callback can come): the line waits for
+    // the main thread.
     void Print(const std::string& line) {
-        std::fputs(line.c_str(), stdout);
-        std::fputc('\n', stdout);
+        unprinted.push_back(line);
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = write(wake[1], &byte, 1);
     }
 
     RtMidi::Api api;
     std::map<std::string, std::string> listedNames;
     std::mutex mutex;
+    std::vector<std::string> unprinted;
+    int wake[2] = {-1, -1};
     Dw6000Sim synth;
     Bcr2000Sim controller;
     // Outputs before inputs: the inputs close first, so no callback sends into a
@@ -349,12 +416,15 @@ void RunCommands(Simulator& simulator, bool readInput) {
     std::string pending;
     bool inputOpen = readInput;
     while (true) {
-        pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {inputOpen ? 0 : -1, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0)
+        pollfd fds[3] = {{signalPipe[0], POLLIN, 0},
+                         {simulator.WakeFd(), POLLIN, 0},
+                         {inputOpen ? 0 : -1, POLLIN, 0}};
+        if (poll(fds, 3, -1) < 0)
             continue; // interrupted: the signal's byte is waiting in the pipe
+        simulator.Flush();
         if (fds[0].revents != 0)
             return;
-        if (fds[1].revents == 0)
+        if (fds[2].revents == 0)
             continue;
         char chunk[4096];
         const ssize_t got = read(0, chunk, sizeof chunk);
@@ -366,9 +436,12 @@ void RunCommands(Simulator& simulator, bool readInput) {
             const std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
             try {
-                if (!simulator.Command(line))
+                const bool goOn = simulator.Command(line);
+                simulator.Flush();
+                if (!goOn)
                     return;
             } catch (const std::exception& error) {
+                simulator.Flush();
                 std::fprintf(stderr, "quorvin-sim: %s\n", error.what());
             }
         }
@@ -395,6 +468,7 @@ int main(int argc, char** argv) {
         SilenceMidiLibraries();
         const RtMidi::Api api = ChooseApi(*options);
         Simulator simulator(*options, api);
+        simulator.Flush();
         const Dw6000Settings& synth = options->synth;
         std::printf("quorvin-sim: DW-6000 on channel %d, %s channel matching, write %s; "
                     "BCR2000 device id %d; MIDI through %s\n",

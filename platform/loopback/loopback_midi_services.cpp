@@ -12,6 +12,8 @@ constexpr const char* kMapperName = "MIDI Mapper";
 
 struct LoopbackMidiServices::InputDevice {
     std::string name;
+    // Guarded by the services' lock.
+    bool present = true;
     std::mutex lock;
     std::condition_variable wake;
     std::condition_variable idle;
@@ -42,6 +44,7 @@ struct LoopbackMidiServices::InputDevice {
 
 struct LoopbackMidiServices::OutputDevice {
     std::string name;
+    bool present = true;
     uint16_t technology = MidiTechnology::kMidiPort;
     uint32_t support = 0;
     uint32_t volume = 0xFFFFFFFF;
@@ -69,9 +72,15 @@ uint32_t LoopbackMidiServices::AddInputDevice(const std::string& name) {
     auto device = std::make_unique<InputDevice>();
     device->name = name.substr(0, kMaxDeviceNameLength);
     device->worker = std::thread([raw = device.get()] { raw->Run(); });
-    std::lock_guard guard(lock_);
-    inputs_.push_back(std::move(device));
-    return static_cast<uint32_t>(inputs_.size() - 1);
+    uint32_t id = 0;
+    {
+        std::lock_guard guard(lock_);
+        listedInputs_.push_back(device.get());
+        inputs_.push_back(std::move(device));
+        id = static_cast<uint32_t>(listedInputs_.size() - 1);
+    }
+    notice_.Notify();
+    return id;
 }
 
 uint32_t LoopbackMidiServices::AddOutputDevice(const std::string& name, uint16_t technology,
@@ -80,25 +89,48 @@ uint32_t LoopbackMidiServices::AddOutputDevice(const std::string& name, uint16_t
     device->name = name.substr(0, kMaxDeviceNameLength);
     device->technology = technology;
     device->support = support;
-    std::lock_guard guard(lock_);
-    outputs_.push_back(std::move(device));
-    return static_cast<uint32_t>(outputs_.size() - 1);
+    uint32_t id = 0;
+    {
+        std::lock_guard guard(lock_);
+        listedOutputs_.push_back(device.get());
+        outputs_.push_back(std::move(device));
+        id = static_cast<uint32_t>(listedOutputs_.size() - 1);
+    }
+    notice_.Notify();
+    return id;
 }
 
+void LoopbackMidiServices::RemoveInputDevice(const std::string& name) {
+    if (InputDevice* device = InputNamed(name)) {
+        std::lock_guard guard(lock_);
+        device->present = false;
+    }
+    notice_.Notify();
+}
+
+void LoopbackMidiServices::RemoveOutputDevice(const std::string& name) {
+    if (OutputDevice* device = OutputNamed(name)) {
+        std::lock_guard guard(lock_);
+        device->present = false;
+    }
+    notice_.Notify();
+}
+
+// The device last added under the name, present or not.
 LoopbackMidiServices::InputDevice* LoopbackMidiServices::InputNamed(const std::string& name) const {
     std::lock_guard guard(lock_);
-    for (auto& input : inputs_)
-        if (input->name == name)
-            return input.get();
+    for (auto it = inputs_.rbegin(); it != inputs_.rend(); ++it)
+        if ((*it)->name == name)
+            return it->get();
     return nullptr;
 }
 
 LoopbackMidiServices::OutputDevice*
 LoopbackMidiServices::OutputNamed(const std::string& name) const {
     std::lock_guard guard(lock_);
-    for (auto& output : outputs_)
-        if (output->name == name)
-            return output.get();
+    for (auto it = outputs_.rbegin(); it != outputs_.rend(); ++it)
+        if ((*it)->name == name)
+            return it->get();
     return nullptr;
 }
 
@@ -106,6 +138,11 @@ void LoopbackMidiServices::Inject(const std::string& input, std::vector<uint8_t>
     InputDevice* device = InputNamed(input);
     if (!device)
         return;
+    {
+        std::lock_guard guard(lock_);
+        if (!device->present)
+            return;
+    }
     {
         std::lock_guard guard(device->lock);
         device->queue.push_back(std::move(bytes));
@@ -185,9 +222,18 @@ LoopbackMidiServices::OutputDevice* LoopbackMidiServices::FindOutput(MidiHandle 
     return nullptr;
 }
 
+uint32_t LoopbackMidiServices::ListInputs() {
+    std::lock_guard guard(lock_);
+    listedInputs_.clear();
+    for (auto& input : inputs_)
+        if (input->present)
+            listedInputs_.push_back(input.get());
+    return static_cast<uint32_t>(listedInputs_.size());
+}
+
 uint32_t LoopbackMidiServices::InputCount() {
     std::lock_guard guard(lock_);
-    return static_cast<uint32_t>(inputs_.size());
+    return static_cast<uint32_t>(listedInputs_.size());
 }
 
 uint32_t LoopbackMidiServices::InputCaps(uint32_t id, MidiInputCaps& caps) {
@@ -195,10 +241,10 @@ uint32_t LoopbackMidiServices::InputCaps(uint32_t id, MidiInputCaps& caps) {
     if (Failing(LoopbackCall::InputCaps, code))
         return code;
     std::lock_guard guard(lock_);
-    if (inputs_.empty() || (id != kMidiMapper && id >= inputs_.size()))
+    if (listedInputs_.empty() || (id != kMidiMapper && id >= listedInputs_.size()))
         return MidiResult::kBadDeviceId;
     caps = {};
-    caps.productName = id == kMidiMapper ? kMapperName : inputs_[id]->name;
+    caps.productName = id == kMidiMapper ? kMapperName : listedInputs_[id]->name;
     caps.manufacturerId = 0x7D;
     caps.productId = static_cast<uint16_t>(id);
     caps.driverVersion = 0x0100;
@@ -215,9 +261,9 @@ uint32_t LoopbackMidiServices::OpenInput(uint32_t id, MidiDriverCallback callbac
         std::lock_guard guard(lock_);
         if (id == kMidiMapper)
             id = 0;
-        if (id >= inputs_.size())
+        if (id >= listedInputs_.size() || !listedInputs_[id]->present)
             return MidiResult::kBadDeviceId;
-        device = inputs_[id].get();
+        device = listedInputs_[id];
     }
     std::lock_guard guard(device->lock);
     if (device->delivery)
@@ -265,9 +311,18 @@ uint32_t LoopbackMidiServices::InputErrorText(uint32_t code, std::string& text) 
     return text.empty() ? MidiResult::kBadDeviceId : MidiResult::kOk;
 }
 
+uint32_t LoopbackMidiServices::ListOutputs() {
+    std::lock_guard guard(lock_);
+    listedOutputs_.clear();
+    for (auto& output : outputs_)
+        if (output->present)
+            listedOutputs_.push_back(output.get());
+    return static_cast<uint32_t>(listedOutputs_.size());
+}
+
 uint32_t LoopbackMidiServices::OutputCount() {
     std::lock_guard guard(lock_);
-    return static_cast<uint32_t>(outputs_.size());
+    return static_cast<uint32_t>(listedOutputs_.size());
 }
 
 uint32_t LoopbackMidiServices::OutputCaps(uint32_t id, MidiOutputCaps& caps) {
@@ -275,7 +330,7 @@ uint32_t LoopbackMidiServices::OutputCaps(uint32_t id, MidiOutputCaps& caps) {
     if (Failing(LoopbackCall::OutputCaps, code))
         return code;
     std::lock_guard guard(lock_);
-    if (outputs_.empty() || (id != kMidiMapper && id >= outputs_.size()))
+    if (listedOutputs_.empty() || (id != kMidiMapper && id >= listedOutputs_.size()))
         return MidiResult::kBadDeviceId;
     caps = {};
     caps.manufacturerId = 0x7D;
@@ -287,7 +342,7 @@ uint32_t LoopbackMidiServices::OutputCaps(uint32_t id, MidiOutputCaps& caps) {
         caps.productId = 0xFFFF;
         return MidiResult::kOk;
     }
-    const OutputDevice& device = *outputs_[id];
+    const OutputDevice& device = *listedOutputs_[id];
     caps.productName = device.name;
     caps.productId = static_cast<uint16_t>(id);
     caps.technology = device.technology;
@@ -305,9 +360,9 @@ uint32_t LoopbackMidiServices::OpenOutput(uint32_t id, MidiDriverCallback callba
     std::lock_guard guard(lock_);
     if (id == kMidiMapper)
         id = 0;
-    if (id >= outputs_.size())
+    if (id >= listedOutputs_.size() || !listedOutputs_[id]->present)
         return MidiResult::kBadDeviceId;
-    OutputDevice& device = *outputs_[id];
+    OutputDevice& device = *listedOutputs_[id];
     if (device.open)
         return MidiResult::kAllocated;
     device.open = true;
@@ -321,6 +376,9 @@ void LoopbackMidiServices::Record(OutputDevice& device, std::vector<uint8_t> byt
     Sink sink;
     {
         std::lock_guard guard(lock_);
+        // Lost on the way, as with an unplugged cable.
+        if (!device.present)
+            return;
         device.sent.push_back({std::chrono::steady_clock::now(), bytes});
         sink = device.sink;
     }
@@ -386,21 +444,21 @@ uint32_t LoopbackMidiServices::CloseOutput(MidiHandle handle) {
 
 uint32_t LoopbackMidiServices::GetOutputVolume(uint32_t id, uint32_t& volume) {
     std::lock_guard guard(lock_);
-    if (id >= outputs_.size())
+    if (id >= listedOutputs_.size())
         return MidiResult::kBadDeviceId;
-    if (!(outputs_[id]->support & MidiSupport::kVolume))
+    if (!(listedOutputs_[id]->support & MidiSupport::kVolume))
         return MidiResult::kNotSupported;
-    volume = outputs_[id]->volume;
+    volume = listedOutputs_[id]->volume;
     return MidiResult::kOk;
 }
 
 uint32_t LoopbackMidiServices::SetOutputVolume(uint32_t id, uint32_t volume) {
     std::lock_guard guard(lock_);
-    if (id >= outputs_.size())
+    if (id >= listedOutputs_.size())
         return MidiResult::kBadDeviceId;
-    if (!(outputs_[id]->support & MidiSupport::kVolume))
+    if (!(listedOutputs_[id]->support & MidiSupport::kVolume))
         return MidiResult::kNotSupported;
-    outputs_[id]->volume = volume;
+    listedOutputs_[id]->volume = volume;
     return MidiResult::kOk;
 }
 
@@ -426,4 +484,20 @@ uint32_t LoopbackMidiServices::OutputDriverMessage(MidiHandle handle, uint32_t, 
 
 uint32_t LoopbackMidiServices::OutputErrorText(uint32_t code, std::string& text) {
     return InputErrorText(code, text);
+}
+
+void LoopbackMidiServices::WatchDevices(MidiDevicesChanged changed, void* data) {
+    notice_.Watch(changed, data);
+}
+
+bool LoopbackMidiServices::DeviceLost(MidiHandle handle) {
+    if (InputDevice* input = FindInput(handle)) {
+        std::lock_guard guard(lock_);
+        return !input->present;
+    }
+    if (OutputDevice* output = FindOutput(handle)) {
+        std::lock_guard guard(lock_);
+        return !output->present;
+    }
+    return false;
 }

@@ -3,9 +3,13 @@
 // driver's. Bytes injected into an input device are delivered on that device's own
 // thread; whatever an output device is sent is recorded with its time and can be
 // passed to a connected sink (a simulated instrument, which may answer by injecting).
+// Devices can be added and removed at any time: the devices notice follows, the
+// listing changes at the next listing (an added device also joins the current one, at
+// its end), and a removed device that is open is lost.
 //
 // Threads: the test-facing calls may come from any thread; the MidiServices calls
-// from the main thread. Sinks run inside the sending call.
+// from the main thread. Sinks and the devices notice run inside the calling thread.
+#include "platform/midi_services/device_change_notice.h"
 #include "platform/midi_services/midi_input_delivery.h"
 
 #include <chrono>
@@ -46,10 +50,15 @@ public:
     LoopbackMidiServices();
     ~LoopbackMidiServices() override;
 
-    // Each returns the new device's id (devices are numbered in the order added).
+    // Each returns the new device's id (its number in the current listing, where it
+    // comes last).
     uint32_t AddInputDevice(const std::string& name);
     uint32_t AddOutputDevice(const std::string& name,
                              uint16_t technology = MidiTechnology::kMidiPort, uint32_t support = 0);
+    // The device goes, as when unplugged; an open one stays open, lost. A device added
+    // again under the name is a new one.
+    void RemoveInputDevice(const std::string& name);
+    void RemoveOutputDevice(const std::string& name);
 
     // Queues one message (or one part of a SysEx block) for delivery on the input's
     // thread; it is lost, as on a cable, when the device is not open and started.
@@ -65,8 +74,7 @@ public:
     // The next call of that kind fails with code and does nothing else.
     void FailNext(LoopbackCall call, uint32_t code);
 
-    // The devices are always as added: listing only counts them.
-    uint32_t ListInputs() override { return InputCount(); }
+    uint32_t ListInputs() override;
     uint32_t InputCount() override;
     uint32_t InputCaps(uint32_t id, MidiInputCaps& caps) override;
     uint32_t OpenInput(uint32_t id, MidiDriverCallback callback, void* data,
@@ -74,7 +82,7 @@ public:
     uint32_t CloseInput(MidiHandle handle) override;
     uint32_t InputErrorText(uint32_t code, std::string& text) override;
 
-    uint32_t ListOutputs() override { return OutputCount(); }
+    uint32_t ListOutputs() override;
     uint32_t OutputCount() override;
     uint32_t OutputCaps(uint32_t id, MidiOutputCaps& caps) override;
     uint32_t OpenOutput(uint32_t id, MidiDriverCallback callback, void* data,
@@ -94,6 +102,9 @@ public:
                                  uintptr_t param2) override;
     uint32_t OutputErrorText(uint32_t code, std::string& text) override;
 
+    void WatchDevices(MidiDevicesChanged changed, void* data) override;
+    bool DeviceLost(MidiHandle handle) override;
+
 protected:
     MidiInputDelivery* DeliveryOf(MidiHandle handle) override;
     uint32_t Admit(InputCall call) override;
@@ -109,8 +120,12 @@ private:
     OutputDevice* OutputNamed(const std::string& name) const;
     void Record(OutputDevice& device, std::vector<uint8_t> bytes);
 
+    DeviceChangeNotice notice_;
     mutable std::mutex lock_;
+    // Every device ever added, in that order; the listings hold those present when made.
     std::vector<std::unique_ptr<InputDevice>> inputs_;
     std::vector<std::unique_ptr<OutputDevice>> outputs_;
+    std::vector<InputDevice*> listedInputs_;
+    std::vector<OutputDevice*> listedOutputs_;
     std::map<LoopbackCall, uint32_t> failures_;
 };

@@ -4,7 +4,8 @@
 
 #include <jack/jack.h>
 
-JackPortList::JackPortList(std::string clientName) : clientName_(std::move(clientName)) {}
+JackPortList::JackPortList(std::string clientName, DeviceChangeNotice& notice)
+    : clientName_(std::move(clientName)), notice_(notice), serverWatch_(notice) {}
 
 JackPortList::~JackPortList() {
     if (client_ != nullptr)
@@ -12,29 +13,52 @@ JackPortList::~JackPortList() {
 }
 
 void JackPortList::OnShutdown(void* self) {
-    static_cast<JackPortList*>(self)->gone_.store(true);
+    auto* list = static_cast<JackPortList*>(self);
+    list->gone_.store(true);
+    list->serverWatch_.Arm(true);
+    list->notice_.Notify();
+}
+
+void JackPortList::OnRegistration(uint32_t port, int registered, void* self) {
+    auto* list = static_cast<JackPortList*>(self);
+    if (!registered)
+        list->watched_.PortGone(reinterpret_cast<uintptr_t>(jack_port_by_id(list->client_, port)));
+    list->notice_.Notify();
+}
+
+void JackPortList::OnRename(uint32_t, const char*, const char*, void* self) {
+    static_cast<JackPortList*>(self)->notice_.Notify();
+}
+
+void JackPortList::ForgetServer() {
+    if (client_ == nullptr)
+        return;
+    jack_client_close(client_);
+    client_ = nullptr;
+    gone_.store(false);
 }
 
 bool JackPortList::Running() {
-    if (client_ != nullptr && gone_.load()) {
-        jack_client_close(client_);
-        client_ = nullptr;
-    }
     if (client_ != nullptr)
-        return true;
+        return !gone_.load();
     SilenceMidiLibraries();
     jack_status_t status{};
-    client_ = jack_client_open(clientName_.c_str(), JackNoStartServer, &status);
-    if (client_ == nullptr)
+    jack_client_t* client = jack_client_open(clientName_.c_str(), JackNoStartServer, &status);
+    if (client == nullptr)
         return false;
+    // Active, so that the notices reach it.
+    jack_on_shutdown(client, &JackPortList::OnShutdown, this);
+    jack_set_port_registration_callback(client, &JackPortList::OnRegistration, this);
+    jack_set_port_rename_callback(client, &JackPortList::OnRename, this);
     gone_.store(false);
-    // Active, so the shut-down notice reaches it when the server ends.
-    jack_on_shutdown(client_, &JackPortList::OnShutdown, this);
-    if (jack_activate(client_) != 0) {
-        jack_client_close(client_);
+    client_ = client;
+    if (jack_activate(client) != 0) {
         client_ = nullptr;
+        jack_client_close(client);
+        return false;
     }
-    return client_ != nullptr;
+    serverWatch_.Arm(false);
+    return true;
 }
 
 std::vector<std::string> JackPortList::Ports(unsigned long direction) {
@@ -58,4 +82,12 @@ std::vector<std::string> JackPortList::Sinks() {
 
 bool JackPortList::Connect(const std::string& from, const std::string& to) {
     return Running() && jack_connect(client_, from.c_str(), to.c_str()) == 0;
+}
+
+std::size_t JackPortList::Watch(const std::string& port) {
+    if (!Running())
+        return WatchedPorts::kNoSlot;
+    jack_port_t* handle = jack_port_by_name(client_, port.c_str());
+    return handle != nullptr ? watched_.Watch(reinterpret_cast<uintptr_t>(handle))
+                             : WatchedPorts::kNoSlot;
 }

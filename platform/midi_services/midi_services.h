@@ -8,10 +8,14 @@
 // system anew, and every other call (count, capabilities, open) answers from that list,
 // so a number keeps naming the same device until the next listing.
 //
+// Devices come and go: the service tells the one function given to WatchDevices when
+// they may have, and a device that an open handle stands for may be lost. A lost
+// handle stays open until it is closed, and closing it never fails for the loss.
+//
 // Threads: every call is made from the main thread. The callback registered by Open
 // runs on a thread of the service (input data, buffers handed back) or inside the
 // call that caused it (long message done, buffers handed back by ResetInput); it must
-// not call back into the service.
+// not call back into the service. The function given to WatchDevices runs likewise.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -72,6 +76,9 @@ constexpr uint32_t kInQueue = 4;
 using MidiHandle = uintptr_t;
 using MidiDriverCallback = void (*)(MidiHandle handle, uint32_t message, void* data,
                                     uintptr_t param1, uintptr_t param2);
+// Told that devices may have appeared or vanished. It must not block, allocate or call
+// into the service: it hands the notice on, as the driver callback does with its data.
+using MidiDevicesChanged = void (*)(void* data);
 
 struct MidiInputCaps {
     uint16_t manufacturerId = 0;
@@ -152,6 +159,15 @@ public:
     virtual uint32_t OutputDriverMessage(MidiHandle handle, uint32_t message, uintptr_t param1,
                                          uintptr_t param2) = 0;
     virtual uint32_t OutputErrorText(uint32_t code, std::string& text) = 0;
+
+    // Devices that come and go
+    // The one function told when devices may have appeared or vanished, or none. Once
+    // this returns the function it replaces is never called again.
+    virtual void WatchDevices(MidiDevicesChanged changed, void* data) = 0;
+    // True when the device an open handle (input or output) stands for has gone since it
+    // was opened: vanished, replaced by another device of the same name, or gone with its
+    // server. It stays lost. A service may learn of it only when it lists again.
+    virtual bool DeviceLost(MidiHandle handle) = 0;
 };
 
 // The text for a result code shared by both directions; empty when the code is unknown.

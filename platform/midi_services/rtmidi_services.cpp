@@ -2,11 +2,15 @@
 
 #include "platform/midi_services/device_names.h"
 #include "platform/midi_services/rtmidi_apis.h"
+#include "platform/midi_services/watched_ports.h"
 
 #ifdef QUORVIN_HAVE_JACK
 #include "platform/midi_services/jack_port_list.h"
 
 #include <unistd.h>
+#endif
+#ifdef QUORVIN_HAVE_ALSA
+#include "platform/midi_services/alsa_announce_watch.h"
 #endif
 
 #include <chrono>
@@ -75,12 +79,24 @@ void OnRtMidiInput(double, std::vector<unsigned char>* message, void* delivery) 
 }
 } // namespace
 
+// What an open device is attached to, and whether that has gone since.
+struct RtMidiServices::Attachment {
+    RtMidi::Api api = RtMidi::UNSPECIFIED;
+    std::string fullName;
+    // The slot its far port is watched in, with its JACK list or ALSA watch.
+    std::size_t slot = WatchedPorts::kNoSlot;
+    bool lost = false;
+};
+
 struct RtMidiServices::InputDevice {
+    Attachment attachment;
     std::unique_ptr<MidiInputDelivery> delivery;
+    // None once let go with a JACK server that went away.
     std::unique_ptr<RtMidiIn> port;
 };
 
 struct RtMidiServices::OutputDevice {
+    Attachment attachment;
     std::unique_ptr<RtMidiOut> port;
     MidiDriverCallback callback;
     void* data;
@@ -114,7 +130,11 @@ RtMidiServices::RtMidiServices(std::string clientName)
     : clientName_(std::move(clientName)), ownPrefix_(OwnPrefix(clientName_)) {
     SilenceMidiLibraries();
 #ifdef QUORVIN_HAVE_JACK
-    jack_ = std::make_unique<JackPortList>(ownPrefix_ + "list");
+    jack_ = std::make_unique<JackPortList>(ownPrefix_ + "list", notice_);
+#endif
+#ifdef QUORVIN_HAVE_ALSA
+    if (AlsaSequencerUsable())
+        alsa_ = std::make_unique<AlsaAnnounceWatch>(clientName_, notice_);
 #endif
 }
 
@@ -159,6 +179,7 @@ void ListWith(Listers& listers, RtMidi::Api api, const std::string& client,
 } // namespace
 
 std::vector<RtMidiServices::ListedDevice> RtMidiServices::List(bool input) {
+    ForgetDeadServer();
     std::vector<ListedDevice> devices;
     if (AlsaSequencerUsable()) {
         if (input)
@@ -190,7 +211,79 @@ std::vector<RtMidiServices::ListedDevice> RtMidiServices::List(bool input) {
     const std::vector<std::string> names = UniqueDeviceNames(fullNames, keys);
     for (std::size_t i = 0; i < devices.size(); ++i)
         devices[i].name = names[i];
+    if (input)
+        MarkLost(openInputs_, devices);
+    else
+        MarkLost(openOutputs_, devices);
     return devices;
+}
+
+bool RtMidiServices::Gone(const Attachment& attachment,
+                          const std::vector<ListedDevice>& listed) const {
+    if (attachment.lost)
+        return true;
+#ifdef QUORVIN_HAVE_JACK
+    if (attachment.api == RtMidi::UNIX_JACK && jack_->Vanished(attachment.slot))
+        return true;
+#endif
+#ifdef QUORVIN_HAVE_ALSA
+    if (attachment.api == RtMidi::LINUX_ALSA && alsa_ && alsa_->Vanished(attachment.slot))
+        return true;
+#endif
+    for (const ListedDevice& device : listed)
+        if (device.api == attachment.api && device.fullName == attachment.fullName)
+            return false;
+    return true;
+}
+
+template <typename Devices>
+void RtMidiServices::MarkLost(Devices& devices, const std::vector<ListedDevice>& listed) {
+    for (auto& [handle, device] : devices)
+        device->attachment.lost = Gone(device->attachment, listed);
+}
+
+void RtMidiServices::Detach(Attachment& attachment) {
+#ifdef QUORVIN_HAVE_JACK
+    if (attachment.api == RtMidi::UNIX_JACK)
+        jack_->Forget(attachment.slot);
+#endif
+#ifdef QUORVIN_HAVE_ALSA
+    if (attachment.api == RtMidi::LINUX_ALSA && alsa_)
+        alsa_->Forget(attachment.slot);
+#endif
+    attachment.slot = WatchedPorts::kNoSlot;
+}
+
+void RtMidiServices::ForgetDeadServer() {
+#ifdef QUORVIN_HAVE_JACK
+    if (!jack_->ServerGone())
+        return;
+    // Closed while no client of a new server exists, which is when libjack can take it.
+    const auto letGo = [this](auto& devices) {
+        for (auto& [handle, device] : devices) {
+            if (device->attachment.api != RtMidi::UNIX_JACK)
+                continue;
+            device->port.reset();
+            Detach(device->attachment);
+            device->attachment.lost = true;
+        }
+    };
+    letGo(openInputs_);
+    letGo(openOutputs_);
+    jack_->ForgetServer();
+#endif
+}
+
+void RtMidiServices::WatchDevices(MidiDevicesChanged changed, void* data) {
+    notice_.Watch(changed, data);
+}
+
+bool RtMidiServices::DeviceLost(MidiHandle handle) {
+    if (const InputDevice* input = FindInput(handle))
+        return input->attachment.lost;
+    if (const OutputDevice* output = FindOutput(handle))
+        return output->attachment.lost;
+    return false;
 }
 
 uint32_t RtMidiServices::ListInputs() {
@@ -252,6 +345,7 @@ uint32_t RtMidiServices::OutputCaps(uint32_t id, MidiOutputCaps& caps) {
 
 uint32_t RtMidiServices::OpenInput(uint32_t id, MidiDriverCallback callback, void* data,
                                    MidiHandle& handle) {
+    ForgetDeadServer();
     const ListedDevice* listed = Resolve(id, true);
     if (!listed)
         return MidiResult::kBadDeviceId;
@@ -267,7 +361,7 @@ uint32_t RtMidiServices::OpenInput(uint32_t id, MidiDriverCallback callback, voi
     // Every kind of message is passed on; the port layer does its own filtering.
     opened->port->ignoreTypes(false, false, false);
     opened->port->setCallback(OnRtMidiInput, opened->delivery.get());
-    if (const uint32_t result = Attach(*opened->port, device, client, true);
+    if (const uint32_t result = Attach(*opened->port, device, client, true, opened->attachment);
         result != MidiResult::kOk)
         return result;
     openInputs_[newHandle] = std::move(opened);
@@ -277,30 +371,52 @@ uint32_t RtMidiServices::OpenInput(uint32_t id, MidiDriverCallback callback, voi
 
 template <typename Port>
 uint32_t RtMidiServices::Attach(Port& port, const ListedDevice& device, const std::string& client,
-                                bool input) {
+                                bool input, Attachment& attachment) {
     const char* own = input ? kOwnInput : kOwnOutput;
+    attachment.api = device.api;
+    attachment.fullName = device.fullName;
+    uint32_t result = MidiResult::kOk;
     try {
         if (device.api == RtMidi::UNIX_JACK) {
             // A port of the client's own, connected by the list's client: a listing on a
             // new client costs JACK far more than opening it. RtMidi does not count such
-            // a port as open, so the connection is the test.
+            // a port as open, so the connection is the test. The far port is watched
+            // first, so that its going away from now on is seen.
             port.openVirtualPort(own);
 #ifdef QUORVIN_HAVE_JACK
+            attachment.slot = jack_->Watch(device.fullName);
             const std::string mine = client + ":" + own;
             if (!(input ? jack_->Connect(device.fullName, mine)
                         : jack_->Connect(mine, device.fullName)))
-                return MidiResult::kBadDeviceId;
+                result = MidiResult::kBadDeviceId;
 #endif
-            return MidiResult::kOk;
+        } else if (unsigned number = 0; !FindPort(port, device.api, device.fullName, number)) {
+            result = MidiResult::kBadDeviceId;
+        } else {
+            WatchAlsaPort(port.getPortName(number), attachment);
+            port.openPort(number, own);
+            result = port.isPortOpen() ? MidiResult::kOk : MidiResult::kAllocated;
         }
-        unsigned number = 0;
-        if (!FindPort(port, device.api, device.fullName, number))
-            return MidiResult::kBadDeviceId;
-        port.openPort(number, own);
-        return port.isPortOpen() ? MidiResult::kOk : MidiResult::kAllocated;
     } catch (const RtMidiError&) {
-        return MidiResult::kAllocated;
+        result = MidiResult::kAllocated;
     }
+    if (result != MidiResult::kOk)
+        Detach(attachment);
+    return result;
+}
+
+void RtMidiServices::WatchAlsaPort(const std::string& reported, Attachment& attachment) {
+#ifdef QUORVIN_HAVE_ALSA
+    // RtMidi names an ALSA port "client:port c:p", with its address last.
+    static const std::regex address(R"( (\d+):(\d+)$)");
+    std::smatch found;
+    if (attachment.api == RtMidi::LINUX_ALSA && alsa_ &&
+        std::regex_search(reported, found, address))
+        attachment.slot = alsa_->Watch(std::stoi(found[1]), std::stoi(found[2]));
+#else
+    (void)reported;
+    (void)attachment;
+#endif
 }
 
 RtMidiServices::InputDevice* RtMidiServices::FindInput(MidiHandle handle) {
@@ -325,6 +441,7 @@ uint32_t RtMidiServices::CloseInput(MidiHandle handle) {
     if (device->delivery->HasBuffers())
         return MidiResult::kStillPlaying;
     device->port.reset();
+    Detach(device->attachment);
     openInputs_.erase(handle);
     return MidiResult::kOk;
 }
@@ -335,6 +452,7 @@ uint32_t RtMidiServices::InputErrorText(uint32_t code, std::string& text) {
 
 uint32_t RtMidiServices::OpenOutput(uint32_t id, MidiDriverCallback callback, void* data,
                                     MidiHandle& handle) {
+    ForgetDeadServer();
     const ListedDevice* listed = Resolve(id, false);
     if (!listed)
         return MidiResult::kBadDeviceId;
@@ -348,7 +466,7 @@ uint32_t RtMidiServices::OpenOutput(uint32_t id, MidiDriverCallback callback, vo
     opened->data = data;
     if (!opened->port)
         return MidiResult::kBadDeviceId;
-    if (const uint32_t result = Attach(*opened->port, device, client, false);
+    if (const uint32_t result = Attach(*opened->port, device, client, false, opened->attachment);
         result != MidiResult::kOk)
         return result;
     handle = reinterpret_cast<MidiHandle>(opened.get());
@@ -358,7 +476,7 @@ uint32_t RtMidiServices::OpenOutput(uint32_t id, MidiDriverCallback callback, vo
 
 uint32_t RtMidiServices::SendShort(MidiHandle handle, uint32_t message) {
     OutputDevice* device = FindOutput(handle);
-    if (!device)
+    if (!device || !device->port)
         return MidiResult::kInvalidHandle;
     const uint8_t bytes[3] = {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
                               static_cast<uint8_t>(message >> 16)};
@@ -383,7 +501,7 @@ uint32_t RtMidiServices::UnprepareOutputHeader(MidiHandle handle, MidiHeader& he
 
 uint32_t RtMidiServices::SendLong(MidiHandle handle, MidiHeader& header) {
     OutputDevice* device = FindOutput(handle);
-    if (!device)
+    if (!device || !device->port)
         return MidiResult::kInvalidHandle;
     if (!(header.flags & MidiHeaderFlag::kPrepared))
         return MidiResult::kUnprepared;
@@ -401,8 +519,10 @@ uint32_t RtMidiServices::SendLong(MidiHandle handle, MidiHeader& header) {
 }
 
 uint32_t RtMidiServices::CloseOutput(MidiHandle handle) {
-    if (!FindOutput(handle))
+    OutputDevice* device = FindOutput(handle);
+    if (!device)
         return MidiResult::kInvalidHandle;
+    Detach(device->attachment);
     openOutputs_.erase(handle);
     return MidiResult::kOk;
 }

@@ -7,11 +7,20 @@
 // numbers shift when devices come and go. This program's own JACK ports are not
 // listed.
 //
+// Devices coming and going are heard from JACK (its port notices, and the server's
+// files while no server runs) and from ALSA's announce port. An open device is lost
+// when its port has gone since it was opened, even if one of the same name is back.
+// When the JACK server goes away, its devices are let go at the next call that lists
+// or opens, before any client of a new server is made; their handles stay open, lost.
+//
 // Nothing is printed: back ends that cannot be used are left out, and RtMidi's
 // warnings are kept off the terminal.
 //
 // Threads: input arrives on RtMidi's thread (ALSA's reader, JACK's process thread)
 // and reaches the callback from there; long messages are reported done inside SendLong.
+// The devices notice comes from JACK's notice thread, the JACK server watch's or the
+// ALSA announce reader's.
+#include "platform/midi_services/device_change_notice.h"
 #include "platform/midi_services/midi_input_delivery.h"
 
 #include <rtmidi/RtMidi.h>
@@ -22,6 +31,7 @@
 #include <string>
 #include <vector>
 
+class AlsaAnnounceWatch;
 class JackPortList;
 
 class RtMidiServices : public DeliveringMidiServices {
@@ -67,6 +77,9 @@ public:
                                  uintptr_t param2) override;
     uint32_t OutputErrorText(uint32_t code, std::string& text) override;
 
+    void WatchDevices(MidiDevicesChanged changed, void* data) override;
+    bool DeviceLost(MidiHandle handle) override;
+
     // The devices of the last listing, in device-number order.
     const std::vector<ListedDevice>& ListedInputs();
     const std::vector<ListedDevice>& ListedOutputs();
@@ -81,26 +94,44 @@ protected:
     MidiInputDelivery* DeliveryOf(MidiHandle handle) override;
 
 private:
+    struct Attachment;
     struct InputDevice;
     struct OutputDevice;
 
     std::vector<ListedDevice> List(bool input);
+    // Lets go of every device of a JACK server that has gone away, then of its listing
+    // client, so that a client of a new server can be made safely.
+    void ForgetDeadServer();
+    // Marks the open devices of a direction that the new listing no longer holds as they
+    // were opened.
+    template <typename Devices>
+    void MarkLost(Devices& devices, const std::vector<ListedDevice>& listed);
+    bool Gone(const Attachment& attachment, const std::vector<ListedDevice>& listed) const;
+    void Detach(Attachment& attachment);
+    // Watches the ALSA port RtMidi reports under this name (its address ends it).
+    void WatchAlsaPort(const std::string& reported, Attachment& attachment);
     // The listed device that id names (the mapper stands for device 0).
     const ListedDevice* Resolve(uint32_t id, bool input);
     // Opens the port of an input (or output) on the listed device.
     template <typename Port>
-    uint32_t Attach(Port& port, const ListedDevice& device, const std::string& client, bool input);
+    uint32_t Attach(Port& port, const ListedDevice& device, const std::string& client, bool input,
+                    Attachment& attachment);
     // A JACK client name of this program's own, new for every port opened.
     std::string NextClientName();
     InputDevice* FindInput(MidiHandle handle);
     OutputDevice* FindOutput(MidiHandle handle);
 
     const std::string clientName_;
+    // First, so that it outlives every thread that may call it.
+    DeviceChangeNotice notice_;
     // Every JACK client of this program starts so; its ports are never listed.
     const std::string ownPrefix_;
     unsigned clientsMade_ = 0;
 #ifdef QUORVIN_HAVE_JACK
     std::unique_ptr<JackPortList> jack_;
+#endif
+#ifdef QUORVIN_HAVE_ALSA
+    std::unique_ptr<AlsaAnnounceWatch> alsa_;
 #endif
     // Kept for listing: one RtMidi object per back end and direction (not JACK).
     std::map<RtMidi::Api, std::unique_ptr<RtMidiIn>> inputListers_;

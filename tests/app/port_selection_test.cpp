@@ -2,8 +2,8 @@
 // handlers with their conflict questions, and what shut-down remembers.
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
+#include "port_lists_fixture.h"
 #include "support/qt_test_main.h"
-#include "window_fixture.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -13,48 +13,7 @@
 
 namespace {
 
-// Two instruments on four loopback devices; rows are device numbers.
-class PortSelectionTest : public WindowTest {
-protected:
-    PortSelectionTest() {
-        midi.AddInputDevice("DW In");   // row 0 of both input lists
-        midi.AddInputDevice("BCR In");  // row 1
-        midi.AddOutputDevice("DW Out"); // row 0 of both output lists
-        midi.AddOutputDevice("BCR Out");
-    }
-
-    void Remember(const std::string& in, const std::string& out, const std::string& ctrlIn,
-                  const std::string& ctrlOut) {
-        folder.Write(IniName(), QByteArray::fromStdString(
-                                    "[MidiDevices]\nInput=" + in + "\nOutput=" + out +
-                                    "\nCtrlInput=" + ctrlIn + "\nCtrlOutput=" + ctrlOut + "\n"));
-    }
-    std::string Devices() const {
-        // The device section alone, without what follows it.
-        const std::string text = folder.Text(IniName());
-        const std::size_t end = text.find("\n\n");
-        return end == std::string::npos ? text : text.substr(0, end + 1);
-    }
-    static std::string Devices(const std::string& in, const std::string& out,
-                               const std::string& ctrlIn, const std::string& ctrlOut) {
-        return "[MidiDevices]\nInput=" + in + "\nOutput=" + out + "\nCtrlInput=" + ctrlIn +
-               "\nCtrlOutput=" + ctrlOut + "\n";
-    }
-    static std::string Selected(const QListWidget* list) {
-        return list->currentItem() != nullptr ? list->currentItem()->text().toStdString() : "";
-    }
-    void Click(QListWidget* list, int row) {
-        list->setCurrentRow(row);
-        if (list == window->lbMidiIn)
-            window->lbMidiInClick();
-        else if (list == window->lbMidiOut)
-            window->lbMidiOutClick();
-        else if (list == window->lbCtrlIn)
-            window->lbCtrlInClick();
-        else
-            window->lbCtrlOutClick();
-    }
-};
+using PortSelectionTest = PortListsTest;
 
 TEST_F(PortSelectionTest, ListsHoldTheDevicesInNumberOrderAndNoneLast) {
     Open();
@@ -107,14 +66,21 @@ TEST_F(PortSelectionTest, FourRememberedDevicesOpenAndTheEditPageIsShown) {
     EXPECT_EQ(Devices(), Devices("DW In", "DW Out", "BCR In", "BCR Out"));
 }
 
-TEST_F(PortSelectionTest, AMissingDeviceFallsBackToNoneAndIsForgotten) {
+// Started while a remembered device is away, the editor keeps it: its row is shown
+// absent and chosen, and its name stays in the settings file.
+TEST_F(PortSelectionTest, ARememberedDeviceThatIsAbsentIsShownAbsentAndKept) {
     Remember("DW In", "Gone Away", "BCR In", "BCR Out");
     Open();
-    EXPECT_EQ(Selected(window->lbMidiOut), "None");
-    EXPECT_EQ(window->iMidiOut, -1);
-    EXPECT_TRUE(window->bGetPatch->isHidden());
-    EXPECT_EQ(window->pcGraphMidi->currentWidget(), window->tsMidi);
-    EXPECT_EQ(Devices(), Devices("DW In", "None", "BCR In", "BCR Out"));
+    EXPECT_EQ(Texts(window->lbMidiOut), (Rows{"DW Out", "BCR Out", "Gone Away (absent)", "None"}));
+    EXPECT_EQ(Selected(window->lbMidiOut), "Gone Away (absent)");
+    EXPECT_EQ(window->iMidiOut, 2);
+    EXPECT_EQ(window->MidiPCToSynth->PortState(), mosClosed);
+    EXPECT_FALSE(window->bGetPatch->isHidden());
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(Texts(window->lbCtrlOut), (Rows{"DW Out", "BCR Out", "None"}));
+    EXPECT_EQ(Devices(), Devices("DW In", "Gone Away", "BCR In", "BCR Out"));
+    Close();
+    EXPECT_EQ(Devices(), Devices("DW In", "Gone Away", "BCR In", "BCR Out"));
 }
 
 TEST_F(PortSelectionTest, OneInputRememberedForBothSidesAsksAtStartUp) {

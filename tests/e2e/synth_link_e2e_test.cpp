@@ -1,20 +1,18 @@
 // The editor and the simulated instruments over JACK, seen from the instruments' side:
 // the patch fetched at start-up and on a program change reaches the controller, and a
 // click on "Randomise" leaves the synthesizer with the patch the controller was shown.
+#include "e2e/shown_editor.h"
+#include "e2e/sim_readings.h"
 #include "sim/dw6000_patch.h"
 #include "sim/dw6000_sim.h"
 #include "support/e2e_harness.h"
 #include "support/sim_process.h"
 #include "synth/param_rows.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -23,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-using ControlChanges = std::vector<std::pair<int, int>>; // controller, value
 
 // What the controller showed for each control change: its log names the control it
 // moved, which the factory preset ties to a controller number on channel 1.
@@ -90,38 +86,6 @@ ControlChanges FeedbackOf(const Dw6000Patch& patch) {
     return expected;
 }
 
-// The patch the controller was shown: every row's value back in its bits.
-Dw6000Patch PatchShown(const ControlChanges& controls) {
-    Dw6000Patch patch{};
-    for (int row = 0; row < kParamCount; ++row)
-        patch[kParamRows[row].dumpIndex] |= uint8_t(controls[row].second << kParamRows[row].shift);
-    return patch;
-}
-
-// The synthesizer's edit buffer as "show dw" prints it, field by field, back in bytes.
-std::optional<Dw6000Patch> SynthEditBuffer(SimProcess& sim) {
-    sim.WriteLine("show dw");
-    if (!sim.ReadUntil("DW-6000: program"))
-        return std::nullopt;
-    const auto lines = sim.ReadUntil("DW-6000: Osc2 Detune = ");
-    if (!lines)
-        return std::nullopt;
-    Dw6000Patch patch{};
-    for (const std::string& line : *lines) {
-        const std::size_t equals = line.find(" = ");
-        const std::string name = line.substr(9, equals - 9), text = line.substr(equals + 3);
-        for (const Dw6000Field& field : Dw6000Fields()) {
-            if (field.name != name)
-                continue;
-            int code = 0;
-            while (field.Text(uint8_t(code << field.Shift())) != text)
-                ++code;
-            patch[field.byte] |= uint8_t(code << field.Shift());
-        }
-    }
-    return patch;
-}
-
 class SynthLinkOverJack : public testing::Test {
 protected:
     void SetUp() override {
@@ -158,65 +122,19 @@ TEST_F(SynthLinkOverJack, TheSynthesizersPatchReachesTheControllerAtStartUpAndOn
     EXPECT_EQ(editor.Output(), "");
 }
 
-// An X server of the test's own, on a display number it chooses itself and prints
-// once it takes clients.
-class XDisplay {
-public:
-    XDisplay() {
-        server.start("Xvfb",
-                     {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        if (server.waitForReadyRead(10000))
-            name = ":" + server.readLine().trimmed().toStdString();
-    }
-    ~XDisplay() {
-        server.terminate();
-        server.waitForFinished(3000);
-    }
-    std::string name;
-
-private:
-    QProcess server;
-};
-
-// xdotool with args on the display; its output.
-std::string Xdotool(const std::string& display, const QStringList& args) {
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(display));
-    tool.setProcessEnvironment(env);
-    tool.start("xdotool", args);
-    tool.waitForFinished(10000);
-    return tool.readAllStandardOutput().trimmed().toStdString();
-}
-
 TEST_F(SynthLinkOverJack, AClickOnRandomiseLeavesTheSynthesizerWithThePatchTheControllerShows) {
     XDisplay display;
-    ASSERT_FALSE(display.name.empty()) << "no X server";
-    // The editor of the harness's folder, on the X display rather than offscreen.
-    QProcess shown;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(display.name));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("XDG_RUNTIME_DIR", editor.Folder());
-    shown.setProcessEnvironment(env);
-    shown.setWorkingDirectory(editor.Folder());
-    shown.setProcessChannelMode(QProcess::MergedChannels);
-    shown.start(editor.Folder() + "/quorvin", {});
-    ASSERT_TRUE(shown.waitForStarted(5000));
+    ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
+    ShownEditor shown(display, editor.Folder());
+    ASSERT_TRUE(shown.Started());
     ASSERT_EQ(Complete(sim, [&] { sim.WriteLine("program 11"); }).controls.size(),
               std::size_t(kParamCount));
 
-    const std::string window =
-        Xdotool(display.name, {"search", "--sync", "--onlyvisible", "--name", "^Quorvin$"});
-    ASSERT_FALSE(window.empty());
     // Inside "Randomise", at 632, 244 on the panel.
-    const auto click = [&] {
-        Xdotool(display.name, {"mousemove", "--window", QString::fromStdString(window), "650",
-                               "251", "click", "1"});
-    };
+    const auto click = [&] { shown.Click(650, 251); };
     click();
     const Traffic random = Complete(sim, click, kParamCount);
-    ASSERT_EQ(random.controls.size(), std::size_t(kParamCount)) << shown.readAll().toStdString();
+    ASSERT_EQ(random.controls.size(), std::size_t(kParamCount)) << shown.Output();
     EXPECT_EQ(random.parameterChanges, kParamCount);
     for (int row = 0; row < kParamCount; ++row) {
         EXPECT_EQ(random.controls[row].first, kParamRows[row].bcrController);
@@ -224,10 +142,8 @@ TEST_F(SynthLinkOverJack, AClickOnRandomiseLeavesTheSynthesizerWithThePatchTheCo
     }
     EXPECT_EQ(SynthEditBuffer(sim), PatchShown(random.controls));
 
-    ::kill(pid_t(shown.processId()), SIGTERM);
-    EXPECT_TRUE(shown.waitForFinished(10000));
-    EXPECT_EQ(shown.exitCode(), 0);
-    EXPECT_EQ(shown.readAll().toStdString(), "");
+    EXPECT_EQ(shown.Terminate(), 0);
+    EXPECT_EQ(shown.Output(), "");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/midi_services/rtmidi_services.h"
 
 #include "midi_test_support.h"
+#include "support/jack_far_end.h"
 
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
@@ -22,36 +23,6 @@
 
 namespace {
 using Bytes = std::vector<uint8_t>;
-
-// The far end: a JACK client of the test's own with one port each way.
-class FarEnd {
-public:
-    explicit FarEnd(const std::string& name)
-        : out_(RtMidi::UNIX_JACK, name + "-tx"), in_(RtMidi::UNIX_JACK, name + "-rx") {
-        out_.openVirtualPort("out");
-        in_.ignoreTypes(false, false, false);
-        in_.setCallback(&FarEnd::OnMessage, this);
-        in_.openVirtualPort("in");
-    }
-    void Send(const Bytes& bytes) { out_.sendMessage(bytes.data(), bytes.size()); }
-    std::vector<Bytes> Received() {
-        std::lock_guard guard(lock_);
-        return received_;
-    }
-
-private:
-    static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
-        auto* far = static_cast<FarEnd*>(self);
-        std::lock_guard guard(far->lock_);
-        far->received_.emplace_back(message->begin(), message->end());
-    }
-    // Declared before the ports so they outlive them: the input's callback runs on the
-    // JACK thread until its port is gone.
-    std::mutex lock_;
-    std::vector<Bytes> received_;
-    RtMidiOut out_;
-    RtMidiIn in_;
-};
 
 class JackPorts : public testing::Test {
 protected:

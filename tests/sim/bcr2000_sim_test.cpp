@@ -1,6 +1,7 @@
 #include "sim/bcr2000_sim.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 MidiMessage BclLine(int index, const std::string& text, uint8_t device = 0x00,
@@ -248,13 +249,43 @@ TEST(Bcr2000Sim, RelativeModesWriteTheStepTheirOwnWay) {
     }
 }
 
-TEST_F(LoadedBcr, IncrementButtonStepsFromTheLowEndAndStops) {
-    EXPECT_EQ(sim.Press(33), MidiMessages{Cc(1, 29, 1)});
-    EXPECT_EQ(sim.Release(33), MidiMessages{});
-    EXPECT_EQ(sim.Press(33), MidiMessages{Cc(1, 29, 2)});
-    EXPECT_TRUE(sim.Button(33).lit) << "2 is value1";
-    EXPECT_EQ(sim.Press(33), MidiMessages{});
-    EXPECT_EQ(sim.Button(33).value, 2);
+TEST(Bcr2000Sim, IncrementButtonWrapsPastValue1BackToValue2) {
+    struct Case {
+        const char* easypar; // value1 value2 increment step
+        std::optional<int> defaultValue;
+        std::optional<int> received; // a control change before the presses
+        std::vector<int> sent;       // one value a press
+    };
+    const Case cases[] = {
+        {"127 7 increment 40", 127, {}, {7, 47, 87, 127, 7}},
+        {"127 0 increment 8", 127, 120, {0, 8}},
+        {"2 0 increment 1", 2, {}, {0, 1, 2, 0}},
+        {"2 0 increment 1", {}, {}, {1, 2, 0}},
+        {"2 0 increment 1", 2, 1, {2, 0, 1}},
+        // value1 below value2: stuck at value2, whatever the default.
+        {"0 2 increment 1", 0, {}, {2, 2, 2}},
+        {"0 2 increment 1", 1, {}, {2, 2}},
+    };
+    for (const Case& c : cases) {
+        Bcr2000Sim sim;
+        std::vector<std::string> lines = {"$rev R1", "$button 33",
+                                          std::string(".easypar CC 1 29 ") + c.easypar};
+        if (c.defaultValue)
+            lines.push_back(".default " + std::to_string(*c.defaultValue));
+        ASSERT_EQ(SendLines(sim, lines), std::vector<int>(lines.size(), 0)) << c.easypar;
+        if (c.received)
+            Send(sim, Cc(1, 29, *c.received));
+        std::vector<int> sent;
+        for (size_t k = 0; k < c.sent.size(); ++k) {
+            const MidiMessages messages = sim.Press(33);
+            EXPECT_EQ(sim.Release(33), MidiMessages{});
+            ASSERT_EQ(messages.size(), 1u) << c.easypar << " press " << k;
+            EXPECT_EQ(messages[0][1], 29);
+            sent.push_back(messages[0][2]);
+        }
+        EXPECT_EQ(sent, c.sent) << c.easypar << " default " << c.defaultValue.value_or(-1)
+                                << " received " << c.received.value_or(-1);
+    }
 }
 
 TEST_F(LoadedBcr, ToggleOnLatches) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +87,33 @@ TEST_F(QuorvinSimOnJack, AnswersADataSaveRequestAndRunsItsScript) {
 
     sim.CloseInput();
     EXPECT_EQ(sim.WaitExit(), 0) << "end of input stops it";
+}
+
+TEST_F(QuorvinSimOnJack, StartsWithTheControllerProgrammedFromASetupFile) {
+    SimProcess sim(
+        {"--api", "jack", "--name", name, "--bcr-setup", QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX"});
+    const auto start = sim.ReadUntil("ready");
+    ASSERT_TRUE(start) << "quorvin-sim did not start";
+    EXPECT_EQ(start->front().rfind("BCR2000: programmed from ", 0), 0u) << start->front();
+
+    RtMidiIn fromController(RtMidi::UNIX_JACK, name + "x-from-bcr");
+    fromController.openPort(PortNamed(fromController, name + "-bcr-out:BCR2000 out"));
+    sim.WriteLine("turn 33 5");
+    EXPECT_EQ(NextMessage(fromController), (std::vector<unsigned char>{0xB0, 37, 5}));
+}
+
+TEST_F(QuorvinSimOnJack, RefusesASetupFileTheControllerDoesNotTake) {
+    const std::string path = testing::TempDir() + "/" + name + "-bad.syx";
+    const std::vector<unsigned char> bad = {
+        0xF0, 0x00, 0x20, 0x32, 0x7F, 0x15, 0x20, 0x00, 0x00, '$',  'r',  'e', 'v', ' ', 'R',
+        '1',  0xF7, 0xF0, 0x00, 0x20, 0x32, 0x7F, 0x15, 0x20, 0x00, 0x01, '$', 'x', 0xF7};
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bad.data(), 1, bad.size(), file);
+    std::fclose(file);
+    SimProcess sim({"--api", "jack", "--name", name, "--no-input", "--bcr-setup", path});
+    EXPECT_EQ(sim.WaitExit(), 1);
+    std::remove(path.c_str());
 }
 
 TEST_F(QuorvinSimOnJack, StopsCleanlyOnSigterm) {

@@ -1,0 +1,20 @@
+// The controller's messages turned into parameter edits. Nothing is sent back to the
+// controller: it already shows the value it sent.
+#include "app/tf_midi.h"
+
+#include "controller/controller_input_match.h"
+#include "midi/midi_input.h"
+
+void TfMidi::MidiBCtoPCMidiInput() {
+    while (MidiBCtoPC->GetEventCount() > 0) {
+        const std::unique_ptr<TMyMidiEvent> event = MidiBCtoPC->GetMidiEvent();
+        const ControllerAction action =
+            MatchControllerMessage(event->StatusByte, event->DataByte1, event->DataByte2);
+        if (action.kind == ControllerAction::SetParam) {
+            params[action.row].SetFromController(action.value);
+            SendParamToSynth(action.row);
+        } else if (action.kind == ControllerAction::Randomise) {
+            Randomise();
+        }
+    }
+}

@@ -1,0 +1,15 @@
+#include "controller/controller_input_match.h"
+
+#include "synth/param_rows.h"
+
+ControllerAction MatchControllerMessage(uint8_t status, uint8_t data1, uint8_t data2) {
+    if ((status & 0xF0) != 0xB0)
+        return {};
+    const int channel = status & 0x0F;
+    for (int row = 0; row < kParamCount; ++row)
+        if (kParamRows[row].bcrChannel == channel && kParamRows[row].bcrController == data1)
+            return {ControllerAction::SetParam, row, data2};
+    if (data1 == kRandomiseController && data2 == kRandomiseValue)
+        return {ControllerAction::Randomise};
+    return {};
+}

@@ -1,0 +1,24 @@
+#pragma once
+// What a message from the controller asks the editor to do: set the parameter whose
+// control sent it, draw a random patch, or nothing.
+#include <cstdint>
+
+// No parameter uses controller 120; value 1 on it, on any channel, draws a patch.
+inline constexpr uint8_t kRandomiseController = 120;
+inline constexpr uint8_t kRandomiseValue = 1;
+
+struct ControllerAction {
+    enum Kind { Ignore, SetParam, Randomise };
+    Kind kind = Ignore;
+    int row = -1;  // SetParam: the parameter row
+    int value = 0; // SetParam: the value as received, unchecked
+
+    bool operator==(const ControllerAction&) const = default;
+};
+
+// A control change sets the first row, in row order, whose channel (the status byte's low
+// four bits) and controller number match; an unmatched one on controller 120 with value 1
+// draws a patch. Everything else is ignored: other controllers and values, notes, program
+// changes, pitch bend, SysEx (the controller's replies while it is being programmed),
+// active sensing.
+ControllerAction MatchControllerMessage(uint8_t status, uint8_t data1, uint8_t data2);

@@ -1,0 +1,154 @@
+// "Send Sysex to  BCR": finding the set-up file, sending its messages paced, and the
+// button and cursor coming back however the send ends.
+#include "app/synth_link_fixture.h"
+#include "midi/midi_output.h"
+#include "support/qt_test_main.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+Bytes Message(uint8_t tag, std::size_t length) {
+    Bytes message(length, tag);
+    message.front() = 0xF0;
+    message.back() = 0xF7;
+    return message;
+}
+
+QByteArray FileOf(const std::vector<Bytes>& parts) {
+    QByteArray file;
+    for (const Bytes& part : parts)
+        file.append(reinterpret_cast<const char*>(part.data()),
+                    static_cast<qsizetype>(part.size()));
+    return file;
+}
+
+class SendSetupFileTest : public SynthLinkTest {
+protected:
+    SendSetupFileTest() {
+        // Whether the busy cursor shows while each message goes out.
+        midi.Connect("BCR Out", [this](const Bytes&) {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            busyWhileSending.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
+        });
+    }
+
+    // Through the button's signal, as a user's click, so an error takes the window's
+    // route to the error box.
+    void Click() { window->bLoadBCR->click(); }
+
+    // The send is over and left nothing behind.
+    void ExpectReadyAgain() const {
+        EXPECT_TRUE(window->bLoadBCR->isEnabled());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    std::vector<bool> busyWhileSending;
+};
+
+TEST_F(SendSetupFileTest, SendsEachMessageWholeAndPausesAfterIt) {
+    // A message longer than the 1001-byte working buffer goes out whole too.
+    const std::vector<Bytes> messages = {Message(1, 12), Message(2, 3000), Message(3, 1001)};
+    const QByteArray file =
+        FileOf({{0x11, 0x22}, messages[0], {0x33}, messages[1], messages[2], {0x44, 0xF0, 5}});
+    folder.Write("Quorvin.SYX", file);
+    OpenOn();
+    dialogs.Clear();
+    Click();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(SentTo("BCR Out"), messages);
+    const auto sent = midi.Sent("BCR Out");
+    for (std::size_t k = 1; k < sent.size(); ++k)
+        EXPECT_GE(sent[k].time - sent[k - 1].time, std::chrono::milliseconds(10)) << k;
+    EXPECT_EQ(busyWhileSending, std::vector<bool>(messages.size(), true));
+    EXPECT_EQ(window->bcrSetupStream, Bytes(file.begin(), file.end()));
+    ExpectReadyAgain();
+}
+
+TEST_F(SendSetupFileTest, WithoutTheFileSaysSoAndSendsNothing) {
+    OpenOn();
+    dialogs.Clear();
+    Click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, ShownKind::PlainMessage);
+    EXPECT_EQ(dialogs.shown[0].text, "Can't Find BCR sysex file (Quorvin.SYX) ");
+    EXPECT_TRUE(SentTo("BCR Out").empty());
+    ExpectReadyAgain();
+}
+
+TEST_F(SendSetupFileTest, WarnsWhenThePartnerResetTheControllerOutput) {
+    folder.Write("Quorvin.SYX", FileOf({Message(1, 5)}));
+    OpenOn();
+    // The synthesizer takes the controller's output device; its button stays.
+    dialogs.answers.push_back(DialogAnswer::Yes);
+    window->lbMidiOut->setCurrentRow(1);
+    window->lbMidiOutClick();
+    ASSERT_EQ(window->MidiPCtoBC->PortState(), mosClosed);
+    ASSERT_FALSE(window->bLoadBCR->isHidden());
+    midi.ClearSent("BCR Out");
+    dialogs.Clear();
+    Click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, ShownKind::MessageDialog);
+    EXPECT_EQ(dialogs.shown[0].type, DialogType::Warning);
+    EXPECT_EQ(dialogs.shown[0].buttons, DialogButtons::Ok);
+    EXPECT_EQ(dialogs.shown[0].text, "No Midi output device selected for the BCR");
+    EXPECT_TRUE(SentTo("BCR Out").empty());
+    EXPECT_EQ(window->bcrSetupStream, Message(1, 5)) << "loaded before the port is looked at";
+    ExpectReadyAgain();
+}
+
+TEST_F(SendSetupFileTest, RefusesAMessageTooLongToSendBeforeSendingAny) {
+    folder.Write("Quorvin.SYX", FileOf({Message(1, 10), Message(2, 70000), Message(3, 10)}));
+    OpenOn();
+    dialogs.Clear();
+    Click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, ShownKind::ErrorBox);
+    EXPECT_EQ(dialogs.shown[0].text,
+              "Message 2 of the set-up file Quorvin.SYX, at byte 10, is 70000 bytes long; the "
+              "controller output takes at most 65535 bytes a message. Nothing was sent.");
+    EXPECT_TRUE(SentTo("BCR Out").empty());
+    ExpectReadyAgain();
+}
+
+TEST_F(SendSetupFileTest, AFailedSendReachesTheErrorBoxAndCanBeTriedAgain) {
+    const std::vector<Bytes> messages = {Message(1, 10), Message(2, 10), Message(3, 10)};
+    folder.Write("Quorvin.SYX", FileOf(messages));
+    OpenOn();
+    dialogs.Clear();
+    midi.FailNext(LoopbackCall::SendLong, 67);
+    Click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, ShownKind::ErrorBox);
+    EXPECT_EQ(dialogs.shown[0].text, "(Long Msg) The hardware is busy with other data.");
+    EXPECT_TRUE(SentTo("BCR Out").empty()) << "the send stops at the failing message";
+    ExpectReadyAgain();
+
+    dialogs.Clear();
+    Click();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(SentTo("BCR Out"), messages);
+}
+
+TEST_F(SendSetupFileTest, AFileThatCannotBeReadReachesTheErrorBox) {
+    // A folder where the file should be: it exists, but reading it fails.
+    ASSERT_TRUE(QDir(folder.Path()).mkdir("Quorvin.SYX"));
+    OpenOn();
+    dialogs.Clear();
+    Click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, ShownKind::ErrorBox);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith("Cannot ")) << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(SentTo("BCR Out").empty());
+    ExpectReadyAgain();
+}
+
+} // namespace

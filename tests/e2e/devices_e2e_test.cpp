@@ -1,0 +1,120 @@
+// The real editor over JACK while the instruments come and go, seen from their side:
+// a device remembered but absent at start-up is kept and opened when it appears, an
+// instrument switched off and on again is opened again (the port it shows, even after
+// another port took an earlier place in the listing), and the JACK server ending and
+// starting again under the editor brings its ports back.
+#include "platform/midi_services/rtmidi_services.h"
+#include "support/e2e_harness.h"
+#include "support/jack_far_end.h"
+#include "support/own_jack_server.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+bool Connected(const std::string& port) {
+    return WaitUntil([&] { return !JackConnections(port).empty(); });
+}
+
+class DevicesOverJack : public testing::Test {
+protected:
+    const std::string synthName = "qvd" + std::to_string(getpid()) + "-dw";
+    const std::string controllerName = "qvd" + std::to_string(getpid()) + "-bcr";
+    const std::string devices = "[MidiDevices]\nInput=" + synthName +
+                                "-tx:out\nOutput=" + synthName +
+                                "-rx:in\nCtrlInput=" + controllerName +
+                                "-tx:out\nCtrlOutput=" + controllerName + "-rx:in\n";
+    EditorProcess editor;
+
+    void ExpectEndedCleanly() {
+        EXPECT_EQ(editor.Terminate(), 0) << editor.Output();
+        EXPECT_EQ(editor.Output(), "");
+        EXPECT_EQ(editor.ReadIni().substr(0, devices.size()), devices);
+    }
+};
+
+TEST_F(DevicesOverJack, ARememberedControllerAbsentAtStartUpIsKeptAndOpenedWhenItAppears) {
+    JackServer jack;
+    ASSERT_TRUE(jack.Running());
+    FarEnd synth(synthName);
+    editor.WriteIni(devices);
+    editor.Start();
+    ASSERT_TRUE(Connected(synth.Source())) << editor.Output();
+    ASSERT_TRUE(Connected(synth.Sink()));
+    EXPECT_EQ(editor.ReadIni().substr(0, devices.size()), devices);
+
+    FarEnd controller(controllerName);
+    EXPECT_TRUE(Connected(controller.Source())) << editor.Output();
+    EXPECT_TRUE(Connected(controller.Sink()));
+    ExpectEndedCleanly();
+}
+
+TEST_F(DevicesOverJack, AnInstrumentSwitchedOffAndOnIsOpenedAgainOnThePortItShows) {
+    JackServer jack;
+    ASSERT_TRUE(jack.Running());
+    // A port that goes before the instruments', so that its place comes free early in
+    // the listing.
+    auto gap = std::make_unique<FarEnd>("qvd" + std::to_string(getpid()) + "-gap");
+    auto synth = std::make_unique<FarEnd>(synthName);
+    FarEnd controller(controllerName);
+    editor.WriteIni(devices);
+    editor.Start();
+    ASSERT_TRUE(Connected(synth->Source())) << editor.Output();
+    ASSERT_TRUE(Connected(controller.Sink()));
+    gap.reset();
+
+    FarEnd newcomer("qvd" + std::to_string(getpid()) + "-new");
+    RtMidiServices listing("qvd-list-" + std::to_string(getpid()));
+    listing.ListInputs();
+    const auto place = [&](const std::string& port) {
+        return RtMidiServices::FindListed(listing.ListedInputs(), port);
+    };
+    ASSERT_LT(place(newcomer.Source()), place(synth->Source()));
+
+    synth.reset();
+    synth = std::make_unique<FarEnd>(synthName);
+    EXPECT_TRUE(Connected(synth->Source())) << editor.Output();
+    EXPECT_TRUE(Connected(synth->Sink()));
+    // Back, it is asked for its patch again.
+    const std::vector<uint8_t> dumpRequest = {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto received = synth->Received();
+        return std::find(received.begin(), received.end(), dumpRequest) != received.end();
+    }));
+    EXPECT_TRUE(JackConnections(newcomer.Source()).empty());
+    EXPECT_TRUE(JackConnections(newcomer.Sink()).empty());
+    EXPECT_FALSE(JackConnections(controller.Source()).empty());
+    ExpectEndedCleanly();
+}
+
+TEST_F(DevicesOverJack, TheServerEndingAndStartingAgainUnderTheEditorBringsThePortsBack) {
+    OwnJackServer server;
+    ASSERT_TRUE(server.Start()) << server.Output();
+    auto synth = std::make_unique<FarEnd>(synthName);
+    auto controller = std::make_unique<FarEnd>(controllerName);
+    editor.WriteIni(devices);
+    editor.Start();
+    for (const std::string& port :
+         {synth->Source(), synth->Sink(), controller->Source(), controller->Sink()})
+        ASSERT_TRUE(Connected(port)) << port << ": " << editor.Output();
+
+    server.Stop();
+    // This process's clients of the ended server go before any of the new one is made.
+    synth.reset();
+    controller.reset();
+    ASSERT_TRUE(server.Start()) << server.Output();
+    EXPECT_TRUE(editor.IsRunning()) << editor.Output();
+    synth = std::make_unique<FarEnd>(synthName);
+    controller = std::make_unique<FarEnd>(controllerName);
+    for (const std::string& port :
+         {synth->Source(), synth->Sink(), controller->Source(), controller->Sink()})
+        EXPECT_TRUE(Connected(port)) << port << ": " << editor.Output();
+    ExpectEndedCleanly();
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include "shown_editor.h"
+
+#include <QProcessEnvironment>
+
+#include <csignal>
+
+XDisplay::XDisplay() {
+    // -displayfd: the server takes the first free number and writes it on standard
+    // output once it takes clients.
+    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    if (!server.waitForStarted(5000))
+        return;
+    QByteArray number;
+    while (!number.contains('\n') && server.waitForReadyRead(10000))
+        number += server.readAllStandardOutput();
+    if (number.contains('\n'))
+        name = ":" + QString::fromLatin1(number.trimmed());
+}
+
+XDisplay::~XDisplay() {
+    if (server.state() == QProcess::NotRunning)
+        return;
+    server.terminate();
+    if (!server.waitForFinished(5000))
+        server.kill();
+    server.waitForFinished(1000);
+}
+
+ShownEditor::ShownEditor(const XDisplay& display_, const QString& folder)
+    : display(display_.Name()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_RUNTIME_DIR", folder);
+    editor.setProcessEnvironment(env);
+    editor.setWorkingDirectory(folder);
+    editor.setProcessChannelMode(QProcess::MergedChannels);
+    editor.start(folder + "/quorvin", {});
+    started = !display.isEmpty() && editor.waitForStarted(5000);
+}
+
+ShownEditor::~ShownEditor() {
+    if (editor.state() == QProcess::NotRunning)
+        return;
+    editor.kill();
+    editor.waitForFinished(2000);
+}
+
+std::optional<QByteArray> ShownEditor::Run(const QString& program, const QStringList& args) const {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    tool.setProcessEnvironment(env);
+    tool.start(program, args);
+    if (!tool.waitForFinished(15000) || tool.exitStatus() != QProcess::NormalExit ||
+        tool.exitCode() != 0)
+        return std::nullopt;
+    return tool.readAllStandardOutput();
+}
+
+// Waits until the window is shown.
+QString ShownEditor::WindowId() const {
+    const auto ids = Run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Quorvin$"});
+    return ids ? QString::fromLatin1(ids->split('\n').front().trimmed()) : QString();
+}
+
+bool ShownEditor::Click(int x, int y) {
+    const QString window = WindowId();
+    return !window.isEmpty() && Run("xdotool", {"mousemove", "--window", window, QString::number(x),
+                                                QString::number(y), "click", "1"});
+}
+
+QImage ShownEditor::Capture() {
+    const QString window = WindowId();
+    if (window.isEmpty())
+        return {};
+    const auto png = Run("import", {"-window", window, "png:-"});
+    return png ? QImage::fromData(*png, "PNG") : QImage();
+}
+
+int ShownEditor::Terminate(std::chrono::milliseconds timeout) {
+    if (editor.state() == QProcess::NotRunning)
+        return editor.exitCode();
+    ::kill(pid_t(editor.processId()), SIGTERM);
+    if (editor.waitForFinished(int(timeout.count())) && editor.exitStatus() == QProcess::NormalExit)
+        return editor.exitCode();
+    editor.kill();
+    editor.waitForFinished(2000);
+    return -1;
+}
+
+std::string ShownEditor::Output() {
+    output += editor.readAll().toStdString();
+    return output;
+}

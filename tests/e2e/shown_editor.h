@@ -1,0 +1,58 @@
+#pragma once
+// The real editor on an X display of the test's own, so that a test clicks its window
+// as a user would: Xvfb picks a free display number, and xdotool moves the pointer and
+// clicks within the window. Both are stopped by their destructors.
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+class XDisplay {
+public:
+    XDisplay();
+    ~XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    // ":N", empty when Xvfb could not start.
+    const QString& Name() const { return name; }
+
+private:
+    QProcess server;
+    QString name;
+};
+
+// The editor of a test folder (an EditorProcess's, with its INI file) shown on the
+// display rather than offscreen.
+class ShownEditor {
+public:
+    ShownEditor(const XDisplay& display, const QString& folder);
+    ~ShownEditor();
+    ShownEditor(const ShownEditor&) = delete;
+    ShownEditor& operator=(const ShownEditor&) = delete;
+
+    bool Started() const { return started; }
+    // A left click at (x, y) of the editor's window, once the window is shown. False
+    // when the window does not appear or xdotool fails.
+    bool Click(int x, int y);
+    // The editor's window as it shows now; a null image when it cannot be taken.
+    QImage Capture();
+    // Sends SIGTERM and waits for the end; the exit code, or -1 when it had to be killed.
+    int Terminate(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // What the editor wrote on stdout and stderr so far.
+    std::string Output();
+
+private:
+    // Runs program with args on the display; its standard output, none when it fails.
+    std::optional<QByteArray> Run(const QString& program, const QStringList& args) const;
+    QString WindowId() const;
+
+    QString display;
+    QProcess editor;
+    bool started = false;
+    std::string output;
+};

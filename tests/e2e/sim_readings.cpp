@@ -1,0 +1,53 @@
+#include "sim_readings.h"
+
+#include "synth/param_rows.h"
+
+#include <cstdio>
+#include <string>
+
+Dw6000Patch PatchShown(const ControlChanges& controls) {
+    Dw6000Patch patch{};
+    for (int row = 0; row < kParamCount; ++row)
+        patch[kParamRows[row].dumpIndex] |= uint8_t(controls[row].second << kParamRows[row].shift);
+    return patch;
+}
+
+std::optional<Dw6000Patch> SynthEditBuffer(SimProcess& sim) {
+    sim.WriteLine("show dw");
+    if (!sim.ReadUntil("DW-6000: program"))
+        return std::nullopt;
+    const auto lines = sim.ReadUntil("DW-6000: Osc2 Detune = ");
+    if (!lines)
+        return std::nullopt;
+    Dw6000Patch patch{};
+    for (const std::string& line : *lines) {
+        const std::size_t equals = line.find(" = ");
+        const std::string name = line.substr(9, equals - 9), text = line.substr(equals + 3);
+        for (const Dw6000Field& field : Dw6000Fields()) {
+            if (field.name != name)
+                continue;
+            int code = 0;
+            while (field.Text(uint8_t(code << field.Shift())) != text)
+                ++code;
+            patch[field.byte] |= uint8_t(code << field.Shift());
+        }
+    }
+    return patch;
+}
+
+std::optional<std::map<int, int>> ControllerValues(SimProcess& sim) {
+    sim.WriteLine("show bcr");
+    const auto lines = sim.ReadUntil("BCR2000: button 48:");
+    if (!lines)
+        return std::nullopt;
+    std::map<int, int> values;
+    for (const std::string& line : *lines) {
+        int number = 0, controller = 0, value = 0;
+        const std::size_t at = line.find(", value ");
+        if ((std::sscanf(line.c_str(), "BCR2000: encoder %d: CC %d", &number, &controller) == 2 ||
+             std::sscanf(line.c_str(), "BCR2000: button %d: CC %d", &number, &controller) == 2) &&
+            at != std::string::npos && std::sscanf(line.c_str() + at, ", value %d", &value) == 1)
+            values[controller] = value;
+    }
+    return values;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// What quorvin-sim's instruments hold, read back through its "show" command, and the
+// patch a row-by-row series of control changes stands for.
+#include "sim/dw6000_patch.h"
+#include "support/sim_process.h"
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+using ControlChanges = std::vector<std::pair<int, int>>; // controller, value
+
+// The patch the controller was shown, one control change per row in row order: every
+// row's value back in its bits.
+Dw6000Patch PatchShown(const ControlChanges& controls);
+
+// The synthesizer's edit buffer as "show dw" prints it, field by field, back in bytes.
+std::optional<Dw6000Patch> SynthEditBuffer(SimProcess& sim);
+
+// Controller number to value of every programmed control of the shipped set-up file,
+// as "show bcr" prints them (the Randomise button, $button 48, comes last).
+std::optional<std::map<int, int>> ControllerValues(SimProcess& sim);

@@ -1,0 +1,124 @@
+// The MIDI services over a JACK server of the test's own while devices come and go:
+// ports appearing and vanishing are heard at once, a device that goes and comes back
+// between two listings leaves its handle lost, and the server ending under open
+// ports, then starting again, neither crashes nor blocks, and its ports come back.
+#include "midi/midi_input.h"
+#include "midi/midi_output.h"
+#include "platform/midi_services/rtmidi_services.h"
+
+#include "midi_test_support.h"
+#include "support/jack_far_end.h"
+#include "support/own_jack_server.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+class JackDevices : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Start()) << server.Output();
+        services = std::make_unique<RtMidiServices>("qv-dev-" + std::to_string(getpid()));
+        services->WatchDevices(&JackDevices::Heard, &notices);
+        far = std::make_unique<FarEnd>(farName);
+        input = std::make_unique<TMidiInput>(*services);
+        output = std::make_unique<TMidiOutput>(*services);
+        input->OnMidiInput = [this](QObject*) {
+            while (auto event = input->GetMidiEvent())
+                received.push_back(event->DataByte1);
+        };
+    }
+    void TearDown() override { services->WatchDevices(nullptr, nullptr); }
+
+    static void Heard(void* count) { static_cast<std::atomic<int>*>(count)->fetch_add(1); }
+    // Waits for a notice after the ones heard so far.
+    bool NoticeAfter(int before) {
+        return RunUntil([&] { return notices.load() > before; });
+    }
+    void OpenBoth() {
+        input->SelectDevice(far->Source());
+        input->OpenAndStart();
+        output->SelectDevice(far->Sink());
+        ASSERT_TRUE(output->Open());
+    }
+    // A message both ways: from the far end to the input, from the output to the far end.
+    bool Flows(uint8_t mark) {
+        received.clear();
+        far->Send({0x90, mark, 1});
+        output->PutShort(0x80, mark, 0);
+        return RunUntil([&] {
+            return received == std::vector<uint8_t>{mark} && !far->Received().empty() &&
+                   far->Received().back() == std::vector<uint8_t>{0x80, mark, 0};
+        });
+    }
+
+    OwnJackServer server;
+    const std::string farName = "qv-dev-far-" + std::to_string(getpid());
+    std::atomic<int> notices = 0;
+    std::unique_ptr<RtMidiServices> services;
+    std::unique_ptr<FarEnd> far;
+    std::unique_ptr<TMidiInput> input;
+    std::unique_ptr<TMidiOutput> output;
+    std::vector<uint8_t> received;
+};
+
+TEST_F(JackDevices, APortThatGoesAndComesBackBetweenListingsLeavesItsDeviceLost) {
+    OpenBoth();
+    ASSERT_TRUE(Flows(1));
+    int before = notices.load();
+    far.reset();
+    far = std::make_unique<FarEnd>(farName);
+    EXPECT_TRUE(NoticeAfter(before));
+
+    // Listed under the same names, but not the ports the handles were opened on.
+    const std::vector<std::string> names = input->DeviceNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), far->Source()), names.end());
+    output->DeviceNames();
+    EXPECT_TRUE(input->DeviceLost());
+    EXPECT_TRUE(output->DeviceLost());
+    input->StopAndClose();
+    output->Close();
+    OpenBoth();
+    EXPECT_FALSE(input->DeviceLost());
+    EXPECT_TRUE(Flows(2));
+
+    // A new port elsewhere is heard, and loses nothing.
+    before = notices.load();
+    FarEnd another("qv-dev-other-" + std::to_string(getpid()));
+    EXPECT_TRUE(NoticeAfter(before));
+    input->DeviceNames();
+    EXPECT_FALSE(input->DeviceLost());
+}
+
+TEST_F(JackDevices, TheServerEndingAndStartingAgainUnderOpenPorts) {
+    OpenBoth();
+    ASSERT_TRUE(Flows(1));
+
+    int before = notices.load();
+    server.Stop();
+    ASSERT_TRUE(NoticeAfter(before));
+    far.reset();
+    // The listing lets go of the dead server's ports without a word to it.
+    EXPECT_TRUE(input->DeviceNames().empty());
+    EXPECT_TRUE(output->DeviceNames().empty());
+    EXPECT_TRUE(input->DeviceLost());
+    EXPECT_TRUE(output->DeviceLost());
+    EXPECT_THROW(output->PutShort(0x90, 1, 1), EMidiOutputError);
+    input->StopAndClose();
+    EXPECT_TRUE(output->Close());
+
+    // No client of this program tells of the new server; its own files do.
+    before = notices.load();
+    ASSERT_TRUE(server.Start()) << server.Output();
+    EXPECT_TRUE(NoticeAfter(before));
+    far = std::make_unique<FarEnd>(farName);
+    OpenBoth();
+    EXPECT_TRUE(Flows(2));
+}
+
+} // namespace
