@@ -18,11 +18,16 @@ int main(int argc, char** argv) {
     Application application(qtArgc, argv, dialogs);
     try {
         application.SetTitle(QStringLiteral("Quorvin"));
+#ifndef _WIN32
+        // Before the window, whose start-up may wait in a dialog: a signal then still
+        // ends the program through its shut-down.
+        TerminateSignals terminateSignals;
+#endif
         RtMidiServices midiServices;
         const QString exeFolder = QFileInfo(Application::ExeName()).absolutePath();
         TfMidi window(TfMidiServices{dialogs, midiServices, exeFolder, QDir::currentPath()});
 #ifndef _WIN32
-        TerminateSignals terminateSignals(window);
+        terminateSignals.SetWindow(window);
 #endif
         window.show();
         application.Run();

@@ -13,8 +13,10 @@
 #include "platform/midi_services/alsa_announce_watch.h"
 #endif
 
+#include <chrono>
 #include <iostream>
 #include <regex>
+#include <thread>
 
 namespace {
 constexpr const char* kMapperName = "MIDI Mapper";
@@ -98,6 +100,19 @@ struct RtMidiServices::OutputDevice {
     std::unique_ptr<RtMidiOut> port;
     MidiDriverCallback callback;
     void* data;
+    bool jack = false;
+
+    // RtMidi 5.0 lets go of a JACK output's ring buffer before it closes the client, and
+    // the client's process callback, when its cycle began while the port was being
+    // unregistered, then reads freed memory: the program crashed now and then as it
+    // closed an output. The port is closed first, and the object goes only when that
+    // cycle has long ended; a period of the server is a few milliseconds.
+    ~OutputDevice() {
+        if (!jack || !port)
+            return;
+        port->closePort();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 };
 
 namespace {
@@ -446,6 +461,7 @@ uint32_t RtMidiServices::OpenOutput(uint32_t id, MidiDriverCallback callback, vo
     const std::string client = jack ? NextClientName() : clientName_;
     auto opened = std::make_unique<OutputDevice>();
     opened->port = MakePort<RtMidiOut>(device.api, client);
+    opened->jack = jack;
     opened->callback = callback;
     opened->data = data;
     if (!opened->port)

@@ -7,6 +7,7 @@
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -20,15 +21,51 @@ struct Profile {
 
 enum class LoadResult { Loaded, Missing, Unreadable };
 
+// The parser reads a few things in a way that the next write would turn into damage, so
+// they are blanked before it sees them, each then dropped or skipped like any other
+// text that is no entry:
+// - a zero byte ends its reading, and the next write would drop the rest of the file;
+// - a byte-order mark at the start of a line (one file joined to another) is taken
+//   into the key's name, and changes what the line means once a write puts it first;
+// - a line that opens a section name and never closes it files the keys after it under
+//   a name running over the line break, which every write saves as one more broken
+//   line. Blanked, the keys after it stay in the section they were in.
+void BlankWhatTheParserMisreads(QByteArray& data) {
+    std::replace(data.begin(), data.end(), '\0', ' ');
+    const QByteArrayView mark("\xEF\xBB\xBF");
+    // The file's own mark, at its very start, the parser skips.
+    qsizetype start = data.startsWith(mark) ? mark.size() : 0;
+    while (start < data.size()) {
+        qsizetype end = start;
+        while (end < data.size() && data[end] != '\n' && data[end] != '\r')
+            ++end;
+        const auto rest = [&](qsizetype from) {
+            return QByteArrayView(data).sliced(from, end - from);
+        };
+        qsizetype first = start;
+        for (;;) {
+            while (first < end && (data[first] == ' ' || data[first] == '\t'))
+                ++first;
+            if (!rest(first).startsWith(mark))
+                break;
+            std::fill(data.begin() + first, data.begin() + first + mark.size(), ' ');
+        }
+        if (rest(first).startsWith('[') && !rest(first).contains(']'))
+            std::fill(data.begin() + first, data.begin() + end, ' ');
+        start = end + 1;
+    }
+}
+
 LoadResult Load(const QString& fileName, Profile& profile) {
     QFile file(fileName);
     if (!file.exists())
         return LoadResult::Missing;
     if (!file.open(QIODevice::ReadOnly))
         return LoadResult::Unreadable;
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return LoadResult::Unreadable;
+    BlankWhatTheParserMisreads(data);
     if (profile.ini.LoadData(data.constData(), static_cast<size_t>(data.size())) < 0)
         return LoadResult::Unreadable;
     return LoadResult::Loaded;

@@ -1,6 +1,10 @@
 #ifndef _WIN32
 #include "platform/shell/terminate_signals.h"
 
+#include "platform/shell/application.h"
+
+#include <QDialog>
+#include <QEvent>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -30,7 +34,11 @@ extern "C" void OnTerminateSignal(int) {
 
 } // namespace
 
-TerminateSignals::TerminateSignals(QWidget& window_) : window(&window_) {
+TerminateSignals::TerminateSignals(QWidget& window_) : TerminateSignals() {
+    SetWindow(window_);
+}
+
+TerminateSignals::TerminateSignals() {
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
         throw std::runtime_error(std::string("Cannot watch for terminate signals: ") +
                                  std::strerror(errno));
@@ -59,11 +67,44 @@ TerminateSignals::~TerminateSignals() {
     close(fds[1]);
 }
 
+void TerminateSignals::SetWindow(QWidget& window_) {
+    window = &window_;
+}
+
+namespace {
+void Dismiss(QWidget* dialog) {
+    if (auto* modal = qobject_cast<QDialog*>(dialog))
+        modal->reject();
+    else
+        dialog->close();
+}
+} // namespace
+
 void TerminateSignals::SignalArrived() {
     char bytes[16];
     while (read(fds[1], bytes, sizeof bytes) > 0) {
     }
+    if (!ending) {
+        ending = true;
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    if (QWidget* dialog = QApplication::activeModalWidget())
+        Dismiss(dialog);
     if (window)
         window->close();
+    else if (auto* application = qobject_cast<Application*>(QCoreApplication::instance()))
+        application->Terminate();
+}
+
+// A dialog shown once the program is ending is dismissed as soon as its own event loop
+// runs: dismissed while it is still being shown, it would never leave that loop.
+bool TerminateSignals::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isModal())
+            QMetaObject::invokeMethod(
+                widget, [widget] { Dismiss(widget); }, Qt::QueuedConnection);
+    }
+    return false;
 }
 #endif

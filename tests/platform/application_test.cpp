@@ -2,6 +2,8 @@
 #include "platform/shell/dialogs.h"
 #include "support/qt_test_main.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPushButton>
 #include <QTimer>
 
@@ -11,16 +13,25 @@
 
 namespace {
 
-TEST(ApplicationTest, ExceptionLeavingAHandlerIsShownInTheErrorBoxAndTheProgramGoesOn) {
-    TestDialogs().Clear();
-    QPushButton button;
+// An event handler that fails. The exception leaves through the event's delivery
+// alone: thrown through a signal it would also unwind through Qt's signal code, which
+// Qt does not build to be unwound through (a click's guard of its button would leak).
+class FailingReceiver : public QObject {
+public:
     bool restOfHandlerRan = false;
-    bool laterEventHandled = false;
-    QObject::connect(&button, &QPushButton::clicked, [&] {
+
+protected:
+    void customEvent(QEvent*) override {
         throw std::runtime_error("Port refused");
         restOfHandlerRan = true;
-    });
-    QTimer::singleShot(0, &button, &QPushButton::click);
+    }
+};
+
+TEST(ApplicationTest, ExceptionLeavingAHandlerIsShownInTheErrorBoxAndTheProgramGoesOn) {
+    TestDialogs().Clear();
+    FailingReceiver receiver;
+    bool laterEventHandled = false;
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
     QTimer::singleShot(0, [&] {
         laterEventHandled = true;
         TestApplication().quit();
@@ -31,7 +42,7 @@ TEST(ApplicationTest, ExceptionLeavingAHandlerIsShownInTheErrorBoxAndTheProgramG
     ASSERT_EQ(TestDialogs().shown.size(), 1u);
     EXPECT_EQ(TestDialogs().shown[0].kind, ShownKind::ErrorBox);
     EXPECT_EQ(TestDialogs().shown[0].text, "Port refused");
-    EXPECT_FALSE(restOfHandlerRan);
+    EXPECT_FALSE(receiver.restOfHandlerRan);
     EXPECT_TRUE(laterEventHandled);
 }
 

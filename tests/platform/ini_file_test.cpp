@@ -73,6 +73,36 @@ TEST_F(IniFileTest, ContentItDoesNotKnowIsKept) {
                                           "Note=keep me\n");
 }
 
+// Text the parser would misread is blanked: the entries around it read as they stand,
+// and writes neither lose them nor change them, however many there are.
+TEST_F(IniFileTest, TextTheParserWouldMisreadIsDroppedAndTheEntriesKept) {
+    struct Case {
+        const char* name;
+        QByteArray file;
+        const char *section, *key, *value;
+    };
+    const Case cases[] = {
+        // Once filed under a section "MidiDevices\nInput", one more line every write.
+        {"section line left open", "[Donate]\nButton=0\n[MidiDevices\nInput=BCR2000\n", "Donate",
+         "Input", "BCR2000"},
+        // Once the end of everything the parser read.
+        {"zero byte", QByteArray("[A]\nx=1\n\0\n[B]\ny=2\n", 18), "B", "y", "2"},
+        // Once part of a key's name; at the file's start after a write, a section.
+        {"byte-order mark inside", "[A]\nx=1\n\xEF\xBB\xBF[B]\ny=2\n", "B", "y", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write("quorvin.INI", c.file);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "missing").toStdString(), c.value);
+        ini.WriteString("MidiDevices", "Input", "None");
+        const std::string once = folder.Text("quorvin.INI");
+        ini.WriteString("MidiDevices", "Input", "None");
+        EXPECT_EQ(folder.Text("quorvin.INI"), once);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "missing").toStdString(), c.value);
+        EXPECT_EQ(ini.ReadString("MidiDevices", "Input", "missing"), "None");
+    }
+}
+
 TEST_F(IniFileTest, EveryWriteReachesTheFileAtOnce) {
     ini.WriteString("MidiDevices", "Input", "A");
     EXPECT_EQ(IniFile(ini.FileName()).ReadString("MidiDevices", "Input", ""), "A");

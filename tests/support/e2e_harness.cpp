@@ -8,8 +8,11 @@
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
+#include <atomic>
 #include <csignal>
+#include <random>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -23,13 +26,43 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     return true;
 }
 
-JackServer::JackServer() {
+namespace {
+
+// Whether the named server answers, asked by a client whose name is this process's own.
+bool ServerAnswers(const std::string& server) {
+    const std::string client = "qvt-probe-" + std::to_string(getpid());
+    jack_status_t status{};
+    jack_client_t* probe =
+        jack_client_open(client.c_str(), jack_options_t(JackNoStartServer | JackServerName),
+                         &status, server.c_str());
+    if (probe == nullptr)
+        return false;
+    jack_client_close(probe);
+    return true;
+}
+
+std::string UnusedServerName() {
+    std::random_device random;
+    return "quorvin-test-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000);
+}
+
+} // namespace
+
+JackServer::JackServer() : previousName(qgetenv("JACK_DEFAULT_SERVER")) {
     SilenceMidiLibraries();
-    if (JackServerRunning())
+    name = previousName.toStdString();
+    if (!name.empty() && name != "default" && ServerAnswers(name))
         return;
-    server.setProcessChannelMode(QProcess::MergedChannels);
-    server.start("jackd", {"-r", "-d", "dummy", "-r", "48000", "-p", "128"});
-    WaitUntil([] { return JackServerRunning(); }, std::chrono::seconds(10));
+    name = UnusedServerName();
+    // Its output goes nowhere: a pipe nobody reads would fill up and stop the server.
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setStandardErrorFile(QProcess::nullDevice());
+    // A test killed on its timeout takes its server with it.
+    server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    server.start("jackd", {"-n", QString::fromStdString(name), "-r", "-d", "dummy", "-r", "48000",
+                           "-p", "128"});
+    qputenv("JACK_DEFAULT_SERVER", QByteArray::fromStdString(name));
+    WaitUntil([this] { return Running(); }, std::chrono::seconds(10));
 }
 
 JackServer::~JackServer() {
@@ -39,10 +72,14 @@ JackServer::~JackServer() {
     if (!server.waitForFinished(5000))
         server.kill();
     server.waitForFinished(1000);
+    if (previousName.isEmpty())
+        qunsetenv("JACK_DEFAULT_SERVER");
+    else
+        qputenv("JACK_DEFAULT_SERVER", previousName);
 }
 
 bool JackServer::Running() const {
-    return JackServerRunning();
+    return ServerAnswers(name);
 }
 
 std::vector<std::string> JackConnections(const std::string& port) {
@@ -79,7 +116,14 @@ struct TestMidiPorts::Sink {
     }
 };
 
-TestMidiPorts::TestMidiPorts() : prefix("qvt" + std::to_string(getpid())) {}
+namespace {
+std::string NextClient() {
+    static std::atomic<int> next{0};
+    return "qvt" + std::to_string(getpid()) + "-" + std::to_string(next++);
+}
+} // namespace
+
+TestMidiPorts::TestMidiPorts() = default;
 
 TestMidiPorts::~TestMidiPorts() {
     for (auto& sink : sinks)
@@ -89,7 +133,7 @@ TestMidiPorts::~TestMidiPorts() {
 }
 
 std::string TestMidiPorts::AddSource(const std::string& name) {
-    const std::string client = prefix + char('a' + next++);
+    const std::string client = NextClient();
     auto port = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, client);
     port->openVirtualPort(name);
     const std::string full = client + ":" + name;
@@ -98,7 +142,7 @@ std::string TestMidiPorts::AddSource(const std::string& name) {
 }
 
 std::string TestMidiPorts::AddSink(const std::string& name) {
-    const std::string client = prefix + char('a' + next++);
+    const std::string client = NextClient();
     auto sink = std::make_unique<Sink>();
     sink->name = client + ":" + name;
     sink->port = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, client);
@@ -179,6 +223,7 @@ void EditorProcess::Start() {
     editor.setProcessEnvironment(env);
     editor.setWorkingDirectory(folder.path());
     editor.setProcessChannelMode(QProcess::MergedChannels);
+    editor.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     editor.start(folder.filePath("quorvin"), {});
     if (!editor.waitForStarted(5000))
         throw std::runtime_error("the editor did not start");

@@ -1,8 +1,12 @@
 #pragma once
-// End-to-end fixture pieces: a JACK server (reused when one runs), MIDI ports of the
+// End-to-end fixture pieces: a JACK server of the test run's own, MIDI ports of the
 // test's own on it, and the real editor executable run offscreen from a folder of its
 // own, with its INI file beside it. Everything started here is stopped by the
 // destructors, also when a test fails half-way.
+//
+// Other programs may run JACK servers on the same machine. Clients of servers that
+// share /dev/shm meet when their names are the same, so every client named here
+// carries this process's id.
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -20,8 +24,11 @@ class RtMidiOut;
 
 using MidiMessage = std::vector<uint8_t>;
 
-// A JACK server with the dummy driver: the one already running, or one started here
-// and stopped again by the destructor.
+// A JACK server with the dummy driver that is this test run's own: the one named by
+// JACK_DEFAULT_SERVER when that runs (scripts/test starts one for each run), otherwise
+// one started here under a name no other run uses, stopped again by the destructor.
+// JACK_DEFAULT_SERVER names it meanwhile, for this process and the programs it starts.
+// The machine's default server is never used: its owner may stop it at any moment.
 class JackServer {
 public:
     JackServer();
@@ -30,16 +37,19 @@ public:
     JackServer& operator=(const JackServer&) = delete;
 
     bool Running() const;
+    const std::string& Name() const { return name; }
 
 private:
     QProcess server;
+    std::string name;
+    QByteArray previousName;
 };
 
 // Full names ("client:port") of the ports connected to the named JACK port.
 std::vector<std::string> JackConnections(const std::string& port);
 
 // Ports of the test's own on JACK: sources the editor reads from, sinks it writes to.
-// Each port is its own JACK client, named after the process so parallel runs never meet.
+// Each port is its own JACK client, named after the process and numbered within it.
 class TestMidiPorts {
 public:
     TestMidiPorts();
@@ -58,8 +68,6 @@ public:
 
 private:
     struct Sink;
-    std::string prefix;
-    int next = 0;
     std::vector<std::pair<std::string, std::unique_ptr<RtMidiOut>>> sources;
     std::vector<std::unique_ptr<Sink>> sinks;
     Sink& FindSink(const std::string& name);
@@ -79,6 +87,7 @@ public:
 
     void Start();
     bool IsRunning() const;
+    qint64 Pid() const { return editor.processId(); }
     // Sends SIGTERM and waits for the end; returns the exit code, or -1 when the
     // editor had to be killed.
     int Terminate(std::chrono::milliseconds timeout = std::chrono::seconds(10));

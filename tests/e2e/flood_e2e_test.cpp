@@ -1,0 +1,123 @@
+// A flood on both of the editor's inputs: control changes and program changes as fast
+// as JACK carries them, random bytes, SysEx left unterminated, SysEx of 32,720 bytes and
+// SysEx in 69 parts. The editor stays alive, answers as before once the flood is over,
+// keeps its memory flat from one flood to the next, and ends in order.
+#include "support/e2e_harness.h"
+#include "synth/dw6000_sysex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+
+namespace {
+
+// AddressSanitizer keeps freed memory aside for a while on purpose, so under it the
+// resident size says nothing about leaks, which it finds by itself.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSizeTellsLeaks = false;
+#else
+constexpr bool kResidentSizeTellsLeaks = true;
+#endif
+
+// Resident memory of a process in kilobytes, from the system's own account.
+long ResidentKilobytes(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+MidiMessage Sysex(std::size_t size, uint8_t fill, bool terminated = true) {
+    MidiMessage block(size, fill);
+    block.front() = 0xF0;
+    if (terminated)
+        block.back() = 0xF7;
+    return block;
+}
+
+void Flood(TestMidiPorts& ports, const std::string& fromSynth, const std::string& fromController,
+           std::mt19937& random) {
+    const auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(3)); };
+    for (int burst = 0; burst < 400; ++burst) {
+        for (int i = 0; i < 300; ++i) {
+            const uint8_t value = uint8_t(random() & 0x7F);
+            ports.Send(fromController, {0xB0, uint8_t(20 + i % 40), value});
+            ports.Send(fromSynth, {0xB0, 7, value});
+        }
+        ports.Send(fromSynth, {0xC0, uint8_t(burst & 0x3F)});
+        MidiMessage noise(1 + random() % 40);
+        for (uint8_t& byte : noise)
+            byte = uint8_t(random());
+        ports.Send(burst % 2 ? fromSynth : fromController, noise);
+        if (burst % 20 == 0) {
+            for (const std::string& source : {fromSynth, fromController}) {
+                ports.Send(source, Sysex(300, 0x42, false));
+                // 32,720 bytes, sent in parts that fit JACK's buffer, arrive as one block.
+                MidiMessage big = Sysex(32720, 0x11);
+                for (std::size_t at = 0; at < big.size(); at += 8180)
+                    ports.Send(source, MidiMessage(big.begin() + at, big.begin() + at + 8180));
+                const MidiMessage chunked = Sysex(69 * 50, 0x22);
+                for (std::size_t at = 0; at < chunked.size(); at += 50)
+                    ports.Send(source,
+                               MidiMessage(chunked.begin() + at, chunked.begin() + at + 50));
+            }
+        }
+        pause();
+    }
+}
+
+TEST(EditorOverJack, AFloodOnBothInputsLeavesTheEditorAliveWithFlatMemory) {
+    JackServer jack;
+    ASSERT_TRUE(jack.Running());
+    TestMidiPorts ports;
+    const std::string fromSynth = ports.AddSource("synth-out");
+    const std::string fromController = ports.AddSource("bcr-out");
+    const std::string toSynth = ports.AddSink("synth-in");
+    const std::string toController = ports.AddSink("bcr-in");
+    EditorProcess editor;
+    editor.WriteIni("[MidiDevices]\nInput=" + fromSynth + "\nOutput=" + toSynth +
+                    "\nCtrlInput=" + fromController + "\nCtrlOutput=" + toController + "\n");
+    editor.Start();
+    const MidiMessage request(kDumpRequestMsg.begin(), kDumpRequestMsg.end());
+    const auto requests = [&](const std::vector<MidiMessage>& got) {
+        return std::count(got.begin(), got.end(), request);
+    };
+    ASSERT_TRUE(ports.WaitFor(toSynth, [&](const auto& got) { return requests(got) > 0; }))
+        << editor.Output();
+
+    std::mt19937 random(6000);
+    Flood(ports, fromSynth, fromController, random);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long afterFirst = ResidentKilobytes(editor.Pid());
+    Flood(ports, fromSynth, fromController, random);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long afterSecond = ResidentKilobytes(editor.Pid());
+    ASSERT_TRUE(editor.IsRunning()) << editor.Output();
+    EXPECT_GT(afterFirst, 0);
+    if (kResidentSizeTellsLeaks) {
+        EXPECT_LT(afterSecond - afterFirst, 4096) << "kB, after " << afterFirst << " kB";
+    }
+
+    // Still answering: a program change is followed by a dump request. A client starved
+    // of the processor may lose a period of MIDI, so it is asked up to three times.
+    bool answered = false;
+    for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+        const auto before = requests(ports.Received(toSynth));
+        ports.Send(fromSynth, {0xC0, 5});
+        answered = ports.WaitFor(
+            toSynth, [&](const auto& got) { return requests(got) > before; },
+            std::chrono::seconds(3));
+    }
+    EXPECT_TRUE(answered);
+
+    EXPECT_EQ(editor.Terminate(), 0) << editor.Output();
+    EXPECT_EQ(editor.Output(), "");
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+// SIGTERM ends the editor through its shut-down also while start-up waits in a dialog:
+// the question about a device remembered for both instruments.
+#include "support/e2e_harness.h"
+
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+TEST(EditorOverJack, SigtermDuringAStartUpQuestionEndsTheEditorInOrder) {
+    JackServer jack;
+    ASSERT_TRUE(jack.Running());
+    TestMidiPorts ports;
+    const std::string shared = ports.AddSource("both-out");
+    const std::string toSynth = ports.AddSink("synth-in");
+
+    EditorProcess editor;
+    editor.WriteIni("[MidiDevices]\nInput=" + shared + "\nOutput=" + toSynth +
+                    "\nCtrlInput=" + shared + "\nCtrlOutput=None\n");
+    editor.Start();
+    // The synthesizer's ports open first; the question about the controller's input
+    // comes right after them.
+    ASSERT_TRUE(WaitUntil([&] { return !JackConnections(toSynth).empty(); })) << editor.Output();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    EXPECT_EQ(editor.Terminate(), 0) << editor.Output();
+    // Qt's offscreen platform, which has no window manager, says so when a dialog asks
+    // for one; on a display the editor says nothing.
+    EXPECT_EQ(editor.Output(), "This plugin does not support propagateSizeHints()\n");
+    // Written only by the shut-down: the devices chosen, and the donate button.
+    EXPECT_EQ(editor.ReadIni(), "[MidiDevices]\nInput=" + shared + "\nOutput=" + toSynth +
+                                    "\nCtrlInput=" + shared +
+                                    "\nCtrlOutput=None\n\n\n[Donate]\nButton=1\n");
+}
+
+} // namespace
