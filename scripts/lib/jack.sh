@@ -12,9 +12,33 @@ quorvin_jack_running() {
     jack_lsp >/dev/null 2>&1
 }
 
+# True when a JACK server of any user runs on this machine.
+quorvin_jack_any_server() {
+    local comm
+    for comm in /proc/[0-9]*/comm; do
+        [ "$(cat "$comm" 2>/dev/null)" = jackd ] && return 0
+    done
+    return 1
+}
+
+# JACK keeps a registry of its servers in /dev/shm with room for eight. A server that is
+# killed leaves its entry there, and a new server takes over only an entry of its own
+# name, so the entries of servers named afresh for each run add up until no server can
+# start ("Too many servers already active"). While no server runs at all, the registry
+# and what this user's servers and clients left in /dev/shm (segments, metadata,
+# semaphores, server files) are stale, and go.
+quorvin_jack_clear_stale() {
+    quorvin_jack_any_server && return 0
+    local uid
+    uid=$(id -u)
+    rm -rf /dev/shm/jack-shm-registry "/dev/shm/jack-$uid-"* "/dev/shm/jack_db-$uid" \
+        "/dev/shm/jack_sem.${uid}_"* "/dev/shm/jack_"*"_${uid}_0" 2>/dev/null || true
+}
+
 # $1: log file; $2: server name, empty for the default one.
 quorvin_jack_launch() {
     local log=${1:-/dev/null} name=${2:-}
+    quorvin_jack_clear_stale
     local named=()
     [ -n "$name" ] && named=(-n "$name")
     # -r before -d: no realtime scheduling, so it runs without special rights.
