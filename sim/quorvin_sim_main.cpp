@@ -6,6 +6,7 @@
 // main thread reads commands and prints. One mutex guards both instruments, their output
 // ports and the lines waiting to be printed.
 #include "platform/midi_services/rtmidi_apis.h"
+#include "platform/midi_services/rtmidi_output_close.h"
 #include "sim/bcr2000_sim.h"
 #include "sim/dw6000_sim.h"
 
@@ -319,8 +320,8 @@ private:
         listedNames[port] = client + ":" + port;
     }
 
-    std::unique_ptr<RtMidiOut> OpenOut(const std::string& client, const std::string& port) {
-        auto out = std::make_unique<RtMidiOut>(api, client);
+    RtMidiOutputPtr OpenOut(const std::string& client, const std::string& port) {
+        RtMidiOutputPtr out(new RtMidiOut(api, client));
         out->openVirtualPort(port);
         Listed(client, port);
         return out;
@@ -405,8 +406,8 @@ private:
     Bcr2000Sim controller;
     // Outputs before inputs: the inputs close first, so no callback sends into a
     // closed port.
-    std::unique_ptr<RtMidiOut> synthOut;
-    std::unique_ptr<RtMidiOut> controllerOut;
+    RtMidiOutputPtr synthOut;
+    RtMidiOutputPtr controllerOut;
     std::unique_ptr<RtMidiIn> synthIn;
     std::unique_ptr<RtMidiIn> controllerIn;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/midi_services/device_names.h"
 #include "platform/midi_services/rtmidi_apis.h"
+#include "platform/midi_services/rtmidi_output_close.h"
 #include "platform/midi_services/watched_ports.h"
 
 #ifdef QUORVIN_HAVE_JACK
@@ -13,10 +14,8 @@
 #include "platform/midi_services/alsa_announce_watch.h"
 #endif
 
-#include <chrono>
 #include <iostream>
 #include <regex>
-#include <thread>
 
 namespace {
 constexpr const char* kMapperName = "MIDI Mapper";
@@ -102,16 +101,10 @@ struct RtMidiServices::OutputDevice {
     void* data;
     bool jack = false;
 
-    // RtMidi 5.0 lets go of a JACK output's ring buffer before it closes the client, and
-    // the client's process callback, when its cycle began while the port was being
-    // unregistered, then reads freed memory: the program crashed now and then as it
-    // closed an output. The port is closed first, and the object goes only when that
-    // cycle has long ended; a period of the server is a few milliseconds.
+    // An output let go with a JACK server that went away has no port left to close.
     ~OutputDevice() {
-        if (!jack || !port)
-            return;
-        port->closePort();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (jack && port)
+            CloseRtMidiOutput(*port);
     }
 };
 

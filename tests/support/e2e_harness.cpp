@@ -1,6 +1,7 @@
 #include "e2e_harness.h"
 
 #include "platform/midi_services/rtmidi_apis.h"
+#include "platform/midi_services/rtmidi_output_close.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -129,7 +130,7 @@ TestMidiPorts::~TestMidiPorts() {
     for (auto& sink : sinks)
         sink->port->closePort();
     for (auto& source : sources)
-        source.second->closePort();
+        CloseRtMidiOutput(*source.second);
 }
 
 std::string TestMidiPorts::AddSource(const std::string& name) {

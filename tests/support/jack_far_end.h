@@ -2,6 +2,8 @@
 // The far end of a JACK test, an instrument say: clients of the test's own with one
 // port each way, named "<name>-tx:out" (a source) and "<name>-rx:in" (a sink), which
 // record what they receive. Made again under the same name, it comes back as it was.
+#include "platform/midi_services/rtmidi_output_close.h"
+
 #include <rtmidi/RtMidi.h>
 
 #include <cstdint>
@@ -18,6 +20,9 @@ public:
         in_.setCallback(&FarEnd::OnMessage, this);
         in_.openVirtualPort("in");
     }
+    ~FarEnd() { CloseRtMidiOutput(out_); }
+    FarEnd(const FarEnd&) = delete;
+    FarEnd& operator=(const FarEnd&) = delete;
     std::string Source() const { return name_ + "-tx:out"; }
     std::string Sink() const { return name_ + "-rx:in"; }
     void Send(const std::vector<uint8_t>& bytes) { out_.sendMessage(bytes.data(), bytes.size()); }
