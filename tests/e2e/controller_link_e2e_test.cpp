@@ -102,9 +102,8 @@ protected:
             args.insert(args.end(), {"--bcr-setup", kSetupFile});
         sim.emplace(args);
         ASSERT_TRUE(sim->ReadUntil("ready")) << "quorvin-sim did not start";
-        editor.WriteIni("[MidiDevices]\nInput=" + ports.synthOut + "\nOutput=" + ports.synthIn +
-                        "\nCtrlInput=" + ports.controllerOut +
-                        "\nCtrlOutput=" + ports.controllerIn + "\n");
+        editor.WriteIni(
+            DevicesIni(ports.synthOut, ports.synthIn, ports.controllerOut, ports.controllerIn));
         ASSERT_TRUE(QFile::copy(kSetupFile, editor.Folder() + "/Quorvin.SYX"));
     }
 

@@ -25,10 +25,8 @@ class DevicesOverJack : public testing::Test {
 protected:
     const std::string synthName = "qvd" + std::to_string(getpid()) + "-dw";
     const std::string controllerName = "qvd" + std::to_string(getpid()) + "-bcr";
-    const std::string devices = "[MidiDevices]\nInput=" + synthName +
-                                "-tx:out\nOutput=" + synthName +
-                                "-rx:in\nCtrlInput=" + controllerName +
-                                "-tx:out\nCtrlOutput=" + controllerName + "-rx:in\n";
+    const std::string devices = DevicesIni(synthName + "-tx:out", synthName + "-rx:in",
+                                           controllerName + "-tx:out", controllerName + "-rx:in");
     EditorProcess editor;
 
     void ExpectEndedCleanly() {

@@ -76,13 +76,10 @@ TEST(EditorOverJack, AFloodOnBothInputsLeavesTheEditorAliveWithFlatMemory) {
     JackServer jack;
     ASSERT_TRUE(jack.Running());
     TestMidiPorts ports;
-    const std::string fromSynth = ports.AddSource("synth-out");
-    const std::string fromController = ports.AddSource("bcr-out");
-    const std::string toSynth = ports.AddSink("synth-in");
-    const std::string toController = ports.AddSink("bcr-in");
+    const EditorPorts four(ports);
+    const auto& [fromSynth, fromController, toSynth, toController] = four;
     EditorProcess editor;
-    editor.WriteIni("[MidiDevices]\nInput=" + fromSynth + "\nOutput=" + toSynth +
-                    "\nCtrlInput=" + fromController + "\nCtrlOutput=" + toController + "\n");
+    editor.WriteIni(four.Ini());
     editor.Start();
     const MidiMessage request(kDumpRequestMsg.begin(), kDumpRequestMsg.end());
     const auto requests = [&](const std::vector<MidiMessage>& got) {

@@ -10,15 +10,11 @@ TEST(EditorOverJack, OpensTheFourRememberedPortsAndRemembersThemAtTheEnd) {
     JackServer jack;
     ASSERT_TRUE(jack.Running());
     TestMidiPorts ports;
-    const std::string fromSynth = ports.AddSource("synth-out");
-    const std::string fromController = ports.AddSource("bcr-out");
-    const std::string toSynth = ports.AddSink("synth-in");
-    const std::string toController = ports.AddSink("bcr-in");
+    const EditorPorts four(ports);
+    const auto& [fromSynth, fromController, toSynth, toController] = four;
 
     EditorProcess editor;
-    const std::string devices = "[MidiDevices]\nInput=" + fromSynth + "\nOutput=" + toSynth +
-                                "\nCtrlInput=" + fromController + "\nCtrlOutput=" + toController +
-                                "\n";
+    const std::string devices = four.Ini();
     editor.WriteIni(devices);
     editor.Start();
 

@@ -1,8 +1,8 @@
 #include "shown_editor.h"
 
-#include <QProcessEnvironment>
+#include "support/e2e_harness.h"
 
-#include <csignal>
+#include <QProcessEnvironment>
 
 XDisplay::XDisplay() {
     // -displayfd: the server takes the first free number and writes it on standard
@@ -79,14 +79,7 @@ QImage ShownEditor::Capture() {
 }
 
 int ShownEditor::Terminate(std::chrono::milliseconds timeout) {
-    if (editor.state() == QProcess::NotRunning)
-        return editor.exitCode();
-    ::kill(pid_t(editor.processId()), SIGTERM);
-    if (editor.waitForFinished(int(timeout.count())) && editor.exitStatus() == QProcess::NormalExit)
-        return editor.exitCode();
-    editor.kill();
-    editor.waitForFinished(2000);
-    return -1;
+    return TerminateProcess(editor, timeout);
 }
 
 std::string ShownEditor::Output() {

@@ -91,9 +91,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(jack.Running());
         ASSERT_TRUE(sim.ReadUntil("ready")) << "quorvin-sim did not start";
-        editor.WriteIni("[MidiDevices]\nInput=" + ports.synthOut + "\nOutput=" + ports.synthIn +
-                        "\nCtrlInput=" + ports.controllerOut +
-                        "\nCtrlOutput=" + ports.controllerIn + "\n");
+        editor.WriteIni(
+            DevicesIni(ports.synthOut, ports.synthIn, ports.controllerOut, ports.controllerIn));
     }
 
     JackServer jack;

@@ -15,8 +15,7 @@ TEST(EditorOverJack, SigtermDuringAStartUpQuestionEndsTheEditorInOrder) {
     const std::string toSynth = ports.AddSink("synth-in");
 
     EditorProcess editor;
-    editor.WriteIni("[MidiDevices]\nInput=" + shared + "\nOutput=" + toSynth +
-                    "\nCtrlInput=" + shared + "\nCtrlOutput=None\n");
+    editor.WriteIni(DevicesIni(shared, toSynth, shared, "None"));
     editor.Start();
     // The synthesizer's ports open first; the question about the controller's input
     // comes right after them.
@@ -28,9 +27,8 @@ TEST(EditorOverJack, SigtermDuringAStartUpQuestionEndsTheEditorInOrder) {
     // for one; on a display the editor says nothing.
     EXPECT_EQ(editor.Output(), "This plugin does not support propagateSizeHints()\n");
     // Written only by the shut-down: the devices chosen, and the donate button.
-    EXPECT_EQ(editor.ReadIni(), "[MidiDevices]\nInput=" + shared + "\nOutput=" + toSynth +
-                                    "\nCtrlInput=" + shared +
-                                    "\nCtrlOutput=None\n\n\n[Donate]\nButton=1\n");
+    EXPECT_EQ(editor.ReadIni(),
+              DevicesIni(shared, toSynth, shared, "None") + "\n\n[Donate]\nButton=1\n");
 }
 
 } // namespace

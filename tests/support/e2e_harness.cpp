@@ -234,16 +234,31 @@ bool EditorProcess::IsRunning() const {
     return editor.state() == QProcess::Running;
 }
 
-int EditorProcess::Terminate(std::chrono::milliseconds timeout) {
-    if (editor.state() == QProcess::NotRunning)
-        return editor.exitCode();
-    ::kill(pid_t(editor.processId()), SIGTERM);
-    if (editor.waitForFinished(int(timeout.count())) && editor.exitStatus() == QProcess::NormalExit)
-        return editor.exitCode();
-    editor.kill();
-    editor.waitForFinished(2000);
+int TerminateProcess(QProcess& process, std::chrono::milliseconds timeout) {
+    if (process.state() == QProcess::NotRunning)
+        return process.exitCode();
+    ::kill(pid_t(process.processId()), SIGTERM);
+    if (process.waitForFinished(int(timeout.count())) &&
+        process.exitStatus() == QProcess::NormalExit)
+        return process.exitCode();
+    process.kill();
+    process.waitForFinished(2000);
     return -1;
 }
+
+int EditorProcess::Terminate(std::chrono::milliseconds timeout) {
+    return TerminateProcess(editor, timeout);
+}
+
+std::string DevicesIni(const std::string& input, const std::string& output,
+                       const std::string& ctrlInput, const std::string& ctrlOutput) {
+    return "[MidiDevices]\nInput=" + input + "\nOutput=" + output + "\nCtrlInput=" + ctrlInput +
+           "\nCtrlOutput=" + ctrlOutput + "\n";
+}
+
+EditorPorts::EditorPorts(TestMidiPorts& ports)
+    : fromSynth(ports.AddSource("synth-out")), fromController(ports.AddSource("bcr-out")),
+      toSynth(ports.AddSink("synth-in")), toController(ports.AddSink("bcr-in")) {}
 
 std::string EditorProcess::Output() {
     output += editor.readAll().toStdString();

@@ -73,6 +73,24 @@ private:
     Sink& FindSink(const std::string& name);
 };
 
+// The [MidiDevices] section of an INI file that chooses the four named devices.
+std::string DevicesIni(const std::string& input, const std::string& output,
+                       const std::string& ctrlInput, const std::string& ctrlOutput);
+
+// Four ports of the test's own for an editor: from and to the synthesizer, from and to
+// the controller.
+struct EditorPorts {
+    explicit EditorPorts(TestMidiPorts& ports);
+    // The INI file's section choosing the four.
+    std::string Ini() const { return DevicesIni(fromSynth, toSynth, fromController, toController); }
+
+    std::string fromSynth, fromController, toSynth, toController;
+};
+
+// Sends SIGTERM to a started program and waits for its end: its exit code, or -1 when it
+// had to be killed.
+int TerminateProcess(QProcess& process, std::chrono::milliseconds timeout);
+
 // The real quorvin executable, copied into a temporary folder so that its INI file
 // (beside the executable) is the test's own.
 class EditorProcess {
