@@ -41,8 +41,13 @@ quorvin_jack_launch() {
     quorvin_jack_clear_stale
     local named=()
     [ -n "$name" ] && named=(-n "$name")
-    # -r before -d: no realtime scheduling, so it runs without special rights.
-    jackd "${named[@]}" -r -d dummy -r 48000 -p 128 >"$log" 2>&1 &
+    # Realtime scheduling where this user may have it: without it a client that the
+    # processor starves is late for its period, and MIDI written in that period is lost
+    # (a busy machine lost a message or more in most runs of the tests over JACK; with it,
+    # none). Elsewhere -r: no realtime scheduling, which needs no special rights.
+    local scheduling=(-r)
+    chrt -r 70 true 2>/dev/null && scheduling=(-R -P 70)
+    jackd "${named[@]}" "${scheduling[@]}" -d dummy -r 48000 -p 128 >"$log" 2>&1 &
     quorvin_jack_started=$!
     for _ in $(seq 1 50); do
         quorvin_jack_running && return 0

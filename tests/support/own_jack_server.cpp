@@ -1,6 +1,7 @@
 #include "support/own_jack_server.h"
 
 #include "platform/midi_services/rtmidi_apis.h"
+#include "support/jack_server_args.h"
 
 #include <chrono>
 #include <thread>
@@ -42,8 +43,7 @@ bool OwnJackServer::Start() {
 
 bool OwnJackServer::Launch(const std::string& name) {
     server_.setProcessChannelMode(QProcess::MergedChannels);
-    server_.start("jackd", {"-n", QString::fromStdString(name), "-r", "-d", "dummy", "-r", "48000",
-                            "-p", "128"});
+    server_.start("jackd", JackServerArgs(name));
     if (!server_.waitForStarted(5000))
         return false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
