@@ -20,10 +20,7 @@ XDisplay::XDisplay() {
 XDisplay::~XDisplay() {
     if (server.state() == QProcess::NotRunning)
         return;
-    server.terminate();
-    if (!server.waitForFinished(5000))
-        server.kill();
-    server.waitForFinished(1000);
+    StopProcess(server);
 }
 
 ShownEditor::ShownEditor(const XDisplay& display_, const QString& folder)

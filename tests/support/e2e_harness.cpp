@@ -2,6 +2,7 @@
 
 #include "platform/midi_services/rtmidi_apis.h"
 #include "platform/midi_services/rtmidi_output_close.h"
+#include "support/jack_server_args.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -60,8 +61,7 @@ JackServer::JackServer() : previousName(qgetenv("JACK_DEFAULT_SERVER")) {
     server.setStandardErrorFile(QProcess::nullDevice());
     // A test killed on its timeout takes its server with it.
     server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    server.start("jackd", {"-n", QString::fromStdString(name), "-r", "-d", "dummy", "-r", "48000",
-                           "-p", "128"});
+    server.start("jackd", JackServerArgs(name));
     qputenv("JACK_DEFAULT_SERVER", QByteArray::fromStdString(name));
     WaitUntil([this] { return Running(); }, std::chrono::seconds(10));
 }
@@ -69,10 +69,7 @@ JackServer::JackServer() : previousName(qgetenv("JACK_DEFAULT_SERVER")) {
 JackServer::~JackServer() {
     if (server.state() == QProcess::NotRunning)
         return;
-    server.terminate();
-    if (!server.waitForFinished(5000))
-        server.kill();
-    server.waitForFinished(1000);
+    StopProcess(server);
     if (previousName.isEmpty())
         qunsetenv("JACK_DEFAULT_SERVER");
     else
@@ -232,6 +229,13 @@ void EditorProcess::Start() {
 
 bool EditorProcess::IsRunning() const {
     return editor.state() == QProcess::Running;
+}
+
+void StopProcess(QProcess& process) {
+    process.terminate();
+    if (!process.waitForFinished(5000))
+        process.kill();
+    process.waitForFinished(1000);
 }
 
 int TerminateProcess(QProcess& process, std::chrono::milliseconds timeout) {

@@ -87,6 +87,10 @@ struct EditorPorts {
     std::string fromSynth, fromController, toSynth, toController;
 };
 
+// Ends a server started for a test: SIGTERM, and SIGKILL when it has not ended in five
+// seconds.
+void StopProcess(QProcess& process);
+
 // Sends SIGTERM to a started program and waits for its end: its exit code, or -1 when it
 // had to be killed.
 int TerminateProcess(QProcess& process, std::chrono::milliseconds timeout);
