@@ -8,14 +8,14 @@
 
 namespace {
 
-const QRgb tileCorner = qRgb(255, 0, 0);
-const QRgb tileBody = qRgb(0, 200, 0);
+const QRgb kTileCorner = qRgb(255, 0, 0);
+const QRgb kTileBody = qRgb(0, 200, 0);
 
 // A picture whose top-left pixel marks where each tile was drawn.
 QImage MarkedPicture(int width, int height) {
     QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(tileBody);
-    picture.setPixel(0, 0, tileCorner);
+    picture.fill(kTileBody);
+    picture.setPixel(0, 0, kTileCorner);
     return picture;
 }
 
@@ -23,7 +23,7 @@ std::vector<TilePos> CornersIn(const QImage& image) {
     std::vector<TilePos> corners;
     for (int x = 0; x < image.width(); ++x) {
         for (int y = 0; y < image.height(); ++y) {
-            if (image.pixel(x, y) == tileCorner) {
+            if (image.pixel(x, y) == kTileCorner) {
                 corners.push_back({x, y});
             }
         }
@@ -33,7 +33,7 @@ std::vector<TilePos> CornersIn(const QImage& image) {
 
 bool ShowsPictureAt(const QImage& image, int x, int y) {
     const QRgb p = image.pixel(x, y);
-    return p == tileBody || p == tileCorner;
+    return p == kTileBody || p == kTileCorner;
 }
 
 QByteArray JpegBytes(const QImage& image) {
