@@ -1,9 +1,11 @@
 #include "render.h"
+#include "support/error_of.h"
 #include "widgets/jpeg_loader.h"
 #include "widgets/wallpaper.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -225,15 +227,10 @@ TEST(JpegLoader, DamagedDataIsAnError) {
              Case{"png", png},
          }) {
         SCOPED_TRACE(c.name);
-        try {
-            DecodeJpeg(c.bytes);
-            ADD_FAILURE() << "decoded";
-        } catch (const EJpegError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Cannot decode JPEG picture: ", 0), 0u)
-                << e.what();
-            EXPECT_GT(std::string(e.what()).size(),
-                      std::string("Cannot decode JPEG picture: ").size());
-        }
+        const std::string lead = "Cannot decode JPEG picture: ";
+        const std::string message = ErrorOf<EJpegError>([&] { DecodeJpeg(c.bytes); });
+        EXPECT_EQ(message.rfind(lead, 0), 0u) << message;
+        EXPECT_GT(message.size(), lead.size()) << message;
     }
 }
 
@@ -262,11 +259,7 @@ TEST(Wallpaper, LoadsAFileAndNamesItOnFailure) {
     EXPECT_EQ(panel.Wallpaper().size(), QSize(12, 8));
 
     const QString missing = dir.filePath("missing.jpg");
-    try {
-        panel.LoadWallpaperFile(missing);
-        ADD_FAILURE() << "loaded";
-    } catch (const EJpegError& e) {
-        EXPECT_NE(std::string(e.what()).find(missing.toStdString()), std::string::npos);
-    }
+    EXPECT_THAT(ErrorOf<EJpegError>([&] { panel.LoadWallpaperFile(missing); }),
+                testing::HasSubstr(missing.toStdString()));
     EXPECT_EQ(panel.Wallpaper().size(), QSize(12, 8));
 }
