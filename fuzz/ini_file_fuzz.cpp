@@ -65,14 +65,14 @@ QByteArray FileContent(const QString& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    static const QString path =
+    static const QString kPath =
         QDir::temp().filePath(QStringLiteral("quorvin-fuzz-%1.INI").arg(getpid()));
     {
-        QFile file(path);
+        QFile file(kPath);
         FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         FUZZ_CHECK(file.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size));
     }
-    IniFile ini(path);
+    IniFile ini(kPath);
     const QString missing = QStringLiteral("\x01missing");
     // The names to watch: those in the file as it was, and those in it after each write.
     std::vector<Entry> names = Entries(reinterpret_cast<const char*>(data), size);
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         for (std::size_t i = 0; i < names.size(); ++i)
             if (!Same(names[i].section, write.section) || !Same(names[i].key, write.key))
                 FUZZ_CHECK(ini.ReadString(names[i].section, names[i].key, missing) == before[i]);
-        const QByteArray written = FileContent(path);
+        const QByteArray written = FileContent(kPath);
         for (const Entry& name : Entries(written.constData(), std::size_t(written.size())))
             names.push_back(name);
     }

@@ -4,11 +4,11 @@
 #include <cstdlib>
 
 namespace {
-constexpr uint8_t behringerId[] = {0x00, 0x20, 0x32};
-constexpr uint8_t bcr2000Model = 0x15;
-constexpr uint8_t anyId = 0x7F;
-constexpr uint8_t bclMessage = 0x20;
-constexpr uint8_t bclReply = 0x21;
+constexpr uint8_t kBehringerId[] = {0x00, 0x20, 0x32};
+constexpr uint8_t kBcr2000Model = 0x15;
+constexpr uint8_t kAnyId = 0x7F;
+constexpr uint8_t kBclMessage = 0x20;
+constexpr uint8_t kBclReply = 0x21;
 constexpr int kPositionsPerTurn = 96;
 constexpr int kMaxNameLength = 24;
 constexpr int kMax14 = 16383;
@@ -268,25 +268,25 @@ MidiMessages Bcr2000Sim::Receive(const uint8_t* data, size_t size) {
 
 void Bcr2000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& replies) {
     // F0 00 20 32 <device> <model> 20 <index hi> <index lo> <text> F7
-    const bool behringer = message.size() >= 5 && message[1] == behringerId[0] &&
-                           message[2] == behringerId[1] && message[3] == behringerId[2];
-    if (!behringer || message.size() < 10 || message[6] != bclMessage) {
+    const bool behringer = message.size() >= 5 && message[1] == kBehringerId[0] &&
+                           message[2] == kBehringerId[1] && message[3] == kBehringerId[2];
+    if (!behringer || message.size() < 10 || message[6] != kBclMessage) {
         log.push_back("ignored " + HexBytes(message) + " (not a BCL line)");
         return;
     }
-    if (message[4] != deviceId - 1 && message[4] != anyId) {
+    if (message[4] != deviceId - 1 && message[4] != kAnyId) {
         log.push_back("ignored " + HexBytes(message) + " (for another device id)");
         return;
     }
-    if (message[5] != bcr2000Model && message[5] != anyId) {
+    if (message[5] != kBcr2000Model && message[5] != kAnyId) {
         log.push_back("ignored " + HexBytes(message) + " (for another model)");
         return;
     }
     const int index = message[7] << 7 | message[8];
     const std::string text(message.begin() + 9, message.end() - 1);
     const BclError error = Interpret(index, text);
-    replies.push_back({0xF0, behringerId[0], behringerId[1], behringerId[2],
-                       static_cast<uint8_t>(deviceId - 1), bcr2000Model, bclReply, message[7],
+    replies.push_back({0xF0, kBehringerId[0], kBehringerId[1], kBehringerId[2],
+                       static_cast<uint8_t>(deviceId - 1), kBcr2000Model, kBclReply, message[7],
                        message[8], static_cast<uint8_t>(error), 0xF7});
     std::string line = "BCL " + std::to_string(index) + " \"" + text + "\"";
     if (error != BclError::None)

@@ -3,9 +3,9 @@
 #include <bit>
 
 namespace {
-const std::vector<const char*> waveNames = {"Brass&Str", "Violin",    "Ac. Piano", "Elec Piano",
-                                            "SynthBass", "Saxophone", "Clavinet",  "Bell-Gong"};
-const std::vector<const char*> octaveNames = {"16'", " 8'", " 4'", "INHIBIT"};
+const std::vector<const char*> kWaveNames = {"Brass&Str", "Violin",    "Ac. Piano", "Elec Piano",
+                                             "SynthBass", "Saxophone", "Clavinet",  "Bell-Gong"};
+const std::vector<const char*> kOctaveNames = {"16'", " 8'", " 4'", "INHIBIT"};
 } // namespace
 
 int Dw6000Field::Shift() const {
@@ -20,7 +20,7 @@ std::string Dw6000Field::Text(uint8_t byte) const {
 }
 
 const std::vector<Dw6000Field>& Dw6000Fields() {
-    static const std::vector<Dw6000Field> fields = {
+    static const std::vector<Dw6000Field> kFields = {
         {"Assign Mode", 0, 0x30, 2, {"Poly 1", "Poly 2", "Unison", "INHIBIT"}},
         {"Bend Osc", 0, 0x0F, 12, {}},
         {"Portamento", 1, 0x1F, 31, {}},
@@ -43,8 +43,8 @@ const std::vector<Dw6000Field>& Dw6000Fields() {
         {"VCA Sustain", 18, 0x1F, 31, {}},
         {"VCA Release", 19, 0x1F, 31, {}},
         {"Bend VCF", 18, 0x20, 1, {"Off", "On"}},
-        {"Osc1 Octave", 19, 0x60, 2, octaveNames},
-        {"Osc2 Octave", 20, 0x60, 2, octaveNames},
+        {"Osc1 Octave", 19, 0x60, 2, kOctaveNames},
+        {"Osc2 Octave", 20, 0x60, 2, kOctaveNames},
         {"MG Freq", 20, 0x1F, 31, {}},
         {"Kbd Track", 21, 0x60, 2, {"Off", "Half", "Full", "INHIBIT"}},
         {"MG Delay", 21, 0x1F, 3, {}},
@@ -52,8 +52,8 @@ const std::vector<Dw6000Field>& Dw6000Fields() {
         {"MG Osc", 22, 0x1F, 3, {}},
         {"Chorus", 23, 0x20, 1, {"Off", "On"}},
         {"MG VCF", 23, 0x1F, 31, {}},
-        {"Osc1 Wave", 24, 0x38, 7, waveNames},
-        {"Osc2 Wave", 24, 0x07, 7, waveNames},
+        {"Osc1 Wave", 24, 0x38, 7, kWaveNames},
+        {"Osc2 Wave", 24, 0x07, 7, kWaveNames},
         {"Osc2 Interval",
          25,
          0x38,
@@ -61,7 +61,7 @@ const std::vector<Dw6000Field>& Dw6000Fields() {
          {"Unison", "Third Below", "Third", "Fourth", "Fifth", "INHIBIT", "INHIBIT", "INHIBIT"}},
         {"Osc2 Detune", 25, 0x07, 6, {}},
     };
-    return fields;
+    return kFields;
 }
 
 std::string DescribePatchByte(const Dw6000Patch& patch, int byte) {

@@ -4,15 +4,15 @@
 #include <set>
 
 namespace {
-constexpr uint8_t korgId = 0x42;
-constexpr uint8_t dw6000Id = 0x04;
-constexpr uint8_t dataSaveRequest = 0x10;
-constexpr uint8_t writeRequest = 0x11;
-constexpr uint8_t writeCompleted = 0x21;
-constexpr uint8_t writeError = 0x22;
-constexpr uint8_t dataDump = 0x40;
-constexpr uint8_t parameterChange = 0x41;
-constexpr uint32_t programSeed = 6000;
+constexpr uint8_t kKorgId = 0x42;
+constexpr uint8_t kDw6000Id = 0x04;
+constexpr uint8_t kDataSaveRequest = 0x10;
+constexpr uint8_t kWriteRequest = 0x11;
+constexpr uint8_t kWriteCompleted = 0x21;
+constexpr uint8_t kWriteError = 0x22;
+constexpr uint8_t kDataDump = 0x40;
+constexpr uint8_t kParameterChange = 0x41;
+constexpr uint32_t kProgramSeed = 6000;
 
 // A patch with every field within its panel range and every other bit 0. The value is
 // taken modulo the range from the raw generator output, which is the same on every
@@ -38,7 +38,7 @@ int Dw6000ProgramFromName(const std::string& name) {
 }
 
 Dw6000Sim::Dw6000Sim(Dw6000Settings settings_) : settings(settings_) {
-    std::mt19937 generator(programSeed);
+    std::mt19937 generator(kProgramSeed);
     std::set<Dw6000Patch> seen;
     for (Dw6000Patch& program : programs) {
         do
@@ -85,7 +85,7 @@ bool Dw6000Sim::ChannelMatches(uint8_t nibble) const {
 }
 
 MidiMessage Dw6000Sim::Reply(std::initializer_list<uint8_t> body) const {
-    MidiMessage reply = {0xF0, korgId, FormatByte(), dw6000Id};
+    MidiMessage reply = {0xF0, kKorgId, FormatByte(), kDw6000Id};
     for (uint8_t b : body)
         reply.push_back(b);
     reply.push_back(0xF7);
@@ -116,7 +116,7 @@ void Dw6000Sim::Handle(std::span<const uint8_t> message, MidiMessages& replies) 
 
 void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& replies) {
     const size_t size = message.size(); // F0 ... F7, all between them data bytes
-    if (size < 4 || message[1] != korgId) {
+    if (size < 4 || message[1] != kKorgId) {
         Ignore(message, "not for a Korg instrument");
         return;
     }
@@ -131,7 +131,7 @@ void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& repl
         log.push_back("device id request: answered");
         return;
     }
-    if (format != 0x30 || size < 6 || message[3] != dw6000Id) {
+    if (format != 0x30 || size < 6 || message[3] != kDw6000Id) {
         Ignore(message, "not for a DW-6000");
         return;
     }
@@ -140,13 +140,13 @@ void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& repl
         return;
     }
     const uint8_t function = message[4];
-    if (function == dataSaveRequest && size == 6) {
-        MidiMessage dump = {0xF0, korgId, FormatByte(), dw6000Id, dataDump};
+    if (function == kDataSaveRequest && size == 6) {
+        MidiMessage dump = {0xF0, kKorgId, FormatByte(), kDw6000Id, kDataDump};
         dump.insert(dump.end(), editBuffer.begin(), editBuffer.end());
         dump.push_back(0xF7);
         replies.push_back(std::move(dump));
         log.push_back("data save request: sent the edit buffer");
-    } else if (function == parameterChange && size == 8) {
+    } else if (function == kParameterChange && size == 8) {
         const uint8_t byte = message[5];
         if (byte >= kDw6000PatchSize) {
             Ignore(message, "no such patch byte");
@@ -154,24 +154,24 @@ void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& repl
         }
         editBuffer[byte] = message[6];
         log.push_back(DescribePatchByte(editBuffer, byte));
-    } else if (function == writeRequest && size == 7) {
+    } else if (function == kWriteRequest && size == 7) {
         const uint8_t program = message[5];
         if (program >= kProgramCount) {
             Ignore(message, "no such program");
             return;
         }
         if (settings.writeProtected) {
-            replies.push_back(Reply({writeError}));
+            replies.push_back(Reply({kWriteError}));
             log.push_back("write request for program " + Dw6000ProgramName(program) +
                           ": refused, write protected");
             return;
         }
         programs[program] = editBuffer;
         currentProgram = program;
-        replies.push_back(Reply({writeCompleted}));
+        replies.push_back(Reply({kWriteCompleted}));
         log.push_back("write request: edit buffer written to program " +
                       Dw6000ProgramName(program));
-    } else if (function == dataDump && size == 6 + kDw6000PatchSize) {
+    } else if (function == kDataDump && size == 6 + kDw6000PatchSize) {
         std::copy(message.begin() + 5, message.begin() + 5 + kDw6000PatchSize, editBuffer.begin());
         log.push_back("data dump: loaded into the edit buffer");
     } else {

@@ -299,7 +299,7 @@ void DrawSegmentDigit(QPainter& p, const QRectF& cell, char c) {
     const double w = cell.width();
     const double h = cell.height();
     const double t = w * 0.16; // segment thickness
-    const double slant = 0.12;
+    constexpr double kSlant = 0.12;
     // Each segment as a line from one corner of the digit to another, corners in units of
     // the cell: (0,0) top left, (1,1) bottom right.
     static constexpr std::array<std::array<double, 4>, 7> kSegments = {{
@@ -312,7 +312,7 @@ void DrawSegmentDigit(QPainter& p, const QRectF& cell, char c) {
         {0, 0.5, 1, 0.5}, // g
     }};
     const auto at = [&](double u, double v) {
-        return QPointF(cell.left() + t + u * (w - 2 * t) + (1 - v) * slant * w,
+        return QPointF(cell.left() + t + u * (w - 2 * t) + (1 - v) * kSlant * w,
                        cell.top() + t / 2 + v * (h - t));
     };
     const unsigned lit = SegmentsOf(c);
@@ -457,17 +457,17 @@ void DrawWaveFrame(QPainter& p, const QRect& frame, const Recipe& recipe) {
     p.drawLine(frame.left() + 1, frame.top() + kFrameHeight / 2, frame.right() - 1,
                frame.top() + kFrameHeight / 2);
 
-    constexpr int samples = kFrameWidth * 8;
-    std::vector<double> wave(samples + 1);
+    constexpr int kSamples = kFrameWidth * 8;
+    std::vector<double> wave(kSamples + 1);
     double peak = 0;
-    for (int i = 0; i <= samples; ++i) {
-        wave[i] = Evaluate(recipe, static_cast<double>(i) / samples);
+    for (int i = 0; i <= kSamples; ++i) {
+        wave[i] = Evaluate(recipe, static_cast<double>(i) / kSamples);
         peak = std::max(peak, std::abs(wave[i]));
     }
     const double scale = 0.8 * (kFrameHeight / 2.0) / peak;
     QPolygonF trace;
-    for (int i = 0; i <= samples; ++i) {
-        trace << QPointF(frame.left() + static_cast<double>(i) * kFrameWidth / samples,
+    for (int i = 0; i <= kSamples; ++i) {
+        trace << QPointF(frame.left() + static_cast<double>(i) * kFrameWidth / kSamples,
                          midY - wave[i] * scale);
     }
     p.setRenderHint(QPainter::Antialiasing, true);

@@ -57,15 +57,15 @@ bool ApplyEditStep(EnvValues& values, int marker, EnvPoint p, int mx, int my, in
         return false;
     }
     // Marker -> index of the time value it moves (-1: none) and of its level value.
-    static constexpr int timeIndex[6] = {-1, 0, 2, 4, 6, -1};
-    static constexpr int levelIndex[6] = {7, 1, 3, 5, 5, 7};
+    static constexpr int kTimeIndex[6] = {-1, 0, 2, 4, 6, -1};
+    static constexpr int kLevelIndex[6] = {7, 1, 3, 5, 5, 7};
     const auto clamp = [max](int v) { return std::clamp(v, 0, max); };
-    if (const int t = timeIndex[marker]; t >= 0) {
+    if (const int t = kTimeIndex[marker]; t >= 0) {
         // The release segment is measured from the right edge, so it moves the other way.
         const int dx = marker == 4 ? mx - p.x : p.x - mx;
         values[t] = clamp(values[t] + dx * max / q);
     }
-    const int l = levelIndex[marker];
+    const int l = kLevelIndex[marker];
     values[l] = clamp(values[l] + (p.y - my) * max / hy);
     return true;
 }

@@ -31,7 +31,7 @@ extern "C" void OnJpegMessage(j_common_ptr cinfo, int level) {
     }
 }
 
-enum class DecodeResult { ok, libraryError, tooLarge };
+enum class DecodeResult { Ok, LibraryError, TooLarge };
 
 // The image is the caller's, so the jump out of libjpeg skips no destructor.
 DecodeResult DecodeInto(const unsigned char* data, unsigned long size, QImage& image,
@@ -42,7 +42,7 @@ DecodeResult DecodeInto(const unsigned char* data, unsigned long size, QImage& i
     err.pub.emit_message = OnJpegMessage;
     if (setjmp(err.jump) != 0) {
         jpeg_destroy_decompress(&cinfo);
-        return DecodeResult::libraryError;
+        return DecodeResult::LibraryError;
     }
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data, size);
@@ -54,7 +54,7 @@ DecodeResult DecodeInto(const unsigned char* data, unsigned long size, QImage& i
                    QImage::Format_RGB888);
     if (image.isNull()) {
         jpeg_destroy_decompress(&cinfo);
-        return DecodeResult::tooLarge;
+        return DecodeResult::TooLarge;
     }
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = image.scanLine(static_cast<int>(cinfo.output_scanline));
@@ -62,7 +62,7 @@ DecodeResult DecodeInto(const unsigned char* data, unsigned long size, QImage& i
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return DecodeResult::ok;
+    return DecodeResult::Ok;
 }
 
 } // namespace
@@ -75,11 +75,11 @@ QImage DecodeJpeg(const QByteArray& bytes) {
     ErrorManager err{};
     switch (DecodeInto(reinterpret_cast<const unsigned char*>(bytes.constData()),
                        static_cast<unsigned long>(bytes.size()), image, err)) {
-    case DecodeResult::ok:
+    case DecodeResult::Ok:
         return image.convertToFormat(QImage::Format_RGB32);
-    case DecodeResult::tooLarge:
+    case DecodeResult::TooLarge:
         throw EJpegError("Cannot decode JPEG picture: too large to hold in memory");
-    case DecodeResult::libraryError:
+    case DecodeResult::LibraryError:
         break;
     }
     throw EJpegError(std::string("Cannot decode JPEG picture: ") + err.message);

@@ -8,6 +8,7 @@
 // other device (its back end and full name). Each name is the full name cut to the
 // limit; where two would be equal, each of them is cut shorter and ends in "~" and four
 // hex digits drawn from its key, so the same set of ports gets the same names on every
-// run, and a name no other device shares stays as it is.
+// run, and a name no other device shares stays as it is. Devices with equal keys end in
+// "~" and their order among themselves (1, 2, ...) instead.
 std::vector<std::string> UniqueDeviceNames(const std::vector<std::string>& fullNames,
                                            const std::vector<std::string>& keys);

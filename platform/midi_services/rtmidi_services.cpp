@@ -59,18 +59,13 @@ std::string ApiKey(RtMidi::Api api) {
     return RtMidi::getApiName(api);
 }
 
-// Finds the port named `fullName` on `api` now; the numbering may have changed since
-// listing.
-template <typename Port>
-bool FindPort(Port& port, RtMidi::Api api, const std::string& fullName, unsigned& number) {
+// The names of the ports the back end has now, in RtMidi's numbering.
+template <typename Port> std::vector<std::string> ReportedPorts(Port& port) {
+    std::vector<std::string> reported;
     const unsigned count = port.getPortCount();
-    for (unsigned i = 0; i < count; ++i) {
-        if (RtMidiServices::StableName(api, port.getPortName(i)) == fullName) {
-            number = i;
-            return true;
-        }
-    }
-    return false;
+    for (unsigned i = 0; i < count; ++i)
+        reported.push_back(port.getPortName(i));
+    return reported;
 }
 
 void OnRtMidiInput(double, std::vector<unsigned char>* message, void* delivery) {
@@ -81,7 +76,7 @@ void OnRtMidiInput(double, std::vector<unsigned char>* message, void* delivery) 
 // What an open device is attached to, and whether that has gone since.
 struct RtMidiServices::Attachment {
     RtMidi::Api api = RtMidi::UNSPECIFIED;
-    std::string fullName;
+    std::string port;
     // The slot its far port is watched in, with its JACK list or ALSA watch.
     std::size_t slot = WatchedPorts::kNoSlot;
     bool lost = false;
@@ -140,8 +135,16 @@ RtMidiServices::~RtMidiServices() {
 std::string RtMidiServices::StableName(RtMidi::Api api, const std::string& reported) {
     if (api != RtMidi::LINUX_ALSA)
         return reported;
-    static const std::regex alsaNumbers(R"( \d+:\d+$)");
-    return std::regex_replace(reported, alsaNumbers, "");
+    static const std::regex kAlsaAddress(R"( \d+:\d+$)");
+    return std::regex_replace(reported, kAlsaAddress, "");
+}
+
+std::optional<unsigned> RtMidiServices::PortNumber(const std::vector<std::string>& reported,
+                                                   const std::string& port) {
+    for (std::size_t i = 0; i < reported.size(); ++i)
+        if (reported[i] == port)
+            return static_cast<unsigned>(i);
+    return std::nullopt;
 }
 
 std::optional<uint32_t> RtMidiServices::FindListed(const std::vector<ListedDevice>& devices,
@@ -165,9 +168,10 @@ void ListWith(Listers& listers, RtMidi::Api api, const std::string& client,
         lister = MakePort<Port>(api, client);
     if (!lister)
         return;
-    const unsigned count = lister->getPortCount();
-    for (unsigned i = 0; i < count; ++i)
-        devices.push_back({api, RtMidiServices::StableName(api, lister->getPortName(i)), {}});
+    for (std::string& port : ReportedPorts(*lister)) {
+        std::string fullName = RtMidiServices::StableName(api, port);
+        devices.push_back({api, std::move(port), std::move(fullName), {}});
+    }
 }
 } // namespace
 
@@ -185,7 +189,7 @@ std::vector<RtMidiServices::ListedDevice> RtMidiServices::List(bool input) {
         // An input device is a port that sends, an output device one that receives.
         for (std::string& port : input ? jack_->Sources() : jack_->Sinks())
             if (port.rfind(ownPrefix_, 0) != 0)
-                devices.push_back({RtMidi::UNIX_JACK, std::move(port), {}});
+                devices.push_back({RtMidi::UNIX_JACK, port, port, {}});
     }
 #endif
     for (RtMidi::Api api : {RtMidi::WINDOWS_MM, RtMidi::MACOSX_CORE}) {
@@ -224,7 +228,7 @@ bool RtMidiServices::Gone(const Attachment& attachment,
         return true;
 #endif
     for (const ListedDevice& device : listed)
-        if (device.api == attachment.api && device.fullName == attachment.fullName)
+        if (device.api == attachment.api && device.port == attachment.port)
             return false;
     return true;
 }
@@ -367,7 +371,7 @@ uint32_t RtMidiServices::Attach(Port& port, const ListedDevice& device, const st
                                 bool input, Attachment& attachment) {
     const char* own = input ? kOwnInput : kOwnOutput;
     attachment.api = device.api;
-    attachment.fullName = device.fullName;
+    attachment.port = device.port;
     uint32_t result = MidiResult::kOk;
     try {
         if (device.api == RtMidi::UNIX_JACK) {
@@ -377,17 +381,19 @@ uint32_t RtMidiServices::Attach(Port& port, const ListedDevice& device, const st
             // first, so that its going away from now on is seen.
             port.openVirtualPort(own);
 #ifdef QUORVIN_HAVE_JACK
-            attachment.slot = jack_->Watch(device.fullName);
+            attachment.slot = jack_->Watch(device.port);
             const std::string mine = client + ":" + own;
-            if (!(input ? jack_->Connect(device.fullName, mine)
-                        : jack_->Connect(mine, device.fullName)))
+            if (!(input ? jack_->Connect(device.port, mine) : jack_->Connect(mine, device.port)))
                 result = MidiResult::kBadDeviceId;
 #endif
-        } else if (unsigned number = 0; !FindPort(port, device.api, device.fullName, number)) {
+        } else if (const std::optional<unsigned> number =
+                       PortNumber(ReportedPorts(port), device.port);
+                   !number) {
+            // Gone since the listing, or another port in its place.
             result = MidiResult::kBadDeviceId;
         } else {
-            WatchAlsaPort(port.getPortName(number), attachment);
-            port.openPort(number, own);
+            WatchAlsaPort(device.port, attachment);
+            port.openPort(*number, own);
             result = port.isPortOpen() ? MidiResult::kOk : MidiResult::kAllocated;
         }
     } catch (const RtMidiError&) {
@@ -401,10 +407,10 @@ uint32_t RtMidiServices::Attach(Port& port, const ListedDevice& device, const st
 void RtMidiServices::WatchAlsaPort(const std::string& reported, Attachment& attachment) {
 #ifdef QUORVIN_HAVE_ALSA
     // RtMidi names an ALSA port "client:port c:p", with its address last.
-    static const std::regex address(R"( (\d+):(\d+)$)");
+    static const std::regex kAddress(R"( (\d+):(\d+)$)");
     std::smatch found;
     if (attachment.api == RtMidi::LINUX_ALSA && alsa_ &&
-        std::regex_search(reported, found, address))
+        std::regex_search(reported, found, kAddress))
         attachment.slot = alsa_->Watch(std::stoi(found[1]), std::stoi(found[2]));
 #else
     (void)reported;

@@ -3,9 +3,10 @@
 // machine (ALSA sequencer, then JACK when a server runs, or the platform's own),
 // numbered from 0 in that order as they were last listed. Listed names are stable
 // across runs (ALSA's client:port numbers are left out) and unique within the name
-// limit; each listed device keeps its full identity, by which it is opened, since
-// numbers shift when devices come and go. This program's own JACK ports are not
-// listed.
+// limit; each listed device keeps the port it was listed for (for ALSA, RtMidi's name
+// with the client:port address, which tells two identical interfaces apart), by which
+// it is opened, since numbers shift when devices come and go. This program's own JACK
+// ports are not listed.
 //
 // Devices coming and going are heard from JACK (its port notices, and the server's
 // files while no server runs) and from ALSA's announce port. An open device is lost
@@ -36,10 +37,12 @@ class JackPortList;
 
 class RtMidiServices : public DeliveringMidiServices {
 public:
-    // One listed device: the back end it belongs to, its full name there (stable: no
-    // ALSA numbers) and the unique name it is listed under.
+    // One listed device: the back end it belongs to, its port as the back end reported
+    // it (for ALSA with its address), its full name there (stable: no ALSA numbers) and
+    // the unique name it is listed under.
     struct ListedDevice {
         RtMidi::Api api;
+        std::string port;
         std::string fullName;
         std::string name;
     };
@@ -89,6 +92,11 @@ public:
 
     // The name a port reported by a back end is known by across runs.
     static std::string StableName(RtMidi::Api api, const std::string& reported);
+    // The number of the listed `port` among the ports a back end reports now (RtMidi's
+    // names, in its numbering): for ALSA, the port at its address if it still carries
+    // its name; none when that place is empty or holds another port.
+    static std::optional<unsigned> PortNumber(const std::vector<std::string>& reported,
+                                              const std::string& port);
 
 protected:
     MidiInputDelivery* DeliveryOf(MidiHandle handle) override;

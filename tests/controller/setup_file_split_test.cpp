@@ -1,4 +1,5 @@
 #include "controller/setup_file_split.h"
+#include "support/error_of.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -46,15 +47,9 @@ Bytes WithSecondMessageOf(std::size_t length) {
 
 TEST(SplitSetupFile, RefusesTheFileWhenAMessageExceedsSixteenBits) {
     EXPECT_EQ(SplitSetupFile(WithSecondMessageOf(65535)), (Messages{{0, 3}, {3, 65535}}));
-    try {
-        SplitSetupFile(WithSecondMessageOf(65536));
-        FAIL() << "a message of 65536 bytes was accepted";
-    } catch (const ESetupFileError& error) {
-        EXPECT_STREQ(error.what(),
-                     "Message 2 of the set-up file Quorvin.SYX, at byte 3, is 65536 bytes long; "
-                     "the controller output takes at most 65535 bytes a message. Nothing was "
-                     "sent.");
-    }
+    EXPECT_EQ(ErrorOf<ESetupFileError>([] { SplitSetupFile(WithSecondMessageOf(65536)); }),
+              "Message 2 of the set-up file Quorvin.SYX, at byte 3, is 65536 bytes long; the "
+              "controller output takes at most 65535 bytes a message. Nothing was sent.");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,34 @@ TEST(DeviceNames, StableNamesLeaveOutAlsaNumbersOnly) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(RtMidiServices::StableName(c.api, c.reported), c.stable) << c.reported;
+}
+
+// Two identical interfaces differ only in their ALSA addresses: a listed port opens at
+// its own address, and only while the port there still carries its name.
+TEST(DeviceNames, AListedPortOpensAtItsOwnAddressOnly) {
+    const std::string through = "Midi Through:Midi Through Port-0 14:0";
+    const std::string first = "BCR2000:BCR2000 Port 1 20:0";
+    const std::string second = "BCR2000:BCR2000 Port 1 24:0";
+    struct Case {
+        const char* what;
+        std::vector<std::string> reported;
+        std::string listed;
+        std::optional<unsigned> number;
+    };
+    const Case cases[] = {
+        {"the first of two", {through, first, second}, first, 1},
+        {"the second of two", {through, first, second}, second, 2},
+        {"numbered anew since listing", {first, second}, second, 1},
+        {"gone, its twin left", {through, first}, second, std::nullopt},
+        {"back at another address", {first, "BCR2000:BCR2000 Port 1 28:0"}, second, std::nullopt},
+        {"another interface in its place",
+         {first, "UM-ONE:UM-ONE MIDI 1 24:0"},
+         second,
+         std::nullopt},
+        {"a JACK port, by its name", {"synth:in", "bcr:in"}, "bcr:in", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RtMidiServices::PortNumber(c.reported, c.listed), c.number) << c.what;
 }
 
 TEST(DeviceNames, NamesAreCutAndOnlyCollidingOnesGetASuffix) {
@@ -56,6 +85,14 @@ TEST(DeviceNames, TheSamePortOnTwoBackEndsAndEqualKeysStillGetUniqueNames) {
     EXPECT_NE(bothApis[0], bothApis[1]);
     const std::vector<std::string> same = UniqueDeviceNames({port, port, port}, {"k", "k", "k"});
     EXPECT_EQ(std::set<std::string>(same.begin(), same.end()).size(), 3u);
+    // Identical interfaces are told apart by their order among themselves, which a
+    // device listed before them does not change.
+    const std::string other = "UM-ONE:UM-ONE MIDI 1";
+    const std::string key = "ALSA:" + port;
+    const std::vector<std::string> twins = {port + "~1", port + "~2"};
+    EXPECT_EQ(UniqueDeviceNames({port, port}, {key, key}), twins);
+    EXPECT_EQ(UniqueDeviceNames({other, port, port}, {"ALSA:" + other, key, key}),
+              (std::vector<std::string>{other, twins[0], twins[1]}));
     // A name that happens to look like a suffixed one is told apart as well.
     const std::vector<std::string> lookalike = UniqueDeviceNames(
         {"abc", "abc", UniqueDeviceNames({"abc", "abc"}, {"1", "2"})[0]}, {"1", "2", "3"});

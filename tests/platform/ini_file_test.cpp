@@ -1,4 +1,5 @@
 #include "platform/shell/ini_file.h"
+#include "support/error_of.h"
 #include "support/temp_folder.h"
 
 #include <QFile>
@@ -117,12 +118,9 @@ TEST_F(IniFileTest, EveryWriteReachesTheFileAtOnce) {
 TEST_F(IniFileTest, FailedWriteRaisesAnErrorNamingTheFile) {
     const QString fileName = folder.File("missing folder/quorvin.INI");
     IniFile unwritable(fileName);
-    try {
-        unwritable.WriteString("Donate", "Button", "1");
-        FAIL() << "no error raised";
-    } catch (const EIniFileError& error) {
-        EXPECT_EQ(QString::fromUtf8(error.what()), "Unable to write to " + fileName);
-    }
+    EXPECT_EQ(QString::fromStdString(
+                  ErrorOf<EIniFileError>([&] { unwritable.WriteString("Donate", "Button", "1"); })),
+              "Unable to write to " + fileName);
 }
 
 TEST_F(IniFileTest, BoolsAreWrittenAsOneAndZero) {

@@ -56,7 +56,7 @@ MidiMessage Cc(int channel, int controller, int value) {
 }
 
 // A preset of our own: one encoder and one button for each behaviour under test.
-const std::vector<std::string> ourPreset = {
+const std::vector<std::string> kOurPreset = {
     "$rev R1",
     "$preset",
     "  .name 'quorvin test'   ; a comment",
@@ -98,8 +98,8 @@ const std::vector<std::string> ourPreset = {
 class LoadedBcr : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::vector<int> errors = SendLines(sim, ourPreset);
-        ASSERT_EQ(errors, std::vector<int>(ourPreset.size(), 0));
+        const std::vector<int> errors = SendLines(sim, kOurPreset);
+        ASSERT_EQ(errors, std::vector<int>(kOurPreset.size(), 0));
         sim.TakeLog();
     }
     Bcr2000Sim sim;

@@ -24,7 +24,7 @@ Dw6000Patch PatchFilledWith(uint8_t byte) {
 }
 
 TEST(Dw6000Sim, AnswersEachRequestKind) {
-    enum class Answer { none, dump, deviceId, writeCompleted, writeError };
+    enum class Answer { None, Dump, DeviceId, WriteCompleted, WriteError };
     struct Case {
         const char* what;
         Dw6000Settings settings;
@@ -36,28 +36,28 @@ TEST(Dw6000Sim, AnswersEachRequestKind) {
     const Dw6000Settings channel3{3, true, false};
     const Dw6000Settings protectedWrite{1, true, true};
     const Case cases[] = {
-        {"data save request", strict, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}, Answer::dump},
-        {"device id request", strict, {0xF0, 0x42, 0x40, 0xF7}, Answer::deviceId},
+        {"data save request", strict, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}, Answer::Dump},
+        {"device id request", strict, {0xF0, 0x42, 0x40, 0xF7}, Answer::DeviceId},
         {"write request",
          strict,
          {0xF0, 0x42, 0x30, 0x04, 0x11, 0x05, 0xF7},
-         Answer::writeCompleted},
+         Answer::WriteCompleted},
         {"write request, protected",
          protectedWrite,
          {0xF0, 0x42, 0x30, 0x04, 0x11, 0x05, 0xF7},
-         Answer::writeError},
-        {"request on its channel 3", channel3, {0xF0, 0x42, 0x32, 0x04, 0x10, 0xF7}, Answer::dump},
-        {"device id on channel 3", channel3, {0xF0, 0x42, 0x42, 0xF7}, Answer::deviceId},
-        {"other channel, strict", strict, {0xF0, 0x42, 0x31, 0x04, 0x10, 0xF7}, Answer::none},
-        {"device id other channel, strict", strict, {0xF0, 0x42, 0x41, 0xF7}, Answer::none},
-        {"other channel, loose", loose, {0xF0, 0x42, 0x35, 0x04, 0x10, 0xF7}, Answer::dump},
-        {"channel 1 to a synth on 3", channel3, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}, Answer::none},
-        {"other model", strict, {0xF0, 0x42, 0x30, 0x05, 0x10, 0xF7}, Answer::none},
-        {"other maker", strict, {0xF0, 0x43, 0x30, 0x04, 0x10, 0xF7}, Answer::none},
-        {"truncated", strict, {0xF0, 0x42, 0x30, 0x04, 0x10}, Answer::none},
-        {"one byte too many", strict, {0xF0, 0x42, 0x30, 0x04, 0x10, 0x00, 0xF7}, Answer::none},
-        {"write to program 64", strict, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x40, 0xF7}, Answer::none},
-        {"unknown function", strict, {0xF0, 0x42, 0x30, 0x04, 0x12, 0xF7}, Answer::none},
+         Answer::WriteError},
+        {"request on its channel 3", channel3, {0xF0, 0x42, 0x32, 0x04, 0x10, 0xF7}, Answer::Dump},
+        {"device id on channel 3", channel3, {0xF0, 0x42, 0x42, 0xF7}, Answer::DeviceId},
+        {"other channel, strict", strict, {0xF0, 0x42, 0x31, 0x04, 0x10, 0xF7}, Answer::None},
+        {"device id other channel, strict", strict, {0xF0, 0x42, 0x41, 0xF7}, Answer::None},
+        {"other channel, loose", loose, {0xF0, 0x42, 0x35, 0x04, 0x10, 0xF7}, Answer::Dump},
+        {"channel 1 to a synth on 3", channel3, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}, Answer::None},
+        {"other model", strict, {0xF0, 0x42, 0x30, 0x05, 0x10, 0xF7}, Answer::None},
+        {"other maker", strict, {0xF0, 0x43, 0x30, 0x04, 0x10, 0xF7}, Answer::None},
+        {"truncated", strict, {0xF0, 0x42, 0x30, 0x04, 0x10}, Answer::None},
+        {"one byte too many", strict, {0xF0, 0x42, 0x30, 0x04, 0x10, 0x00, 0xF7}, Answer::None},
+        {"write to program 64", strict, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x40, 0xF7}, Answer::None},
+        {"unknown function", strict, {0xF0, 0x42, 0x30, 0x04, 0x12, 0xF7}, Answer::None},
     };
     for (const Case& c : cases) {
         Dw6000Sim sim(c.settings);
@@ -65,27 +65,27 @@ TEST(Dw6000Sim, AnswersEachRequestKind) {
         const Dw6000Patch before = sim.EditBuffer();
         MidiMessages expected;
         switch (c.answer) {
-        case Answer::none:
+        case Answer::None:
             break;
-        case Answer::dump:
+        case Answer::Dump:
             expected = {DumpOf(before, format)};
             break;
-        case Answer::deviceId:
+        case Answer::DeviceId:
             expected = {{0xF0, 0x42, format, 0x04, 0xF7}};
             break;
-        case Answer::writeCompleted:
+        case Answer::WriteCompleted:
             expected = {{0xF0, 0x42, format, 0x04, 0x21, 0xF7}};
             break;
-        case Answer::writeError:
+        case Answer::WriteError:
             expected = {{0xF0, 0x42, format, 0x04, 0x22, 0xF7}};
             break;
         }
         const Dw6000Patch program5 = sim.Program(5);
         EXPECT_EQ(Send(sim, c.in), expected) << c.what;
         EXPECT_EQ(sim.EditBuffer(), before) << c.what;
-        const bool written = c.answer == Answer::writeCompleted;
+        const bool written = c.answer == Answer::WriteCompleted;
         EXPECT_EQ(sim.Program(5), written ? before : program5) << c.what;
-        if (c.answer == Answer::dump) {
+        if (c.answer == Answer::Dump) {
             EXPECT_EQ(expected[0].size(), 32u);
         }
     }

@@ -14,9 +14,9 @@ void PrintTo(const EnvPoint& p, std::ostream* os) {
 
 namespace {
 
-const QRgb aqua = qRgb(0, 255, 255);
-const QRgb teal = qRgb(0, 128, 128);
-const QRgb black = qRgb(0, 0, 0);
+const QRgb kAqua = qRgb(0, 255, 255);
+const QRgb kTeal = qRgb(0, 128, 128);
+const QRgb kBlack = qRgb(0, 0, 0);
 
 // Centres of hollow squares in `colour` with half side s. A square cut by the picture's
 // edge counts when the part inside is complete: a corner marker keeps 2s - 1 pixels.
@@ -75,7 +75,7 @@ void MakeWindowGraph(Tmbadsr2& graph) {
     graph.SetGradientType(gr2TopToBottom);
 }
 
-const EnvValues workedExample{5, 31, 1, 20, 31, 10, 10, 0};
+const EnvValues kWorkedExample{5, 31, 1, 20, 31, 10, 10, 0};
 
 } // namespace
 
@@ -118,7 +118,7 @@ TEST_P(EnvelopePointsDrawn, MarkersSitOnThePoints) {
     graph.SetMax(c.max);
     SetValues(graph, c.values);
     const QImage image = Render(graph);
-    EXPECT_EQ(Sorted(FindMarkers(image, aqua, 3)), c.points);
+    EXPECT_EQ(Sorted(FindMarkers(image, kAqua, 3)), c.points);
     // The geometry the hit test uses gives the very points that were drawn.
     std::set<std::pair<int, int>> unique;
     for (const EnvPoint& p : EnvelopePoints(c.width, c.height, c.max, c.values)) {
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  178,
                                  117,
                                  32,
-                                 workedExample,
+                                 kWorkedExample,
                                  {{0, 116}, {37, 4}, {79, 44}, {80, 80}, {147, 80}, {177, 116}}},
                       // Times at Max draw zero-width segments, at 0 a quarter of the width; level
                       // Max lies on row 0 and level 0 on the bottom row.
@@ -263,7 +263,7 @@ TEST(EnvelopeGraph, GradientFollowsSettingChanges) {
     EXPECT_EQ(qBlue(Render(graph).pixel(100, 116)), 197);
 
     graph.SetGradientEnabled(false);
-    EXPECT_EQ(Render(graph).pixel(100, 60), black);
+    EXPECT_EQ(Render(graph).pixel(100, 60), kBlack);
 
     // A resized graph gets a gradient of its new size, not a stretched or partial one.
     graph.SetGradientEnabled(true);
@@ -337,14 +337,14 @@ TEST(EnvelopeGraph, FillAndGuideLines) {
         QRgb baseDot;    // (100, 116) on the base line
         QRgb baseGap;    // (101, 116)
     };
-    for (const Case c : {Case{false, true, black, aqua, black, aqua, black},
-                         Case{true, true, teal, aqua, teal, aqua, teal},
-                         Case{false, false, black, black, black, black, black},
-                         Case{true, false, teal, teal, teal, teal, teal}}) {
+    for (const Case c : {Case{false, true, kBlack, kAqua, kBlack, kAqua, kBlack},
+                         Case{true, true, kTeal, kAqua, kTeal, kAqua, kTeal},
+                         Case{false, false, kBlack, kBlack, kBlack, kBlack, kBlack},
+                         Case{true, false, kTeal, kTeal, kTeal, kTeal, kTeal}}) {
         SCOPED_TRACE(testing::Message() << "fill " << c.fill << " vlines " << c.vlines);
         Tmbadsr2 graph;
         MakeWindowGraph(graph);
-        SetValues(graph, workedExample);
+        SetValues(graph, kWorkedExample);
         graph.SetFillEnabled(c.fill);
         graph.SetShowVLines(c.vlines);
         const QImage image = Render(graph);
@@ -362,10 +362,10 @@ TEST(EnvelopeGraph, FillAndGuideLines) {
 TEST(EnvelopeGraph, NoMarkersDrawnButStillGrabbable) {
     Tmbadsr2 graph;
     MakeWindowGraph(graph);
-    SetValues(graph, workedExample);
+    SetValues(graph, kWorkedExample);
     graph.SetMarkerSize(0);
-    EXPECT_TRUE(FindMarkers(Render(graph), aqua, 3).empty());
-    const EnvPoints p = EnvelopePoints(178, 117, 32, workedExample);
+    EXPECT_TRUE(FindMarkers(Render(graph), kAqua, 3).empty());
+    const EnvPoints p = EnvelopePoints(178, 117, 32, kWorkedExample);
     EXPECT_EQ(IsMouseOnMarker(p, 0, 37 + 5, 4 - 5), 1);
     EXPECT_EQ(IsMouseOnMarker(p, 0, 37 + 6, 4), -1);
     EXPECT_EQ(IsMouseOnMarker(p, 8, 37 + 8, 4 + 8), 1);
@@ -410,7 +410,7 @@ TEST_P(EnvelopeMouseEditing, DragChangesValuesAndRaisesOnChange) {
     const Drag& d = GetParam();
     Tmbadsr2 graph;
     MakeWindowGraph(graph);
-    SetValues(graph, workedExample);
+    SetValues(graph, kWorkedExample);
     graph.SetAlwayDetect(d.alwayDetect);
     int changes = 0;
     graph.OnChange = [&](QObject* sender) {
@@ -428,7 +428,7 @@ TEST_P(EnvelopeMouseEditing, DragChangesValuesAndRaisesOnChange) {
 
     // The graph shows the edited envelope.
     const EnvPoints p = EnvelopePoints(178, 117, 32, d.expected);
-    const std::vector<EnvPoint> found = FindMarkers(Render(graph), aqua, 3);
+    const std::vector<EnvPoint> found = FindMarkers(Render(graph), kAqua, 3);
     for (const EnvPoint& point : p) {
         EXPECT_NE(std::find(found.begin(), found.end(), point), found.end())
             << point.x << "," << point.y;
@@ -497,14 +497,14 @@ INSTANTIATE_TEST_SUITE_P(
              Qt::LeftButton,
              {3, 31, 1, 20, 31, 10, 10, 0},
              1},
-        Drag{"pressOffMarkers", {120, 30}, {140, 10}, 2, true, Qt::LeftButton, workedExample, 0},
-        Drag{"rightButton", {37, 4}, {100, 4}, 2, true, Qt::RightButton, workedExample, 0}),
+        Drag{"pressOffMarkers", {120, 30}, {140, 10}, 2, true, Qt::LeftButton, kWorkedExample, 0},
+        Drag{"rightButton", {37, 4}, {100, 4}, 2, true, Qt::RightButton, kWorkedExample, 0}),
     [](const auto& caseInfo) { return caseInfo.param.name; });
 
 TEST(EnvelopeGraph, MoveRedrawsOnlyWithTheLeftButtonDown) {
     Tmbadsr2 graph;
     MakeWindowGraph(graph);
-    SetValues(graph, workedExample);
+    SetValues(graph, kWorkedExample);
     graph.show();
     QApplication::processEvents();
     PaintCounter counter;
@@ -513,13 +513,13 @@ TEST(EnvelopeGraph, MoveRedrawsOnlyWithTheLeftButtonDown) {
     Send(graph, QEvent::MouseButtonPress, {37, 4}, Qt::LeftButton, Qt::LeftButton);
     Send(graph, QEvent::MouseMove, {60, 4}, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(counter.paints, 0);
-    EXPECT_EQ(Values(graph), workedExample);
+    EXPECT_EQ(Values(graph), kWorkedExample);
 
     // Off the markers a move with the button down only redraws.
     Send(graph, QEvent::MouseButtonPress, {120, 30}, Qt::LeftButton, Qt::LeftButton);
     Send(graph, QEvent::MouseMove, {125, 30}, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(counter.paints, 1);
-    EXPECT_EQ(Values(graph), workedExample);
+    EXPECT_EQ(Values(graph), kWorkedExample);
 }
 
 TEST(EnvelopeGraph, SettersRedrawOnlyOnChange) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QRgb parentColour = qRgb(255, 0, 255);
+const QRgb kParentColour = qRgb(255, 0, 255);
 
 // Each column of the strip carries its own index in red (low byte) and green (high byte).
 QImage NumberedStrip(int width, int height) {
@@ -24,7 +24,7 @@ QImage NumberedStrip(int width, int height) {
 // -1 where the control shows its parent's colour.
 int StripColumnAt(const QImage& image, int x, int y) {
     const QRgb p = image.pixel(x, y);
-    if (p == parentColour) {
+    if (p == kParentColour) {
         return -1;
     }
     return qRed(p) + 256 * qGreen(p);
@@ -37,7 +37,7 @@ struct Mounted {
     Mounted() {
         parent.resize(182, 105);
         QPalette palette = parent.palette();
-        palette.setColor(QPalette::Window, QColor(parentColour));
+        palette.setColor(QPalette::Window, QColor(kParentColour));
         parent.setPalette(palette);
         parent.setAutoFillBackground(true);
         strip = new Tmbgrafsw(&parent);
@@ -143,7 +143,7 @@ TEST(PictureStripControl, EmptyStripShowsOnlyTheParent) {
     m.strip->SetState(5);
     const QImage image = Render(m.parent);
     for (const QPoint p : {QPoint(0, 0), QPoint(90, 50), QPoint(181, 104)}) {
-        EXPECT_EQ(image.pixel(p), parentColour);
+        EXPECT_EQ(image.pixel(p), kParentColour);
     }
 }
 

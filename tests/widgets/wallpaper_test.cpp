@@ -1,21 +1,23 @@
 #include "render.h"
+#include "support/error_of.h"
 #include "widgets/jpeg_loader.h"
 #include "widgets/wallpaper.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-const QRgb tileCorner = qRgb(255, 0, 0);
-const QRgb tileBody = qRgb(0, 200, 0);
+const QRgb kTileCorner = qRgb(255, 0, 0);
+const QRgb kTileBody = qRgb(0, 200, 0);
 
 // A picture whose top-left pixel marks where each tile was drawn.
 QImage MarkedPicture(int width, int height) {
     QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(tileBody);
-    picture.setPixel(0, 0, tileCorner);
+    picture.fill(kTileBody);
+    picture.setPixel(0, 0, kTileCorner);
     return picture;
 }
 
@@ -23,7 +25,7 @@ std::vector<TilePos> CornersIn(const QImage& image) {
     std::vector<TilePos> corners;
     for (int x = 0; x < image.width(); ++x) {
         for (int y = 0; y < image.height(); ++y) {
-            if (image.pixel(x, y) == tileCorner) {
+            if (image.pixel(x, y) == kTileCorner) {
                 corners.push_back({x, y});
             }
         }
@@ -33,7 +35,7 @@ std::vector<TilePos> CornersIn(const QImage& image) {
 
 bool ShowsPictureAt(const QImage& image, int x, int y) {
     const QRgb p = image.pixel(x, y);
-    return p == tileBody || p == tileCorner;
+    return p == kTileBody || p == kTileCorner;
 }
 
 QByteArray JpegBytes(const QImage& image) {
@@ -225,15 +227,10 @@ TEST(JpegLoader, DamagedDataIsAnError) {
              Case{"png", png},
          }) {
         SCOPED_TRACE(c.name);
-        try {
-            DecodeJpeg(c.bytes);
-            ADD_FAILURE() << "decoded";
-        } catch (const EJpegError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Cannot decode JPEG picture: ", 0), 0u)
-                << e.what();
-            EXPECT_GT(std::string(e.what()).size(),
-                      std::string("Cannot decode JPEG picture: ").size());
-        }
+        const std::string lead = "Cannot decode JPEG picture: ";
+        const std::string message = ErrorOf<EJpegError>([&] { DecodeJpeg(c.bytes); });
+        EXPECT_EQ(message.rfind(lead, 0), 0u) << message;
+        EXPECT_GT(message.size(), lead.size()) << message;
     }
 }
 
@@ -262,11 +259,7 @@ TEST(Wallpaper, LoadsAFileAndNamesItOnFailure) {
     EXPECT_EQ(panel.Wallpaper().size(), QSize(12, 8));
 
     const QString missing = dir.filePath("missing.jpg");
-    try {
-        panel.LoadWallpaperFile(missing);
-        ADD_FAILURE() << "loaded";
-    } catch (const EJpegError& e) {
-        EXPECT_NE(std::string(e.what()).find(missing.toStdString()), std::string::npos);
-    }
+    EXPECT_THAT(ErrorOf<EJpegError>([&] { panel.LoadWallpaperFile(missing); }),
+                testing::HasSubstr(missing.toStdString()));
     EXPECT_EQ(panel.Wallpaper().size(), QSize(12, 8));
 }
