@@ -5,7 +5,11 @@
 // A row stands for a device by its name, which means the same device in every listing:
 // a chosen row opens the device of its name, found anew when it is opened. A chosen
 // device that is not there keeps its row, shown absent, until it returns or the user
-// chooses another row.
+// chooses another row. Names are matched ignoring case, as the settings file's are.
+//
+// A dialog runs an event loop of its own, in which the devices notice may come: a
+// refill then would shift the rows under the operation that opened the dialog. While
+// an operation on the lists runs, a refill asked for waits, and runs once it is done.
 #include "app/tf_midi.h"
 
 #include "midi/midi_device_watch.h"
@@ -15,9 +19,11 @@
 #include "platform/shell/ini_file.h"
 
 #include <QListWidget>
+#include <QMetaObject>
 #include <QPushButton>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -29,10 +35,16 @@ const QString kNone = QStringLiteral("None");
 const QString kAbsentMark = QStringLiteral(" (absent)");
 const QColor kAbsentColour(128, 128, 128);
 
-// What a row holds besides its text: the name of its device, and whether that device
-// is absent.
+// What a row holds besides its text: the name of its device, whether that device is
+// absent, and, for the chosen row, whether its port waits to be opened again.
 constexpr int kNameRole = Qt::UserRole;
 constexpr int kAbsentRole = Qt::UserRole + 1;
+constexpr int kReopenRole = Qt::UserRole + 2;
+
+// A chosen device whose port is closed but should be open (it went away, or came back
+// and refused to open) is tried again at every devices notice. The first failure is
+// shown; those after it, until it opens or another row is chosen, are not.
+enum class Reopen { No, Yes, Quietly };
 
 QString RowName(const QListWidget* list, int row) {
     const QListWidgetItem* item = list->item(row);
@@ -42,6 +54,20 @@ QString RowName(const QListWidget* list, int row) {
 bool RowAbsent(const QListWidget* list, int row) {
     const QListWidgetItem* item = list->item(row);
     return item != nullptr && item->data(kAbsentRole).toBool();
+}
+
+Reopen RowReopen(const QListWidget* list, int row) {
+    const QListWidgetItem* item = list->item(row);
+    if (item == nullptr)
+        return Reopen::No;
+    const auto reopen = static_cast<Reopen>(item->data(kReopenRole).toInt());
+    // An absent device is opened when it appears.
+    return reopen == Reopen::No && item->data(kAbsentRole).toBool() ? Reopen::Yes : reopen;
+}
+
+void SetRowReopen(QListWidget* list, int row, Reopen reopen) {
+    if (QListWidgetItem* item = list->item(row))
+        item->setData(kReopenRole, static_cast<int>(reopen));
 }
 
 int FindRow(const QListWidget* list, const QString& name) {
@@ -106,6 +132,17 @@ void DropAbsentRows(QListWidget* list, int keep) {
     for (int row = list->count() - 1; row >= 0; --row)
         if (row != keep && RowAbsent(list, row))
             delete list->takeItem(row);
+}
+
+// The listed device a chosen name stands for: the one of that name, else one whose name
+// differs only in case; empty when there is none.
+QString ListedAs(const QStringList& devices, const QString& name) {
+    if (devices.contains(name))
+        return name;
+    for (const QString& device : devices)
+        if (device.compare(name, Qt::CaseInsensitive) == 0)
+            return device;
+    return {};
 }
 
 QStringList Names(const std::vector<std::string>& names) {
@@ -186,6 +223,25 @@ TfMidi::PortList TfMidi::Port(QListWidget* list) {
             QStringLiteral("The Midi output has this device.\nReset the Midi Output?")};
 }
 
+// Held while an operation on the lists runs: a refill asked for meanwhile waits, and
+// runs from the event loop once the outermost operation is done.
+class TfMidi::ListsBusy {
+public:
+    explicit ListsBusy(TfMidi& window_) : window(window_) { ++window.listsBusy; }
+    ~ListsBusy() {
+        if (--window.listsBusy == 0 && std::exchange(window.refillWaiting, false))
+            QMetaObject::invokeMethod(
+                &window,
+                Guarded(window.services.dialogs, [&w = window] { w.DeviceWatchDevicesChanged(); }),
+                Qt::QueuedConnection);
+    }
+    ListsBusy(const ListsBusy&) = delete;
+    ListsBusy& operator=(const ListsBusy&) = delete;
+
+private:
+    TfMidi& window;
+};
+
 void TfMidi::CreatePorts() {
     MidiSynthToPC = new TMidiInput(services.midiServices, this);
     MidiPCToSynth = new TMidiOutput(services.midiServices, this);
@@ -236,6 +292,7 @@ void TfMidi::FillPortLists() {
 // The synthesizer's lists come first, so a device remembered for both sides is found
 // when the controller's list is restored, and the question is asked there.
 void TfMidi::RestorePorts() {
+    const ListsBusy busy(*this);
     bool writeFailureShown = false;
     for (QListWidget* list : {lbMidiIn, lbMidiOut, lbCtrlIn, lbCtrlOut}) {
         const PortList port = Port(list);
@@ -260,12 +317,12 @@ void TfMidi::RestorePorts() {
         // enough to say so.
         try {
             ChooseRow(port);
-        } catch (const EIniFileError& error) {
+        } catch (const EIniFileError&) {
             if (!writeFailureShown)
-                services.dialogs.ShowErrorBox(QString::fromUtf8(error.what()));
+                ShowException(services.dialogs, std::current_exception());
             writeFailureShown = true;
-        } catch (const std::exception& error) {
-            services.dialogs.ShowErrorBox(QString::fromUtf8(error.what()));
+        } catch (...) {
+            ShowException(services.dialogs, std::current_exception());
         }
     }
 }
@@ -273,6 +330,7 @@ void TfMidi::RestorePorts() {
 // The window's state changes first and the settings file is written last, so a write
 // that fails leaves ports, lists and buttons agreeing with each other.
 void TfMidi::ChooseRow(const PortList& chosen) {
+    const ListsBusy busy(*this);
     const int row = chosen.list->currentRow();
     if (row < 0)
         return;
@@ -289,7 +347,7 @@ void TfMidi::ChooseRow(const PortList& chosen) {
     }
 
     const PortList partner = Port(chosen.partner);
-    const bool partnerHasIt = partner.Chosen() == name;
+    const bool partnerHasIt = partner.Chosen().compare(name, Qt::CaseInsensitive) == 0;
     if (partnerHasIt) {
         const DialogAnswer answer =
             services.dialogs.MessageDlg(chosen.question, DialogType::Error, DialogButtons::YesNo);
@@ -310,6 +368,7 @@ void TfMidi::ChooseRow(const PortList& chosen) {
         chosen.ClosePort();
     DropAbsentRows(chosen.list, row);
     *chosen.index = row;
+    SetRowReopen(chosen.list, row, Reopen::No);
     chosen.OpenPort(name);
     if (chosen.button != nullptr)
         chosen.button->show();
@@ -335,6 +394,11 @@ void TfMidi::lbCtrlOutClick() {
 // port towards the synthesizer, or the controller's output, is opened again, the patch
 // is asked for again, which puts the screen and the controller right.
 void TfMidi::DeviceWatchDevicesChanged() {
+    if (listsBusy > 0) {
+        refillWaiting = true;
+        return;
+    }
+    const ListsBusy busy(*this);
     const QStringList inputs = Names(MidiBCtoPC->DeviceNames());
     const QStringList outputs = Names(MidiPCtoBC->DeviceNames());
     bool askForPatch = false;
@@ -344,8 +408,8 @@ void TfMidi::DeviceWatchDevicesChanged() {
         try {
             if (RefillPortList(port, port.input != nullptr ? inputs : outputs) && list != lbCtrlIn)
                 askForPatch = true;
-        } catch (const std::exception& error) {
-            services.dialogs.ShowErrorBox(QString::fromUtf8(error.what()));
+        } catch (...) {
+            ShowException(services.dialogs, std::current_exception());
         }
     }
     if (askForPatch)
@@ -354,22 +418,35 @@ void TfMidi::DeviceWatchDevicesChanged() {
 
 bool TfMidi::RefillPortList(const PortList& port, const QStringList& devices) {
     const QString chosen = port.Chosen();
-    bool waiting = *port.index != -1 && RowAbsent(port.list, *port.index);
+    Reopen reopen = *port.index != -1 ? RowReopen(port.list, *port.index) : Reopen::No;
     if (!port.PortClosed() && port.PortLost()) {
         port.ClosePort();
-        waiting = true;
+        reopen = Reopen::Yes;
     }
-    const bool present = !chosen.isEmpty() && devices.contains(chosen);
+    const QString listed = chosen.isEmpty() ? QString() : ListedAs(devices, chosen);
+    const bool present = !listed.isEmpty();
     SetRows(port.list, devices, chosen.isEmpty() || present ? QString() : chosen);
-    *port.index = chosen.isEmpty() ? -1 : FindRow(port.list, chosen);
+    *port.index = chosen.isEmpty() ? -1 : FindRow(port.list, present ? listed : chosen);
     port.list->setCurrentRow(*port.index != -1 ? *port.index : NoneRow(port.list));
+    SetRowReopen(port.list, *port.index, reopen);
     // A device the partner has open stays with the partner, as the start-up question
     // left it.
     const PortList partner = Port(port.partner);
-    if (!waiting || !present || !port.PortClosed() ||
-        (partner.Chosen() == chosen && !partner.PortClosed()))
+    if (reopen == Reopen::No || !present || !port.PortClosed() ||
+        (partner.Chosen().compare(listed, Qt::CaseInsensitive) == 0 && !partner.PortClosed()))
         return false;
-    port.OpenPort(chosen);
+    // It waits until it opens.
+    SetRowReopen(port.list, *port.index, Reopen::Quietly);
+    try {
+        port.OpenPort(listed);
+    } catch (...) {
+        if (reopen == Reopen::Yes)
+            throw;
+        return false;
+    }
+    if (port.PortClosed())
+        return false;
+    SetRowReopen(port.list, *port.index, Reopen::No);
     return true;
 }
 

@@ -61,8 +61,8 @@ TfMidi::~TfMidi() {
     // with an exception out of a destructor.
     try {
         FormDestroy();
-    } catch (const std::exception& error) {
-        services.dialogs.ShowErrorBox(QString::fromUtf8(error.what()));
+    } catch (...) {
+        ShowException(services.dialogs, std::current_exception());
     }
     fMidi = nullptr;
 }

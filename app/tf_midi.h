@@ -164,12 +164,18 @@ public:
     // Devices that come and go. The services' news that devices may have appeared or
     // vanished; its handler lists them again and refills the four port lists in place,
     // each keeping its choice: a chosen device that has gone is closed and its row kept,
-    // shown absent, and a chosen device that is back is opened again by itself.
+    // shown absent, and a chosen device that is back is opened again by itself (one that
+    // refuses is tried again at the next notice).
     TMidiDeviceWatch* DeviceWatch = nullptr;
     void DeviceWatchDevicesChanged();
 
 private:
     struct PortList;
+    class ListsBusy;
+
+    // Operations on the port lists running now, and whether a refill waits for them.
+    int listsBusy = 0;
+    bool refillWaiting = false;
 
     void CreatePorts();
     void ConnectPortLists();

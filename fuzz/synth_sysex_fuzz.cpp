@@ -1,7 +1,9 @@
-// A SysEx block from the synthesizer, of any length and any bytes, through the rules
-// that keep it, accept it as a patch dump and decode it: the block is kept in a buffer
-// of exactly its 44 bytes, so a byte written or read past it is caught; every row
-// decoded reads a kept byte; and every decoded value lies within its row's bits.
+// A SysEx block from the synthesizer, of any length and any bytes, through the code the
+// window runs to keep it, accept it as a patch dump and decode it. The buffer is an
+// allocation of exactly its 44 bytes, and the decode reads a copy of exactly the bytes
+// kept, so a byte written past the one or read past the other is caught; every value
+// decoded lies within its row's bits, and a kept block as long as a dump without its F7
+// gives every row.
 #include "fuzz/fuzz_check.h"
 #include "synth/dw6000_sysex.h"
 
@@ -9,23 +11,21 @@
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    const auto buffer = std::make_unique<uint8_t[]>(kSysexBufferSize);
-    const std::size_t kept = KeptSysexSize(size);
+    const auto buffer = std::make_unique<SysexBuffer>();
+    const std::size_t kept = KeepSysexBlock(std::span(data, size), *buffer);
     FUZZ_CHECK(kept <= kSysexBufferSize && kept <= size);
-    std::copy_n(data, kept, buffer.get());
-    if (!IsDw6000PatchDump(std::span(buffer.get(), kept)))
+    FUZZ_CHECK(std::equal(buffer->begin(), buffer->begin() + kept, data));
+    if (!IsDw6000PatchDump(std::span(buffer->data(), kept)))
         return 0;
-    FUZZ_CHECK(kept >= 5);
-    const int rows = DecodableRows(static_cast<int32_t>(kept));
-    FUZZ_CHECK(rows >= 0 && rows <= kParamCount);
-    FUZZ_CHECK(kept < kPatchDumpSize - 1 || rows == kParamCount);
-    for (int row = 0; row < rows; ++row) {
-        const ParamRow& param = kParamRows[static_cast<std::size_t>(row)];
-        const std::size_t at = static_cast<std::size_t>(param.dumpIndex + kPatchDataOffset);
-        FUZZ_CHECK(at < kept);
-        const int32_t value = buffer[at] & param.mask;
-        FUZZ_CHECK((value & ~param.mask) == 0 &&
-                   (value >> param.shift) <= (param.mask >> param.shift));
+    const auto block = std::make_unique<uint8_t[]>(kept);
+    std::copy_n(buffer->begin(), kept, block.get());
+    const DecodedPatch patch = DecodeDump(std::span(block.get(), kept));
+    FUZZ_CHECK(patch.rows >= 0 && patch.rows <= kParamCount);
+    FUZZ_CHECK(kept < kPatchDumpSize - 1 || patch.rows == kParamCount);
+    for (int row = 0; row < kParamCount; ++row) {
+        const int32_t value = patch.values[static_cast<std::size_t>(row)];
+        FUZZ_CHECK((value & ~kParamRows[static_cast<std::size_t>(row)].mask) == 0);
+        FUZZ_CHECK(row < patch.rows || value == 0);
     }
     return 0;
 }

@@ -15,6 +15,12 @@ std::size_t KeptSysexSize(std::size_t blockSize) {
     return std::min(blockSize, kSysexBufferSize);
 }
 
+std::size_t KeepSysexBlock(std::span<const uint8_t> block, SysexBuffer& buffer) {
+    const std::size_t kept = KeptSysexSize(block.size());
+    std::copy_n(block.begin(), kept, buffer.begin());
+    return kept;
+}
+
 bool IsDw6000PatchDump(std::span<const uint8_t> block) {
     constexpr uint8_t kHeader[] = {0x42, 0x30, 0x04, 0x40};
     return block.size() >= 5 &&
@@ -26,4 +32,17 @@ int DecodableRows(int32_t blockSize) {
     while (rows < kParamCount && kParamRows[rows].dumpIndex + kPatchDataOffset < blockSize)
         ++rows;
     return rows;
+}
+
+DecodedPatch DecodeDump(std::span<const uint8_t> block) {
+    DecodedPatch patch;
+    // Beyond a whole dump, more bytes hold no more rows.
+    patch.rows =
+        DecodableRows(static_cast<int32_t>(std::min<std::size_t>(block.size(), kPatchDumpSize)));
+    for (int row = 0; row < patch.rows; ++row) {
+        const ParamRow& param = kParamRows[static_cast<std::size_t>(row)];
+        patch.values[static_cast<std::size_t>(row)] =
+            block[static_cast<std::size_t>(param.dumpIndex + kPatchDataOffset)] & param.mask;
+    }
+    return patch;
 }

@@ -37,6 +37,10 @@ using SysexBuffer = std::array<uint8_t, kSysexBufferSize>;
 // How many bytes of a block of blockSize are kept.
 std::size_t KeptSysexSize(std::size_t blockSize);
 
+// Keeps the first KeptSysexSize bytes of block in buffer, over what was kept before;
+// returns how many.
+std::size_t KeepSysexBlock(std::span<const uint8_t> block, SysexBuffer& buffer);
+
 // Bytes 1 to 4 are 42 30 04 40: Korg, channel 1, DW-6000, data dump. Byte 0, the length
 // and the closing F7 are not looked at. Only the block's own bytes count, so a block
 // shorter than its header is no dump.
@@ -46,3 +50,12 @@ bool IsDw6000PatchDump(std::span<const uint8_t> block);
 // the number of leading rows a block of blockSize bytes holds (kParamCount for a whole
 // dump, also one without its F7; 0 for the header alone).
 int DecodableRows(int32_t blockSize);
+
+// What a kept block gives the rows: the leading rows it holds (DecodableRows of its
+// length), each row's value its dump byte under its mask, in position. The rows after
+// those are 0.
+struct DecodedPatch {
+    int rows = 0;
+    std::array<int32_t, kParamCount> values{};
+};
+DecodedPatch DecodeDump(std::span<const uint8_t> block);

@@ -7,7 +7,7 @@
 #include "synth/dw6000_sysex.h"
 #include "synth/graphs_hidden.h"
 
-#include <algorithm>
+#include <span>
 
 void TfMidi::bGetPatchClick() {
     if (MidiPCToSynth->PortState() != mosClosed)
@@ -29,8 +29,7 @@ void TfMidi::MidiSynthToPCMidiInput() {
 }
 
 void TfMidi::AcceptSynthSysex(const std::vector<uint8_t>& stream) {
-    const std::size_t kept = KeptSysexSize(stream.size());
-    std::copy_n(stream.begin(), kept, sysexBuffer.begin());
+    const std::size_t kept = KeepSysexBlock(stream, sysexBuffer);
     lastSysexSize = static_cast<int32_t>(kept);
     if (IsDw6000PatchDump(std::span(sysexBuffer.data(), kept)))
         DecodePatch(sysexBuffer.data());
@@ -38,14 +37,15 @@ void TfMidi::AcceptSynthSysex(const std::vector<uint8_t>& stream) {
 
 void TfMidi::DecodePatch(const uint8_t* data) {
     const GraphsHidden hidden(*this);
-    const int decodable = DecodableRows(lastSysexSize);
+    const DecodedPatch patch = DecodeDump(std::span(data, static_cast<std::size_t>(lastSysexSize)));
     for (int row = 0; row < kParamCount; ++row) {
-        if (row == decodable) {
+        if (row == patch.rows) {
             services.dialogs.MessageDlg(QStringLiteral("Sysex block too small for patch"),
                                         DialogType::Error, DialogButtons::Ok);
             break;
         }
-        params[row].SetFromDumpByte(data[params[row].dumpIndex + kPatchDataOffset]);
+        // Already under the row's mask, which SetFromDumpByte keeps as it is.
+        params[row].SetFromDumpByte(static_cast<uint8_t>(patch.values[row]));
         UpdateParamDisplay(row);
         SendParamToBcr(row);
     }

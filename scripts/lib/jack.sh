@@ -12,13 +12,24 @@ quorvin_jack_running() {
     jack_lsp >/dev/null 2>&1
 }
 
-# True when a JACK server of any user runs on this machine.
+# True when a JACK server of any user may run on this machine, or may start any moment.
+# A process called jackd, or jackdbus (which starts servers on request), is one sign;
+# but /proc may hide other users' processes (hidepid) or those of another PID namespace
+# sharing this /dev/shm. The kernel's table of Unix sockets hides neither: every running
+# JACK 2 server listens on its request socket, /dev/shm/jack_<server>_<uid>_0, and the
+# table lists it whoever holds it (flags 00010000: a socket taking connections). It is
+# one read of one file, and unlike connecting to each socket it needs no tool and no
+# right to the other user's socket. Only a server in another network namespace that
+# shares this /dev/shm is not seen: a machine set up like that should not run this.
 quorvin_jack_any_server() {
     local comm
     for comm in /proc/[0-9]*/comm; do
-        [ "$(cat "$comm" 2>/dev/null)" = jackd ] && return 0
+        case $(cat "$comm" 2>/dev/null) in jackd | jackdbus) return 0 ;; esac
     done
-    return 1
+    # Without the table nothing can be told: taken as a server that runs.
+    [ -r /proc/net/unix ] || return 0
+    awk '$4 == "00010000" && $8 ~ "^/dev/shm/jack_" { found = 1 } END { exit !found }' \
+        /proc/net/unix
 }
 
 # JACK keeps a registry of its servers in /dev/shm with room for eight. A server that is
@@ -26,7 +37,9 @@ quorvin_jack_any_server() {
 # name, so the entries of servers named afresh for each run add up until no server can
 # start ("Too many servers already active"). While no server runs at all, the registry
 # and what this user's servers and clients left in /dev/shm (segments, metadata,
-# semaphores, server files) are stale, and go.
+# semaphores, server files) are stale, and go. While any server may run they stay: the
+# registry is shared by every user's servers and clients, and removing it under a live
+# one breaks the next client of that server.
 quorvin_jack_clear_stale() {
     quorvin_jack_any_server && return 0
     local uid

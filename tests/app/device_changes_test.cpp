@@ -10,7 +10,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -195,17 +197,76 @@ TEST_F(DeviceChangesTest, ChoosingAnotherRowForgetsTheAbsentDevice) {
     EXPECT_EQ(Selected(window->lbCtrlOut), "None");
 }
 
+// Names are matched ignoring case, at start-up and when the device appears alike; while
+// the editor runs the settings file keeps the name as it was remembered.
 TEST_F(DeviceChangesTest, ARememberedDeviceAbsentAtStartUpOpensWhenItAppears) {
-    Remember("DW In", "DW Out", "Pads", "BCR Out");
-    Open();
-    ASSERT_EQ(Selected(window->lbCtrlIn), "Pads (absent)");
-    midi.AddInputDevice("Pads");
-    HandleNotices();
-    EXPECT_EQ(Texts(window->lbCtrlIn), (Rows{"Keyboard", "DW In", "BCR In", "Pads", "None"}));
-    EXPECT_EQ(Selected(window->lbCtrlIn), "Pads");
-    EXPECT_EQ(window->iCtrlIn, 3);
-    EXPECT_TRUE(midi.IsOpen("Pads"));
-    EXPECT_EQ(Devices(), Devices("DW In", "DW Out", "Pads", "BCR Out"));
+    for (const char* remembered : {"Pads", "pads"}) {
+        SCOPED_TRACE(remembered);
+        Remember("DW In", "DW Out", remembered, "BCR Out");
+        Open();
+        ASSERT_EQ(Selected(window->lbCtrlIn), std::string(remembered) + " (absent)");
+        midi.AddInputDevice("Pads");
+        HandleNotices();
+        EXPECT_EQ(Texts(window->lbCtrlIn), (Rows{"Keyboard", "DW In", "BCR In", "Pads", "None"}));
+        EXPECT_EQ(Selected(window->lbCtrlIn), "Pads");
+        EXPECT_EQ(window->iCtrlIn, 3);
+        EXPECT_TRUE(midi.IsOpen("Pads"));
+        EXPECT_EQ(Devices(), Devices("DW In", "DW Out", remembered, "BCR Out"));
+        Close();
+        EXPECT_EQ(Devices(), Devices("DW In", "DW Out", "Pads", "BCR Out"));
+        midi.RemoveInputDevice("Pads");
+    }
+}
+
+// A device that comes back but will not open keeps waiting: every notice tries it again,
+// and an input's failure is shown once (an output's, as ever, not at all).
+TEST_F(DeviceChangesTest, AReturningDeviceThatWillNotOpenIsTriedAgainAtEveryNotice) {
+    struct Case {
+        QListWidget* TfMidi::*list;
+        const char* device;
+        bool input;
+    };
+    const Case cases[] = {{&TfMidi::lbMidiIn, "DW In", true},
+                          {&TfMidi::lbMidiOut, "DW Out", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device);
+        OpenAll();
+        QListWidget* list = (*window).*c.list;
+        if (c.input)
+            midi.RemoveInputDevice(c.device);
+        else
+            midi.RemoveOutputDevice(c.device);
+        HandleNotices();
+        ASSERT_EQ(Selected(list), std::string(c.device) + " (absent)");
+
+        // The device back, then other changes: each notice tries it again.
+        for (int notice = 0; notice < 3; ++notice) {
+            midi.FailNext(c.input ? LoopbackCall::OpenInput : LoopbackCall::OpenOutput,
+                          MidiResult::kAllocated);
+            if (notice > 0)
+                midi.AddInputDevice("Other " + std::to_string(notice));
+            else if (c.input)
+                midi.AddInputDevice(c.device);
+            else
+                midi.AddOutputDevice(c.device);
+            HandleNotices();
+            EXPECT_EQ(Selected(list), c.device);
+            EXPECT_FALSE(midi.IsOpen(c.device));
+        }
+        ASSERT_EQ(dialogs.shown.size(), c.input ? 1u : 0u);
+        if (c.input) {
+            EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+                      window->MidiSynthToPC->MidiInErrorString(MidiResult::kAllocated));
+        }
+
+        midi.RemoveInputDevice("Other 2");
+        HandleNotices();
+        EXPECT_TRUE(midi.IsOpen(c.device));
+        EXPECT_EQ(dialogs.shown.size(), c.input ? 1u : 0u);
+        Close();
+        midi.RemoveInputDevice("Other 1");
+        dialogs.Clear();
+    }
 }
 
 // The partners compare devices by name, so rows that differ between two lists change
@@ -239,6 +300,89 @@ TEST_F(DeviceChangesTest, PartnerRulesHoldThroughRefills) {
     EXPECT_EQ(Texts(window->lbMidiOut), (Rows{"BCR Out", "None"}));
     EXPECT_TRUE(midi.IsOpen("BCR Out"));
     EXPECT_EQ(window->MidiPCToSynth->PortState(), mosOpen);
+}
+
+// Dialogs whose next one lets something happen while it is open, as the event loop of a
+// modal dialog lets the devices notice in.
+class DialogsWithALoop : public ScriptedDialogs {
+public:
+    std::function<void()> whileOpen;
+
+    DialogAnswer MessageDlg(const QString& text, DialogType type, DialogButtons buttons) override {
+        WhileOpen();
+        return ScriptedDialogs::MessageDlg(text, type, buttons);
+    }
+    void ShowErrorBox(const QString& message) override {
+        WhileOpen();
+        ScriptedDialogs::ShowErrorBox(message);
+    }
+
+private:
+    void WhileOpen() {
+        if (const std::function<void()> once = std::exchange(whileOpen, nullptr))
+            once();
+    }
+};
+
+class DialogLoopTest : public DeviceChangesTest {
+protected:
+    ~DialogLoopTest() override { Close(); }
+    void OpenAll() {
+        Remember("DW In", "DW Out", "BCR In", "BCR Out");
+        window = std::make_unique<TfMidi>(
+            TfMidiServices{loopDialogs, midi, folder.Path(), folder.Path()});
+        midi.ListInputs();
+    }
+    DialogsWithALoop loopDialogs;
+};
+
+// The rows shift while the question is open; the answer still gives the clicked device.
+TEST_F(DialogLoopTest, RowsShiftedWhileAChoicesQuestionIsOpenDoNotMisleadTheChoice) {
+    OpenAll();
+    loopDialogs.answers = {DialogAnswer::Yes};
+    loopDialogs.whileOpen = [this] {
+        midi.RemoveInputDevice("Keyboard");
+        midi.AddInputDevice("Pads");
+        HandleNotices();
+    };
+    Click(window->lbMidiIn, 2); // "BCR In", which the controller has
+    ASSERT_EQ(loopDialogs.shown.size(), 1u);
+    HandleNotices();
+
+    EXPECT_EQ(Texts(window->lbMidiIn), (Rows{"DW In", "BCR In", "Pads", "None"}));
+    EXPECT_EQ(window->iMidiIn, 1);
+    EXPECT_EQ(Selected(window->lbMidiIn), "BCR In");
+    EXPECT_EQ(window->MidiSynthToPC->ProductName(), "BCR In");
+    EXPECT_TRUE(midi.IsOpen("BCR In"));
+    EXPECT_EQ(window->iCtrlIn, -1);
+    EXPECT_EQ(Selected(window->lbCtrlIn), "None");
+    EXPECT_EQ(Devices(), Devices("BCR In", "DW Out", "None", "BCR Out"));
+    Close();
+    EXPECT_EQ(Devices(), Devices("BCR In", "DW Out", "None", "BCR Out"));
+}
+
+// A notice that comes while a refill shows an error is not lost, nor handled in the
+// middle of that refill, whose later lists would undo it with the listing it began with.
+TEST_F(DialogLoopTest, ANoticeWhileARefillShowsAnErrorIsFollowedAfterIt) {
+    OpenAll();
+    midi.RemoveInputDevice("DW In");
+    HandleNotices();
+    midi.FailNext(LoopbackCall::OpenInput, MidiResult::kAllocated);
+    loopDialogs.whileOpen = [this] {
+        midi.RemoveInputDevice("Keyboard");
+        HandleNotices();
+    };
+    midi.AddInputDevice("DW In");
+    HandleNotices();
+
+    ASSERT_EQ(loopDialogs.shown.size(), 1u);
+    EXPECT_EQ(loopDialogs.shown[0].kind, ShownKind::ErrorBox);
+    for (QListWidget* list : {window->lbMidiIn, window->lbCtrlIn})
+        EXPECT_EQ(Texts(list), (Rows{"BCR In", "DW In", "None"}));
+    EXPECT_EQ(Selected(window->lbMidiIn), "DW In");
+    EXPECT_EQ(Selected(window->lbCtrlIn), "BCR In");
+    EXPECT_TRUE(midi.IsOpen("DW In"));
+    EXPECT_EQ(window->MidiSynthToPC->PortState(), misOpen);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The MIDI services over a JACK server of the test's own while devices come and go:
 // ports appearing and vanishing are heard at once, a device that goes and comes back
 // between two listings leaves its handle lost, and the server ending under open
-// ports, then starting again, neither crashes nor blocks, and its ports come back.
+// ports (told to, or killed), then starting again, neither crashes, blocks nor prints
+// anything, and its ports come back.
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "platform/midi_services/rtmidi_services.h"
@@ -13,8 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace {
@@ -95,14 +100,43 @@ TEST_F(JackDevices, APortThatGoesAndComesBackBetweenListingsLeavesItsDeviceLost)
     EXPECT_FALSE(input->DeviceLost());
 }
 
-TEST_F(JackDevices, TheServerEndingAndStartingAgainUnderOpenPorts) {
+// The server this process started.
+pid_t ServerPid() {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        pid_t parent = 0;
+        if (stat >> pid >> comm >> state >> parent && comm == "(jackd)" && parent == getpid())
+            return std::stoi(pid);
+    }
+    return -1;
+}
+
+// The server ends by the signal: SIGTERM, as `kill` ends it, which tells its clients;
+// or SIGKILL, as a crash ends it, which tells nobody and leaves its files in /dev/shm.
+class JackServerEnd : public JackDevices, public testing::WithParamInterface<int> {};
+
+TEST_P(JackServerEnd, UnderOpenPortsAndThenStartingAgain) {
     OpenBoth();
     ASSERT_TRUE(Flows(1));
+    // Chosen while the server ran, opened once it has gone.
+    TMidiInput lateInput(*services);
+    TMidiOutput lateOutput(*services);
+    lateInput.SelectDevice(far->Source());
+    lateOutput.SelectDevice(far->Sink());
 
     int before = notices.load();
+    const pid_t pid = ServerPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, GetParam()), 0);
     server.Stop();
     ASSERT_TRUE(NoticeAfter(before));
     far.reset();
+    // RtMidi warns on stderr when a port of its finds no server.
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(lateInput.Open(), EMidiInputError);
+    EXPECT_FALSE(lateOutput.Open());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     // The listing lets go of the dead server's ports without a word to it.
     EXPECT_TRUE(input->DeviceNames().empty());
     EXPECT_TRUE(output->DeviceNames().empty());
@@ -120,5 +154,10 @@ TEST_F(JackDevices, TheServerEndingAndStartingAgainUnderOpenPorts) {
     OpenBoth();
     EXPECT_TRUE(Flows(2));
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminatedOrKilled, JackServerEnd, testing::Values(SIGTERM, SIGKILL),
+                         [](const testing::TestParamInfo<int>& end) {
+                             return std::string(end.param == SIGKILL ? "Killed" : "Terminated");
+                         });
 
 } // namespace

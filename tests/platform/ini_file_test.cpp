@@ -90,6 +90,8 @@ TEST_F(IniFileTest, TextTheParserWouldMisreadIsDroppedAndTheEntriesKept) {
         {"zero byte", QByteArray("[A]\nx=1\n\0\n[B]\ny=2\n", 18), "B", "y", "2"},
         // Once part of a key's name; at the file's start after a write, a section.
         {"byte-order mark inside", "[A]\nx=1\n\xEF\xBB\xBF[B]\ny=2\n", "B", "y", "2"},
+        // Skipped, and gone after a write; the entries around it stay.
+        {"key without =", "[A]\nloose\nx=1\nloose too\n", "A", "x", "1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
