@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -261,6 +262,8 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
                 send.refused.push_back(line);
         }
         WaitUntil([&] { return tap.Messages().size() >= heardBefore + kSetupLines; }, 1s);
+        // An xrun is reported a few periods after the cycle it hit.
+        std::this_thread::sleep_for(100ms);
         send.heard = Since(tap.Messages(), heardBefore);
         send.xruns = Since(tap.Xruns(), xrunsBefore);
         const int fault = send.FirstFault();
