@@ -27,6 +27,25 @@ TEST_F(WindowTest, PolarityIsAppliedToTheVcfGraphOnlyWhenItChanges) {
     EXPECT_EQ(window->VCAadsr->GetValue(7), 0);
 }
 
+// Nothing has been applied after start-up, so the first update applies the polarity
+// whatever it is and whatever its row, "Normal" too.
+TEST_F(WindowTest, TheFirstUpdateAfterStartUpAppliesTheNormalPolarity) {
+    AddInterface();
+    for (const int row : {27, 0}) { // the polarity's own row, and one with no picture
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        Open();
+        Tmbadsr2& vcf = *window->VCFadsr;
+        ASSERT_EQ(window->params[27].value, 0) << "Normal";
+        // The start shape holds what "Normal" gives already: move those points first.
+        vcf.SetValue(12, 7);
+        vcf.SetValue(12, 1);
+        window->UpdateParamDisplay(row);
+        EXPECT_EQ(vcf.GetValue(7), 0);
+        EXPECT_EQ(vcf.GetValue(1), 31);
+        Close();
+    }
+}
+
 TEST_F(WindowTest, EnvelopeRowsMoveTheirPointTimesReversed) {
     struct Case {
         int row, value;

@@ -162,6 +162,29 @@ TEST_F(SynthLinkTest, AFailingControllerOutputEndsTheDecodeWithTheGraphsShown) {
     EXPECT_EQ(midi.Sent("BCR Out").size(), std::size_t(kParamCount));
 }
 
+// A decode and Randomise hide both graphs while they work through the rows: every
+// control change they send goes out with the graphs hidden, and both are shown after.
+TEST_F(SynthLinkTest, WholePatchOperationsHideTheGraphsWhileTheyRun) {
+    OpenOn();
+    std::vector<std::pair<bool, bool>> shownAtSend; // VCF graph, VCA graph
+    midi.Connect("BCR Out", [&](const Bytes&) {
+        shownAtSend.emplace_back(window->VCFadsr->isVisibleTo(window.get()),
+                                 window->VCAadsr->isVisibleTo(window.get()));
+    });
+    const std::pair<const char*, std::function<void()>> operations[] = {
+        {"decode", [&] { FromSynth(Dump(EveryBitSet())); }},
+        {"Randomise", [&] { window->Randomise(); }},
+    };
+    for (const auto& [what, run] : operations) {
+        SCOPED_TRACE(what);
+        shownAtSend.clear();
+        run();
+        EXPECT_EQ(shownAtSend, decltype(shownAtSend)(kParamCount, {false, false}));
+        EXPECT_TRUE(window->VCFadsr->isVisibleTo(window.get()));
+        EXPECT_TRUE(window->VCAadsr->isVisibleTo(window.get()));
+    }
+}
+
 TEST_F(SynthLinkTest, ADumpRequestThatFailsAtStartUpIsShownAndStartUpGoesOn) {
     ConnectSynth();
     midi.FailNext(LoopbackCall::SendLong, 67);

@@ -123,6 +123,17 @@ TEST_F(WindowLayoutTest, ValueAndCaptionLabelsHaveTheirOwnStyle) {
         << face.toStdString();
 }
 
+// Under the last button of the lower button row, the one the set-up file gives Randomise.
+TEST_F(WindowLayoutTest, TheRandomiseCaptionSitsUnderItsButton) {
+    const QLabel& label = *window->Label17;
+    EXPECT_EQ(label.text(), "Randomise");
+    EXPECT_EQ(label.parentWidget(), window->Wallpaper1);
+    EXPECT_EQ(label.pos(), QPoint(632, 244));
+    EXPECT_EQ(label.palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(label.font(), window->Label12->font()) << "a caption's";
+}
+
 TEST_F(WindowLayoutTest, PageControlHasEditMidiAndAHiddenLibPage) {
     QTabWidget& pages = *window->pcGraphMidi;
     EXPECT_EQ(pages.geometry(), QRect(734, 53, 199, 677));

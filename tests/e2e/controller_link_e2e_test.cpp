@@ -1,8 +1,9 @@
-// The controller link over JACK, seen from the instruments' side: "Send Sysex to  BCR"
-// clicked on the real editor programs a factory-fresh simulated BCR2000; a turn on the
-// programmed controller reaches the synthesizer and the editor's label and nothing goes
-// back to the controller; the controller's Randomise button leaves both instruments on
-// the patch the editor drew.
+// The controller link over JACK, seen from the instruments' side and on the editor's
+// window: "Send Sysex to  BCR" clicked on the real editor programs a factory-fresh
+// simulated BCR2000; a turn on the programmed controller reaches the synthesizer and the
+// editor's label and nothing goes back to the controller; the controller's Randomise
+// button leaves both instruments and the editor's labels on one patch.
+#include "e2e/reference_window.h"
 #include "e2e/shown_editor.h"
 #include "e2e/sim_readings.h"
 #include "support/e2e_harness.h"
@@ -10,10 +11,10 @@
 #include "synth/param_rows.h"
 
 #include <QFile>
-#include <QImage>
 
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
+#include <jack/jack.h>
+#include <jack/midiport.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,9 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr int kSetupLines = 209;
-// MIDI between JACK clients moves once a period (128 frames at 48 kHz), so a pause
-// between two messages is seen up to one period shorter at the far end.
-constexpr double kJackPeriodMs = 128.0 / 48.0;
 const char* const kSetupFile = QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX";
 
 // Lines from the simulator, one at a time, until done holds for one of them or none
@@ -65,38 +64,150 @@ void AwaitStartUp(SimProcess& sim) {
 }
 
 // What the editor sends to the controller, heard by a JACK client of the test beside
-// the simulated controller: each message's length and the time since the one before.
+// the simulated controller: the line index and frame of each message, and the frames at
+// which JACK reported an xrun. JACK moves MIDI once a period, at the period's first
+// frame here, so a pause between two messages is heard up to one period shorter; frames
+// count periods exactly, where a clock read in the client's callback would add how late
+// each callback ran.
 class ControllerTap {
 public:
-    ControllerTap(const std::string& client, const std::string& editorPort)
-        : in(RtMidi::UNIX_JACK, client) {
-        in.ignoreTypes(false, true, true);
-        in.setCallback(&ControllerTap::Arrive, this);
-        for (unsigned k = 0; k < in.getPortCount(); ++k)
-            if (in.getPortName(k) == editorPort)
-                in.openPort(k);
+    struct Heard {
+        int index; // the BCL line's, -1 for any other message
+        jack_nframes_t frame;
+    };
+
+    ControllerTap(const std::string& client, const std::string& editorPort) {
+        jack_status_t status{};
+        jack = jack_client_open(client.c_str(), JackNoStartServer, &status);
+        if (jack == nullptr)
+            return;
+        port = jack_port_register(jack, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        open = port != nullptr &&
+               jack_set_process_callback(jack, &ControllerTap::Process, this) == 0 &&
+               jack_set_xrun_callback(jack, &ControllerTap::Xrun, this) == 0 &&
+               jack_activate(jack) == 0 &&
+               jack_connect(jack, editorPort.c_str(), jack_port_name(port)) == 0;
     }
-    bool Open() { return in.isPortOpen(); }
-    std::vector<std::pair<std::size_t, double>> Heard() {
+    ~ControllerTap() {
+        if (jack != nullptr)
+            jack_client_close(jack);
+    }
+    ControllerTap(const ControllerTap&) = delete;
+    ControllerTap& operator=(const ControllerTap&) = delete;
+
+    bool Open() const { return open; }
+    std::vector<Heard> Messages() {
         std::lock_guard guard(lock);
         return heard;
     }
+    std::vector<jack_nframes_t> Xruns() {
+        std::lock_guard guard(lock);
+        return xruns;
+    }
+    jack_nframes_t Period() const { return jack_get_buffer_size(jack); }
+    double Milliseconds(jack_nframes_t frames) const {
+        return frames * 1000.0 / jack_get_sample_rate(jack);
+    }
 
 private:
-    static void Arrive(double delta, std::vector<unsigned char>* message, void* self) {
+    // On JACK's process thread.
+    static int Process(jack_nframes_t frames, void* self) {
+        auto* tap = static_cast<ControllerTap*>(self);
+        void* buffer = jack_port_get_buffer(tap->port, frames);
+        const jack_nframes_t first = jack_last_frame_time(tap->jack);
+        std::lock_guard guard(tap->lock);
+        for (uint32_t k = 0; k < jack_midi_get_event_count(buffer); ++k) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, k) != 0)
+                continue;
+            // F0 00 20 32 <device> <model> 20 <index high 7 bits> <index low 7 bits> ...
+            const bool line = event.size > 9 && event.buffer[0] == 0xF0 && event.buffer[6] == 0x20;
+            tap->heard.push_back(
+                {line ? event.buffer[7] << 7 | event.buffer[8] : -1, first + event.time});
+        }
+        return 0;
+    }
+    // On JACK's notification thread, a few periods after the cycle that went wrong.
+    static int Xrun(void* self) {
         auto* tap = static_cast<ControllerTap*>(self);
         std::lock_guard guard(tap->lock);
-        tap->heard.emplace_back(message->size(), delta * 1000.0);
+        tap->xruns.push_back(jack_frame_time(tap->jack));
+        return 0;
     }
-    RtMidiIn in;
+
+    jack_client_t* jack = nullptr;
+    jack_port_t* port = nullptr;
+    bool open = false;
     std::mutex lock;
-    std::vector<std::pair<std::size_t, double>> heard; // length, ms since the one before
+    std::vector<Heard> heard;
+    std::vector<jack_nframes_t> xruns;
+};
+
+// The entries a growing record gained since it held `from`.
+template <typename T> std::vector<T> Since(const std::vector<T>& all, std::size_t from) {
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+}
+
+// One send of the set-up file as both ends saw it.
+struct SetupSend {
+    std::vector<int> answered;               // line indexes the controller answered
+    std::vector<std::string> refused;        // its answers with an error
+    std::vector<ControllerTap::Heard> heard; // by the tap
+    std::vector<jack_nframes_t> xruns;       // reported meanwhile
+
+    // The first line that did not reach both ends, or that the controller refused; -1
+    // when there is none.
+    int FirstFault() const {
+        for (int index = 0; index < kSetupLines; ++index) {
+            const auto answer = std::find(answered.begin(), answered.end(), index);
+            const std::string prefix = "BCR2000: BCL " + std::to_string(index) + " ";
+            const bool taken = answer != answered.end() &&
+                               std::none_of(refused.begin(), refused.end(), [&](const auto& line) {
+                                   return line.rfind(prefix, 0) == 0;
+                               });
+            const bool tapped = std::any_of(heard.begin(), heard.end(),
+                                            [&](const auto& h) { return h.index == index; });
+            if (!taken || !tapped)
+                return index;
+        }
+        return -1;
+    }
+
+    // Whether JACK reported an xrun within slack frames of the span from..to.
+    bool XrunNear(jack_nframes_t from, jack_nframes_t to, jack_nframes_t slack) const {
+        return std::any_of(xruns.begin(), xruns.end(), [&](jack_nframes_t at) {
+            // Frame counts wrap: each is taken as a distance from `from`.
+            const auto after = static_cast<int32_t>(at - from);
+            return after >= -static_cast<int32_t>(slack) &&
+                   after <= static_cast<int32_t>(to - from + slack);
+        });
+    }
+
+    // Whether JACK reported an xrun near where line index went: between the lines the
+    // tap heard last before it and first after it.
+    bool XrunAround(int index, jack_nframes_t slack) const {
+        if (heard.empty())
+            return false;
+        jack_nframes_t from = heard.front().frame, to = heard.back().frame;
+        for (const auto& h : heard) {
+            if (h.index >= 0 && h.index < index)
+                from = h.frame;
+            if (h.index > index) {
+                to = h.frame;
+                break;
+            }
+        }
+        return XrunNear(from, to, slack);
+    }
 };
 
 class ControllerLinkOverJack : public testing::Test {
 protected:
-    // A fresh controller, or one programmed from the shipped file already.
+    // A fresh controller, or one programmed from the shipped file already; the editor is
+    // shown on the display.
     void StartSim(bool programmed) {
+        ASSERT_TRUE(jack.Running());
+        ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
         std::vector<std::string> args = {"--api", "jack", "--name", name};
         if (programmed)
             args.insert(args.end(), {"--bcr-setup", kSetupFile});
@@ -105,77 +216,82 @@ protected:
         editor.WriteIni(
             DevicesIni(ports.synthOut, ports.synthIn, ports.controllerOut, ports.controllerIn));
         ASSERT_TRUE(QFile::copy(kSetupFile, editor.Folder() + "/Quorvin.SYX"));
+        shown.emplace(display, editor.Folder());
+        ASSERT_TRUE(shown->Started());
+        AwaitStartUp(*sim);
     }
 
     JackServer jack;
     const std::string name = "qvbcr" + std::to_string(getpid());
     const SimPorts ports = SimPortsNamed(name);
     std::optional<SimProcess> sim;
-    EditorProcess editor;
+    EditorProcess editor; // its folder and INI file, for the editor shown on the display
+    XDisplay display;
+    std::optional<ShownEditor> shown;
+    ReferenceWindow looks;
 };
 
 TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
-    ASSERT_TRUE(jack.Running());
-    StartSim(false);
-    XDisplay display;
-    ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
-    ShownEditor shown(display, editor.Folder());
-    ASSERT_TRUE(shown.Started());
-    AwaitStartUp(*sim);
+    ASSERT_NO_FATAL_FAILURE(StartSim(false));
     std::vector<std::string> connected;
     ASSERT_TRUE(
         WaitUntil([&] { return !(connected = JackConnections(ports.controllerIn)).empty(); }));
     ControllerTap tap(name + "-tap", connected.front());
     ASSERT_TRUE(tap.Open()) << connected.front();
 
-    // The "Midi" tab, then "Send Sysex to  BCR" below the port lists.
-    ASSERT_TRUE(shown.Click(818, 62));
-    std::vector<int> indexes;
-    std::vector<std::string> refused;
-    std::vector<std::pair<std::size_t, double>> heard; // by the tap, this send only
-    // A JACK client starved of the processor loses whole periods of MIDI: the controller
-    // then reports a gap in the line numbers, or the tap misses messages. Such a send is
-    // made again.
-    const auto complete = [&] {
-        return indexes.size() == kSetupLines && refused.empty() && heard.size() == kSetupLines;
-    };
-    for (int attempt = 0; attempt < 3 && !complete(); ++attempt) {
-        indexes.clear();
-        refused.clear();
-        const std::size_t before = tap.Heard().size();
-        ASSERT_TRUE(shown.Click(823, 663));
+    // On a busy machine JACK itself may miss a cycle of a client: that client's MIDI of
+    // the cycle goes in the next one, or is lost, and JACK reports an xrun to every
+    // client. Only that excuses a fault. A send whose first faulty line went where JACK
+    // reported an xrun within ten periods is made again, three sends at most; any other
+    // send is judged as it came.
+    const jack_nframes_t near = 10 * tap.Period();
+    SetupSend send;
+    ASSERT_TRUE(shown->Click(818, 62)); // the "Midi" tab
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::size_t heardBefore = tap.Messages().size(), xrunsBefore = tap.Xruns().size();
+        ASSERT_TRUE(shown->Click(823, 663)); // "Send Sysex to  BCR" below the port lists
+        send = {};
         for (const std::string& line : LinesUntil(*sim, [](const std::string& line) {
                  return line.rfind("BCR2000: BCL 208 ", 0) == 0;
              })) {
             int index = 0;
             if (std::sscanf(line.c_str(), "BCR2000: BCL %d ", &index) != 1)
                 continue;
-            indexes.push_back(index);
+            send.answered.push_back(index);
             if (line.find("\": error ") != std::string::npos)
-                refused.push_back(line);
+                send.refused.push_back(line);
         }
-        WaitUntil([&] { return tap.Heard().size() >= before + kSetupLines; }, 1s);
-        const auto all = tap.Heard();
-        heard.assign(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        WaitUntil([&] { return tap.Messages().size() >= heardBefore + kSetupLines; }, 1s);
+        // An xrun is reported a few periods after the cycle it hit.
+        std::this_thread::sleep_for(100ms);
+        send.heard = Since(tap.Messages(), heardBefore);
+        send.xruns = Since(tap.Xruns(), xrunsBefore);
+        const int fault = send.FirstFault();
+        if (fault < 0 || !send.XrunAround(fault, near))
+            break;
     }
     std::vector<int> expected(kSetupLines);
     for (int i = 0; i < kSetupLines; ++i)
         expected[i] = i;
-    EXPECT_EQ(indexes, expected) << shown.Output();
-    EXPECT_EQ(refused, std::vector<std::string>{});
+    EXPECT_EQ(send.answered, expected) << shown->Output();
+    EXPECT_EQ(send.refused, std::vector<std::string>{});
 
-    // Paced: the far end hears each message 10 ms after the one before, less at most
-    // the period that JACK moves MIDI in.
-    ASSERT_EQ(heard.size(), std::size_t(kSetupLines));
-    std::vector<double> gaps;
-    double span = 0;
-    for (std::size_t k = 1; k < heard.size(); ++k) {
-        gaps.push_back(heard[k].second);
-        span += heard[k].second;
+    // Paced: the far end hears each line at least 10 ms after the one before, less at most
+    // the period that JACK moves MIDI in, unless JACK reported an xrun near the two.
+    std::vector<int> heardIndexes;
+    for (const auto& h : send.heard)
+        heardIndexes.push_back(h.index);
+    ASSERT_EQ(heardIndexes, expected);
+    const double shortest = 10.0 - tap.Milliseconds(tap.Period());
+    std::vector<std::pair<int, double>> tooShort; // line, ms since the one before
+    for (std::size_t k = 1; k < send.heard.size(); ++k) {
+        const jack_nframes_t from = send.heard[k - 1].frame, to = send.heard[k].frame;
+        if (tap.Milliseconds(to - from) < shortest && !send.XrunNear(from, to, near))
+            tooShort.emplace_back(send.heard[k].index, tap.Milliseconds(to - from));
     }
-    std::sort(gaps.begin(), gaps.end());
-    EXPECT_GE(span, (kSetupLines - 1) * 10.0 - kJackPeriodMs);
-    EXPECT_GE(gaps[gaps.size() / 2], 10.0 - kJackPeriodMs) << "median gap";
+    EXPECT_EQ(tooShort, decltype(tooShort){}) << "each at least " << shortest << " ms";
+    EXPECT_GE(tap.Milliseconds(send.heard.back().frame - send.heard.front().frame),
+              (kSetupLines - 1) * 10.0 - tap.Milliseconds(tap.Period()));
 
     // Programmed: encoder 33 now sends VCF Cutoff's controller.
     sim->WriteLine("turn 33 1");
@@ -184,49 +300,36 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
     });
     ASSERT_FALSE(turned.empty());
     EXPECT_EQ(turned.back(), "BCR2000: encoder 33 \u2192 CC 37 = 1 on channel 1");
-    EXPECT_EQ(shown.Terminate(), 0);
-    EXPECT_EQ(shown.Output(), "");
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
 }
 
 TEST_F(ControllerLinkOverJack, ATurnReachesTheSynthesizerAndTheLabelAndNothingIsEchoed) {
-    ASSERT_TRUE(jack.Running());
-    StartSim(true);
-    XDisplay display;
-    ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
-    ShownEditor shown(display, editor.Folder());
-    ASSERT_TRUE(shown.Started());
-    AwaitStartUp(*sim);
+    ASSERT_NO_FATAL_FAILURE(StartSim(true));
     const auto values = ControllerValues(*sim);
     ASSERT_TRUE(values && values->contains(37));
     // Away from the end of the range the cutoff stands at.
     const int cutoff = values->at(37);
     const int detents = cutoff < 32 ? 5 : -5;
-    const QImage before = shown.Capture();
-    ASSERT_FALSE(before.isNull());
 
     sim->WriteLine("turn 33 " + std::to_string(detents));
     const std::string change = "DW-6000: VCF Cutoff = " + std::to_string(cutoff + detents);
     const auto lines = LinesUntil(*sim, [&](const std::string& line) { return line == change; });
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), change) << shown.Output();
+    EXPECT_EQ(lines.back(), change) << shown->Output();
     // Anything echoed would follow within a period or two.
     const auto after = LinesUntil(*sim, ReachedController, 500ms);
     EXPECT_TRUE(std::none_of(after.begin(), after.end(), ReachedController)) << after.front();
 
-    // lEnc37's place on the panel, at 77, 367.
-    const QRect label(70, 362, 60, 30);
-    const QImage now = shown.Capture();
-    ASSERT_FALSE(now.isNull());
-    EXPECT_NE(before.copy(label), now.copy(label)) << "the label did not change";
-    EXPECT_EQ(shown.Terminate(), 0);
+    // The cutoff's label shows the new value, and every other label what it showed.
+    const std::optional<Dw6000Patch> synthesizer = SynthEditBuffer(*sim);
+    ASSERT_TRUE(synthesizer);
+    EXPECT_EQ(LabelsNotShowing(*shown, looks, *synthesizer), std::vector<std::string>{});
+    EXPECT_EQ(shown->Terminate(), 0);
 }
 
 TEST_F(ControllerLinkOverJack, TheControllersRandomiseButtonLeavesAllThreeOnOnePatch) {
-    ASSERT_TRUE(jack.Running());
-    StartSim(true);
-    editor.Start();
-    AwaitStartUp(*sim);
-
+    ASSERT_NO_FATAL_FAILURE(StartSim(true));
     int controls = 0, parameterChanges = 0;
     for (int attempt = 0; attempt < 3 && (controls < kParamCount || parameterChanges < kParamCount);
          ++attempt) {
@@ -240,23 +343,26 @@ TEST_F(ControllerLinkOverJack, TheControllersRandomiseButtonLeavesAllThreeOnOneP
             return controls == kParamCount && parameterChanges == kParamCount;
         });
     }
-    ASSERT_EQ(controls, kParamCount) << editor.Output();
+    ASSERT_EQ(controls, kParamCount) << shown->Output();
     ASSERT_EQ(parameterChanges, kParamCount);
 
-    // The controller shows the values the editor drew and sent, and the synthesizer
-    // holds the same patch.
+    // The controller shows the values the editor drew and sent, and the synthesizer and
+    // the editor's labels the same patch.
     const auto values = ControllerValues(*sim);
     ASSERT_TRUE(values);
-    ControlChanges shown;
+    ControlChanges onController;
     for (const ParamRow& row : kParamRows) {
         ASSERT_TRUE(values->contains(row.bcrController)) << row.caption;
         const int value = values->at(row.bcrController);
         EXPECT_LE(value, row.maxValue) << row.caption;
-        shown.emplace_back(row.bcrController, value);
+        onController.emplace_back(row.bcrController, value);
     }
-    EXPECT_EQ(SynthEditBuffer(*sim), PatchShown(shown));
-    EXPECT_EQ(editor.Terminate(), 0);
-    EXPECT_EQ(editor.Output(), "");
+    const std::optional<Dw6000Patch> synthesizer = SynthEditBuffer(*sim);
+    ASSERT_TRUE(synthesizer);
+    EXPECT_EQ(*synthesizer, PatchShown(onController));
+    EXPECT_EQ(LabelsNotShowing(*shown, looks, *synthesizer), std::vector<std::string>{});
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
 }
 
 } // namespace

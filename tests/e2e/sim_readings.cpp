@@ -2,6 +2,8 @@
 
 #include "synth/param_rows.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <string>
 
@@ -20,17 +22,31 @@ std::optional<Dw6000Patch> SynthEditBuffer(SimProcess& sim) {
     if (!lines)
         return std::nullopt;
     Dw6000Patch patch{};
+    std::size_t read = 0;
     for (const std::string& line : *lines) {
         const std::size_t equals = line.find(" = ");
+        if (equals == std::string::npos)
+            continue;
         const std::string name = line.substr(9, equals - 9), text = line.substr(equals + 3);
         for (const Dw6000Field& field : Dw6000Fields()) {
             if (field.name != name)
                 continue;
+            const int codes = (field.mask >> field.Shift()) + 1;
             int code = 0;
-            while (field.Text(uint8_t(code << field.Shift())) != text)
+            while (code < codes && field.Text(uint8_t(code << field.Shift())) != text)
                 ++code;
+            if (code == codes) {
+                ADD_FAILURE() << "no value of " << name << " shows as \"" << text << "\"";
+                return std::nullopt;
+            }
             patch[field.byte] |= uint8_t(code << field.Shift());
+            ++read;
         }
+    }
+    if (read != Dw6000Fields().size()) {
+        ADD_FAILURE() << "\"show dw\" gave " << read << " of the " << Dw6000Fields().size()
+                      << " fields";
+        return std::nullopt;
     }
     return patch;
 }

@@ -1,6 +1,8 @@
-// The editor and the simulated instruments over JACK, seen from the instruments' side:
-// the patch fetched at start-up and on a program change reaches the controller, and a
-// click on "Randomise" leaves the synthesizer with the patch the controller was shown.
+// The editor and the simulated instruments over JACK, seen from the instruments' side and
+// on the editor's window: the patch fetched at start-up and on a program change reaches
+// the controller and the value labels, and a click on "Randomise" leaves the synthesizer
+// with the patch the controller and the labels show.
+#include "e2e/reference_window.h"
 #include "e2e/shown_editor.h"
 #include "e2e/sim_readings.h"
 #include "sim/dw6000_patch.h"
@@ -62,12 +64,12 @@ Traffic Await(SimProcess& sim, std::size_t controls, int parameterChanges = 0) {
     return seen;
 }
 
-// The JACK clients here run without realtime rights, and one starved of the processor
-// by the rest of the machine loses whole periods of MIDI. A step whose traffic comes
-// incomplete is made again (again()), three times in all at most; traffic that comes
+// On a busy machine JACK may miss a cycle of a client, and that client's MIDI of the
+// cycle can be lost. A step whose traffic comes incomplete (seen, the step's first
+// traffic) is made again (again()), three times in all at most; traffic that comes
 // complete must be right.
-Traffic Complete(SimProcess& sim, const std::function<void()>& again, int parameterChanges = 0) {
-    Traffic seen = Await(sim, kParamCount, parameterChanges);
+Traffic Complete(SimProcess& sim, Traffic seen, const std::function<void()>& again,
+                 int parameterChanges = 0) {
     for (int attempt = 1; attempt < 3; ++attempt) {
         if (seen.controls.size() == std::size_t(kParamCount) &&
             seen.parameterChanges >= parameterChanges)
@@ -91,6 +93,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(jack.Running());
         ASSERT_TRUE(sim.ReadUntil("ready")) << "quorvin-sim did not start";
+        ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
         editor.WriteIni(
             DevicesIni(ports.synthOut, ports.synthIn, ports.controllerOut, ports.controllerIn));
     }
@@ -99,47 +102,58 @@ protected:
     const std::string name = "qvsynth" + std::to_string(getpid());
     const SimPorts ports = SimPortsNamed(name);
     SimProcess sim{{"--api", "jack", "--name", name}};
-    EditorProcess editor;
+    EditorProcess editor; // its folder and INI file, for the editor shown on the display
+    XDisplay display;
     // A synthesizer like the simulated one: its programs start alike on every run.
     const Dw6000Sim reference;
+    ReferenceWindow looks;
 };
 
-TEST_F(SynthLinkOverJack, TheSynthesizersPatchReachesTheControllerAtStartUpAndOnAProgramChange) {
-    editor.Start();
-    // Program 11 is the one playing: choosing it again asks for the same patch.
-    const Traffic startUp = Complete(sim, [&] { sim.WriteLine("program 11"); });
-    EXPECT_TRUE(startUp.dumpRequested) << editor.Output();
-    EXPECT_EQ(startUp.controls, FeedbackOf(reference.EditBuffer())) << editor.Output();
-
-    sim.WriteLine("program 23");
-    const Traffic chosen = Complete(sim, [&] { sim.WriteLine("program 23"); });
-    EXPECT_TRUE(chosen.dumpRequested);
-    EXPECT_EQ(chosen.controls, FeedbackOf(reference.Program(Dw6000ProgramFromName("23"))));
-    EXPECT_NE(chosen.controls, startUp.controls);
-
-    EXPECT_EQ(editor.Terminate(), 0);
-    EXPECT_EQ(editor.Output(), "");
-}
-
-TEST_F(SynthLinkOverJack, AClickOnRandomiseLeavesTheSynthesizerWithThePatchTheControllerShows) {
-    XDisplay display;
-    ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
+TEST_F(SynthLinkOverJack, TheSynthesizersPatchIsShownAtStartUpAndOnAProgramChange) {
     ShownEditor shown(display, editor.Folder());
     ASSERT_TRUE(shown.Started());
-    ASSERT_EQ(Complete(sim, [&] { sim.WriteLine("program 11"); }).controls.size(),
+    // Asked for before any retry: the retry's program change asks as well.
+    const Traffic first = Await(sim, kParamCount);
+    EXPECT_TRUE(first.dumpRequested) << "no request at start-up";
+    // Program 11 is the one playing: choosing it again asks for the same patch.
+    const Traffic startUp = Complete(sim, first, [&] { sim.WriteLine("program 11"); });
+    EXPECT_EQ(startUp.controls, FeedbackOf(reference.EditBuffer())) << shown.Output();
+    EXPECT_EQ(LabelsNotShowing(shown, looks, reference.EditBuffer()), std::vector<std::string>{});
+
+    const auto choose23 = [&] { sim.WriteLine("program 23"); };
+    choose23();
+    const Dw6000Patch& program23 = reference.Program(Dw6000ProgramFromName("23"));
+    const Traffic chosen = Complete(sim, Await(sim, kParamCount), choose23);
+    EXPECT_TRUE(chosen.dumpRequested);
+    EXPECT_EQ(chosen.controls, FeedbackOf(program23));
+    EXPECT_NE(chosen.controls, startUp.controls);
+    EXPECT_EQ(LabelsNotShowing(shown, looks, program23), std::vector<std::string>{});
+
+    EXPECT_EQ(shown.Terminate(), 0);
+    EXPECT_EQ(shown.Output(), "");
+}
+
+TEST_F(SynthLinkOverJack, AClickOnRandomiseLeavesTheSynthesizerWithThePatchTheEditorShows) {
+    ShownEditor shown(display, editor.Folder());
+    ASSERT_TRUE(shown.Started());
+    ASSERT_EQ(Complete(sim, Await(sim, kParamCount), [&] { sim.WriteLine("program 11"); })
+                  .controls.size(),
               std::size_t(kParamCount));
 
     // Inside "Randomise", at 632, 244 on the panel.
     const auto click = [&] { shown.Click(650, 251); };
     click();
-    const Traffic random = Complete(sim, click, kParamCount);
+    const Traffic random = Complete(sim, Await(sim, kParamCount, kParamCount), click, kParamCount);
     ASSERT_EQ(random.controls.size(), std::size_t(kParamCount)) << shown.Output();
     EXPECT_EQ(random.parameterChanges, kParamCount);
     for (int row = 0; row < kParamCount; ++row) {
         EXPECT_EQ(random.controls[row].first, kParamRows[row].bcrController);
         EXPECT_LE(random.controls[row].second, kParamRows[row].maxValue) << "row " << row;
     }
-    EXPECT_EQ(SynthEditBuffer(sim), PatchShown(random.controls));
+    const std::optional<Dw6000Patch> synthesizer = SynthEditBuffer(sim);
+    ASSERT_TRUE(synthesizer);
+    EXPECT_EQ(*synthesizer, PatchShown(random.controls));
+    EXPECT_EQ(LabelsNotShowing(shown, looks, *synthesizer), std::vector<std::string>{});
 
     EXPECT_EQ(shown.Terminate(), 0);
     EXPECT_EQ(shown.Output(), "");

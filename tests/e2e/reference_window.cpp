@@ -1,0 +1,77 @@
+#include "reference_window.h"
+
+#include "synth/param_rows.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+// Around each label: a label showing a longer or shorter text than it should reaches
+// past its right edge or falls short of it, and the photograph there tells.
+constexpr int kAround = 8;
+
+// Pixel by pixel: QImage's own comparison also tells colour spaces apart, and a PNG
+// capture carries one that a drawing has not.
+bool SamePixels(const QImage& a, const QImage& b, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+    return true;
+}
+
+} // namespace
+
+ReferenceWindow::ReferenceWindow() {
+    // An input device, so that start-up finds one and asks nothing.
+    midi.AddInputDevice("Reference In");
+    midi.AddOutputDevice("Reference Out");
+    window = std::make_unique<TfMidi>(TfMidiServices{dialogs, midi, folder.Path(), folder.Path()});
+    window->show();
+}
+
+ReferenceWindow::~ReferenceWindow() = default;
+
+QImage ReferenceWindow::Drawn(const Dw6000Patch& patch) {
+    for (int row = 0; row < kParamCount; ++row) {
+        window->params[row].SetFromDumpByte(patch[kParamRows[row].dumpIndex]);
+        const Dw6000Field& field = Dw6000Fields()[row];
+        EXPECT_EQ(window->params[row].label->text().toStdString(), field.Text(patch[field.byte]))
+            << field.name;
+    }
+    QCoreApplication::processEvents();
+    return window->grab().toImage();
+}
+
+std::vector<std::string> ReferenceWindow::LabelsDiffering(const QImage& capture,
+                                                          const QImage& drawn) const {
+    std::vector<std::string> differing;
+    for (const CcParam& param : window->params) {
+        const QRect around =
+            param.label->geometry().adjusted(-kAround, -kAround, kAround, kAround) & drawn.rect();
+        if (capture.size() != drawn.size() || !SamePixels(capture, drawn, around))
+            differing.push_back(param.label->objectName().toStdString());
+    }
+    return differing;
+}
+
+std::vector<std::string> LabelsNotShowing(ShownEditor& shown, ReferenceWindow& reference,
+                                          const Dw6000Patch& patch,
+                                          std::chrono::milliseconds patience) {
+    const QImage drawn = reference.Drawn(patch);
+    const auto end = std::chrono::steady_clock::now() + patience;
+    std::vector<std::string> differing;
+    do {
+        differing = reference.LabelsDiffering(shown.Capture(), drawn);
+        if (differing.empty())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    return differing;
+}
