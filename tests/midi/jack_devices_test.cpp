@@ -38,7 +38,11 @@ protected:
                 received.push_back(event->DataByte1);
         };
     }
-    void TearDown() override { services->WatchDevices(nullptr, nullptr); }
+    // SetUp may have stopped before the services were made.
+    void TearDown() override {
+        if (services)
+            services->WatchDevices(nullptr, nullptr);
+    }
 
     static void Heard(void* count) { static_cast<std::atomic<int>*>(count)->fetch_add(1); }
     // Waits for a notice after the ones heard so far.

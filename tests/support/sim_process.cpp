@@ -11,6 +11,7 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(10);
+constexpr auto kGrace = std::chrono::seconds(3);
 } // namespace
 
 SimPorts SimPortsNamed(const std::string& name) {
@@ -42,11 +43,18 @@ SimProcess::SimProcess(const std::vector<std::string>& args) {
     output = out[0];
 }
 
+// At the end of its input quorvin-sim closes its JACK clients and ends. Killed, it would
+// leave them for the server to find dead, and a JACK server stopped soon after dies of
+// SIGPIPE as it tells them, leaving its entry in JACK's registry of servers, which has
+// room for eight. So it is killed only when it does not end of itself.
 SimProcess::~SimProcess() {
     CloseInput();
-    if (pid > 0 && !exited) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+    if (pid > 0 && !exited && Exited(kGrace) < 0) {
+        kill(pid, SIGTERM);
+        if (Exited(kGrace) < 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
     }
     close(output);
 }
@@ -87,14 +95,24 @@ std::optional<std::vector<std::string>> SimProcess::ReadUntil(const std::string&
 }
 
 int SimProcess::WaitExit() {
-    const auto deadline = Clock::now() + kPatience;
+    return Exited(kPatience);
+}
+
+// Its output is read meanwhile: blocked on a full pipe, it would not end.
+int SimProcess::Exited(std::chrono::milliseconds patience) {
+    const auto deadline = Clock::now() + patience;
     while (Clock::now() < deadline) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             exited = true;
             return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pollfd fd = {output, POLLIN, 0};
+        if (poll(&fd, 1, 20) > 0) {
+            char chunk[1024];
+            if (read(output, chunk, sizeof chunk) <= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     return -1;
 }

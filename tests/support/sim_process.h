@@ -1,6 +1,6 @@
 #pragma once
 // quorvin-sim as a process of a test: started with pipes on its standard input and
-// output, fed command lines, read line by line, and killed if a test leaves it running.
+// output, fed command lines, read line by line, and stopped if a test leaves it running.
 #include <sys/types.h>
 
 #include <chrono>
@@ -34,12 +34,16 @@ public:
     ReadUntil(const std::string& prefix,
               std::chrono::milliseconds patience = std::chrono::seconds(10));
 
-    // The exit status, or -1 when it keeps running past the deadline.
+    // The exit status, or -1 when it keeps running past the deadline; what it prints
+    // meanwhile is dropped.
     int WaitExit();
 
     pid_t Pid() const { return pid; }
 
 private:
+    // As WaitExit, within patience.
+    int Exited(std::chrono::milliseconds patience);
+
     pid_t pid = -1;
     int input = -1;
     int output = -1;
