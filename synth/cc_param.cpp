@@ -7,17 +7,6 @@
 
 namespace {
 
-// Value labels size themselves to their text. A centred label keeps its centre, any
-// other its left edge, so a value stays over its control whatever its length.
-void ShowText(QLabel& label, const QString& text) {
-    const bool centred = label.alignment() & Qt::AlignHCenter;
-    const int centre = label.x() + label.width() / 2;
-    label.setText(text);
-    label.adjustSize();
-    if (centred)
-        label.move(centre - label.width() / 2, label.y());
-}
-
 QString DisplayText(const CcParam& param, int32_t plain) {
     return param.valueNames.isEmpty() ? QString::number(plain) : param.valueNames.at(plain);
 }
@@ -26,13 +15,35 @@ QString DisplayText(const CcParam& param, int32_t plain) {
 
 void CcParam::SetFromController(int32_t v) {
     const int32_t plain = std::clamp(v, 0, maxValue);
-    ShowText(*label, DisplayText(*this, plain));
+    ShowValue(plain);
     value = plain << shift;
 }
 
 void CcParam::SetFromDumpByte(uint8_t b) {
     value = b & mask;
-    ShowText(*label, DisplayText(*this, PlainValue()));
+    ShowValue(PlainValue());
+}
+
+// Value labels size themselves to their text. A centred label keeps its centre, any
+// other its left edge, so a value stays over its control whatever its length. Each
+// value's size is measured the first time it is shown: laying the text out again at
+// every change took longer than the rest of an edit from the controller.
+void CcParam::ShowValue(int32_t plain) {
+    QLabel& shown = *label;
+    const bool centred = shown.alignment() & Qt::AlignHCenter;
+    const int centre = shown.x() + shown.width() / 2;
+    shown.setText(DisplayText(*this, plain));
+    const auto slot = static_cast<std::size_t>(plain);
+    if (slot >= labelSizes.size())
+        labelSizes.resize(slot + 1);
+    if (labelSizes[slot].isValid()) {
+        shown.resize(labelSizes[slot]);
+    } else {
+        shown.adjustSize();
+        labelSizes[slot] = shown.size();
+    }
+    if (centred)
+        shown.move(centre - shown.width() / 2, shown.y());
 }
 
 void FillParamTable(ParamTable& params, const LabelLookup& labelFor) {

@@ -4,12 +4,14 @@
 // table of all 35 is filled once at start-up and then only values change.
 #include "synth/param_rows.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QLabel;
 
@@ -33,6 +35,12 @@ struct CcParam {
     void SetFromDumpByte(uint8_t b);
 
     int32_t PlainValue() const { return value >> shift; }
+
+    // The label's size for each plain value shown so far, by value.
+    std::vector<QSize> labelSizes;
+
+private:
+    void ShowValue(int32_t plain);
 };
 
 using ParamTable = std::array<CcParam, kParamCount>;

@@ -166,6 +166,15 @@ TEST_F(ParamTableTest, ValueLabelsSizeThemselvesToTheirText) {
     EXPECT_EQ(centred.width(), centred.sizeHint().width());
     EXPECT_EQ(centred.x() + centred.width() / 2, centre);
     EXPECT_EQ(centred.y(), 60);
+
+    // A value shown again, by either road, gets its own size back, not the last one's.
+    params[1].SetFromDumpByte(5);
+    EXPECT_EQ(left.width(), narrow);
+    params[31].SetFromController(7);
+    params[31].SetFromDumpByte(0x18);
+    EXPECT_EQ(centred.text(), "Elec Piano");
+    EXPECT_EQ(centred.size(), centred.sizeHint());
+    EXPECT_EQ(centred.x() + centred.width() / 2, centre);
 }
 
 } // namespace
