@@ -1,5 +1,6 @@
 #include "app/tf_midi.h"
 
+#include "history/history_controls.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
 
@@ -54,6 +55,8 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     ConnectControllerLink();
     ConnectSynthControls();
     FormCreate();
+    // Its first patch is the table's; input reaches the window only once the loop runs.
+    History = new THistoryControls(*this, services.dialogs);
 }
 
 TfMidi::~TfMidi() {
