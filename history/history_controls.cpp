@@ -34,8 +34,8 @@ int64_t SteadyMs() {
         .count();
 }
 
-const QString kCompareTip = QStringLiteral(
-    "Compare with the patch last fetched from the DW-6000 or auditioned (Ctrl+B)");
+const QString kCompareTip =
+    QStringLiteral("Compare with the patch last fetched from the DW-6000 or auditioned (Ctrl+B)");
 const QString kComparingTip = QStringLiteral(
     "Comparing: the DW-6000 plays the reference patch; click or press Ctrl+B to go back to "
     "your edit");
@@ -43,8 +43,8 @@ const QString kComparingTip = QStringLiteral(
 } // namespace
 
 THistoryControls::THistoryControls(TfMidi& window_, Dialogs& dialogs_, Clock clock_)
-    : QObject(&window_), window(window_), dialogs(dialogs_), clock(clock_ ? std::move(clock_) : Clock(SteadyMs)),
-      model(RowsPatch()) {
+    : QObject(&window_), window(window_), dialogs(dialogs_),
+      clock(clock_ ? std::move(clock_) : Clock(SteadyMs)), model(RowsPatch()) {
     lUndo = NewCaption("lUndo", QStringLiteral("Undo"), kUndoColumn);
     lUndo->setToolTip(QStringLiteral("Undo the last change of the patch (Ctrl+Z)"));
     lRedo = NewCaption("lRedo", QStringLiteral("Redo"), kRedoColumn);

@@ -31,7 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kSetupLines = 209;
+constexpr int kSetupLines = 219;
 const char* const kSetupFile = QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX";
 
 // Lines from the simulator, one at a time, until done holds for one of them or none
@@ -252,7 +252,7 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
         ASSERT_TRUE(shown->Click(823, 663)); // "Send Sysex to  BCR" below the port lists
         send = {};
         for (const std::string& line : LinesUntil(*sim, [](const std::string& line) {
-                 return line.rfind("BCR2000: BCL 208 ", 0) == 0;
+                 return line.rfind("BCR2000: BCL " + std::to_string(kSetupLines - 1) + " ", 0) == 0;
              })) {
             int index = 0;
             if (std::sscanf(line.c_str(), "BCR2000: BCL %d ", &index) != 1)
