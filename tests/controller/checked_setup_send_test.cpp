@@ -89,28 +89,38 @@ TEST(CheckedSetupSend, MessagesThatAreNoBclLineGoOutWithTheNextLineUnanswered) {
               (Step{{}, Step::Done, "The BCR2000 was programmed with 0 lines."}));
 }
 
-// The shipped file against the simulated controller, fresh from the factory.
-TEST(CheckedSetupSend, TheShippedFileProgramsTheSimulatedControllerLineByLine) {
+// The shipped file against the simulated controller, fresh from the factory: taken
+// whole, or stopped at the line it is told to refuse.
+TEST(CheckedSetupSend, TheShippedFileOnTheSimulatedControllerEndsOrStopsAtTheRefusal) {
     const Bytes file = SetupFileBytes();
     std::vector<Bytes> messages;
     for (const SetupMessage& m : SplitSetupFile(file))
         messages.emplace_back(file.begin() + long(m.position),
                               file.begin() + long(m.position + m.length));
-    Bcr2000Sim bcr;
-    CheckedSetupSend send(messages);
-    Step step = send.Start();
-    int rounds = 0;
-    while (step.state == Step::Waiting && ++rounds <= int(messages.size())) {
-        ASSERT_EQ(step.send.size(), 1u);
-        const Bytes& line = messages[step.send[0]];
-        const MidiMessages answers = bcr.Receive(line.data(), line.size());
-        ASSERT_EQ(answers.size(), 1u);
-        step = send.Received(answers[0]);
-    }
-    EXPECT_EQ(step, (Step{{},
-                          Step::Done,
-                          "The BCR2000 was programmed with " + std::to_string(messages.size()) +
-                              " lines."}));
+    const auto run = [&](Bcr2000Sim& bcr) {
+        CheckedSetupSend send(messages);
+        Step step = send.Start();
+        for (int rounds = 0; step.state == Step::Waiting && rounds < int(messages.size());
+             ++rounds) {
+            EXPECT_EQ(step.send.size(), 1u);
+            const Bytes& line = messages[step.send.at(0)];
+            const MidiMessages answers = bcr.Receive(line.data(), line.size());
+            EXPECT_EQ(answers.size(), 1u);
+            step = send.Received(answers.at(0));
+        }
+        return step;
+    };
+    Bcr2000Sim fresh;
+    EXPECT_EQ(run(fresh), (Step{{},
+                                Step::Done,
+                                "The BCR2000 was programmed with " +
+                                    std::to_string(messages.size()) + " lines."}));
+    Bcr2000Sim refusing;
+    refusing.RefuseLine(4, BclError::ValueOutOfRange);
+    EXPECT_EQ(run(refusing), (Step{{},
+                                   Step::Failed,
+                                   "The BCR2000 refused line 5, \"  .request off\": value out "
+                                   "of range (error 11). The send stopped there."}));
 }
 
 } // namespace
