@@ -377,6 +377,23 @@ protected:
         ASSERT_NO_FATAL_FAILURE(StartSim(true));
         start = SynthEditBuffer(*sim);
         ASSERT_TRUE(start);
+        // Every step below starts from the patch the editor fetched at start-up. On a busy
+        // machine that fetch may not have come through: choosing the program that plays
+        // makes the editor fetch it again.
+        if (!RingsShow(*start)) {
+            sim->WriteLine("program 11");
+            AwaitStartUp(*sim);
+        }
+        ASSERT_TRUE(RingsShow(*start)) << shown->Output();
+    }
+
+    // The controller's rings and buttons show patch, as the editor sends it a fetched one.
+    bool RingsShow(const Dw6000Patch& patch) {
+        const auto values = ControllerValues(*sim);
+        return values && std::all_of(kParamRows.begin(), kParamRows.end(), [&](const ParamRow& r) {
+                   return values->contains(r.bcrController) &&
+                          values->at(r.bcrController) == (patch[r.dumpIndex] & r.mask) >> r.shift;
+               });
     }
 
     // Turns "VCF Cutoff" five detents away from where it stands; its value before.
