@@ -54,9 +54,10 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     ConnectPortLists();
     ConnectControllerLink();
     ConnectSynthControls();
-    FormCreate();
-    // Its first patch is the table's; input reaches the window only once the loop runs.
+    // Before start-up, which may run the event loop for a dialog: every patch from then
+    // on is a step. Its first patch is the empty table's.
     History = new THistoryControls(*this, services.dialogs);
+    FormCreate();
 }
 
 TfMidi::~TfMidi() {
