@@ -1,6 +1,7 @@
 #include "history/edit_history.h"
 
 void EditHistory::RowEdited(int row, const PatchBytes& patch, int64_t nowMs) {
+    edited = true;
     if (comparing) {
         // The edit was made on the reference. Leaving the comparison here, the step starts
         // from the stashed edit, so one undo brings it back.
@@ -24,8 +25,15 @@ void EditHistory::RowEdited(int row, const PatchBytes& patch, int64_t nowMs) {
 void EditHistory::PatchArrived(PatchSource source, const PatchBytes& patch) {
     comparing = false;
     gestureRow.reset();
-    if (source == PatchSource::Fetched || source == PatchSource::Audition)
+    const bool fromInstrument = source == PatchSource::Fetched || source == PatchSource::Audition;
+    if (fromInstrument)
         reference = patch;
+    if (fromInstrument && !edited) {
+        current = patch;
+        edited = true;
+        return;
+    }
+    edited = true;
     if (patch != current)
         Push(patch);
 }

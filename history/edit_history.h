@@ -21,6 +21,9 @@ public:
     // Moves of one row each within this time of the one before make one step.
     static constexpr int64_t kGestureGapMs = 1500;
 
+    // start: what the rows hold before any patch came, a patch no one made. The first
+    // patch fetched or auditioned before any edit replaces it instead of being a step,
+    // so that no undo can send it to the synthesizer over the patch it plays.
     explicit EditHistory(const PatchBytes& start) : current(start) {}
 
     // One row edited (from the controller or the screen), patch being the whole patch
@@ -63,4 +66,5 @@ private:
     // The row whose gesture the last undo step holds, while it may still grow.
     std::optional<int> gestureRow;
     int64_t lastMoveMs = 0;
+    bool edited = false; // any change since start
 };

@@ -76,7 +76,7 @@ TEST(EditHistory, UndoAndRedoWalkEverySourceBothWays) {
     history.PatchArrived(PatchSource::Randomise, P(2, 5)); // "Randomise"
     history.PatchArrived(PatchSource::Audition, P(3));     // the library
     history.PatchArrived(PatchSource::Fetched, P(4));      // a program change
-    const std::vector<PatchBytes> walk = {P(3), P(2, 5), P(1, 10), P(1), P(0)};
+    const std::vector<PatchBytes> walk = {P(3), P(2, 5), P(1, 10), P(1)};
     for (const PatchBytes& expected : walk)
         EXPECT_EQ(history.Undo(), expected);
     EXPECT_EQ(history.Undo(), std::nullopt);
@@ -105,6 +105,23 @@ TEST(EditHistory, ANewChangeAfterAnUndoDropsTheRedoSteps) {
     }
 }
 
+TEST(EditHistory, TheFirstPatchIsTheStartUnlessAnEditCameBeforeIt) {
+    // The rows' empty start is no patch anyone made: nothing undoes back to it.
+    EditHistory fetched(P(0));
+    fetched.PatchArrived(PatchSource::Fetched, P(1));
+    EXPECT_EQ(fetched.UndoCount(), 0u);
+    EXPECT_EQ(fetched.Undo(), std::nullopt);
+    EXPECT_EQ(fetched.Reference(), P(1));
+    fetched.PatchArrived(PatchSource::Fetched, P(2)); // the device reopened
+    EXPECT_EQ(fetched.Undo(), P(1));
+
+    // An edit made before the synthesizer answered is the user's own.
+    EditHistory edited(P(0));
+    edited.RowEdited(kCutoff, P(0, 9), 0);
+    edited.PatchArrived(PatchSource::Fetched, P(1));
+    EXPECT_EQ(edited.Undo(), P(0, 9));
+}
+
 TEST(EditHistory, AFetchThatChangesNothingIsNoStepButBecomesTheReference) {
     EditHistory history(P(0));
     history.PatchArrived(PatchSource::Fetched, P(0));
@@ -125,7 +142,7 @@ TEST(EditHistory, CompareTogglesBetweenTheEditAndTheReferenceWithoutSteps) {
     EXPECT_EQ(history.SetComparing(false), P(1, 20));
     EXPECT_EQ(history.SetComparing(true), P(1));
     EXPECT_EQ(history.SetComparing(false), P(1, 20));
-    EXPECT_EQ(history.UndoCount(), 2u);
+    EXPECT_EQ(history.UndoCount(), 1u);
     EXPECT_EQ(history.RedoCount(), 0u);
 }
 

@@ -81,6 +81,13 @@ TEST_F(HistoryControlsTest, ATurnUndoneByTheKeyPutsBackTheSynthesizersByteTheRin
     }
 }
 
+TEST_F(HistoryControlsTest, TheStartUpPatchIsWhereUndoStopsNothingIsSent) {
+    Press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_TRUE(SentTo("DW Out").empty());
+    EXPECT_TRUE(SentTo("BCR Out").empty());
+    EXPECT_EQ(synth.EditBuffer(), startPatch);
+}
+
 TEST_F(HistoryControlsTest, AnEditLostToAProgramChangeComesBackByUndoAsOneDump) {
     FromController({0xB0, 37, OtherCutoff()});
     const Dw6000Patch edited = synth.EditBuffer();
@@ -88,7 +95,7 @@ TEST_F(HistoryControlsTest, AnEditLostToAProgramChangeComesBackByUndoAsOneDump) 
     for (const Bytes& announce : synth.SelectProgram(9))
         FromSynth(announce);
     ASSERT_TRUE(RunUntil([&] { return window->lEnc37->text().toInt() == synth.EditBuffer()[5]; }));
-    ASSERT_TRUE(RunUntil([&] { return History().Model().UndoCount() == 3; }));
+    ASSERT_TRUE(RunUntil([&] { return History().Model().UndoCount() == 2; }));
     ASSERT_NE(synth.EditBuffer(), edited);
     Clear();
 
