@@ -491,7 +491,8 @@ TEST_F(HistoryOverJack, CompareTogglesTheSynthesizersEditBufferAndLightsTheButto
             ASSERT_TRUE(shown->Key(how));
         ASSERT_TRUE(SynthSays("data dump: loaded into the edit buffer")) << shown->Output();
         EXPECT_EQ(SynthEditBuffer(*sim), expected);
-        EXPECT_TRUE(WaitUntil([&] { return lit() == on; }, 2s));
+        const bool shouldLight = on;
+        EXPECT_TRUE(WaitUntil([&] { return lit() == shouldLight; }, 2s));
     }
     EXPECT_EQ(shown->Terminate(), 0);
     EXPECT_EQ(shown->Output(), "");
