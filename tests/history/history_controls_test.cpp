@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kCutoffRow = 6; // "VCF Cutoff": patch byte 5, controller 37
 
 class HistoryControlsTest : public SynthLinkTest {
 protected:
