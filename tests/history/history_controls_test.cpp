@@ -10,7 +10,6 @@
 
 namespace {
 
-
 class HistoryControlsTest : public SynthLinkTest {
 protected:
     void SetUp() override {
