@@ -161,14 +161,18 @@ void THistoryControls::Show(const PatchBytes& patch, RestoreBy by) {
 
 void THistoryControls::ShowComparing() {
     const bool comparing = model.Comparing();
-    QPalette palette = window.Label17->palette();
-    if (comparing) {
-        palette.setColor(QPalette::Window, QColor(192, 0, 0));
-        palette.setColor(QPalette::WindowText, Qt::white);
+    // Called after every edit: the caption is touched only when the state changes.
+    if (comparing != captionComparing) {
+        QPalette palette = window.Label17->palette();
+        if (comparing) {
+            palette.setColor(QPalette::Window, QColor(192, 0, 0));
+            palette.setColor(QPalette::WindowText, Qt::white);
+        }
+        lCompare->setPalette(palette);
+        lCompare->setToolTip(comparing ? kComparingTip : kCompareTip);
+        lCompare->setAccessibleDescription(comparing ? QStringLiteral("comparing") : QString());
+        captionComparing = comparing;
     }
-    lCompare->setPalette(palette);
-    lCompare->setToolTip(comparing ? kComparingTip : kCompareTip);
-    lCompare->setAccessibleDescription(comparing ? QStringLiteral("comparing") : QString());
     if (buttonLit != comparing && window.MidiPCtoBC->PortState() != mosClosed) {
         window.MidiPCtoBC->PutShort(0xB0, kCompareController, comparing ? kButtonOnValue : 0);
         buttonLit = comparing;

@@ -55,5 +55,6 @@ private:
     Dialogs& dialogs;
     Clock clock;
     EditHistory model;
-    bool buttonLit = false; // what the controller's compare button shows
+    bool buttonLit = false;        // what the controller's compare button shows
+    bool captionComparing = false; // what the "Compare" caption shows
 };
