@@ -1,5 +1,6 @@
 #include "app/tf_midi.h"
 
+#include "history/history_controls.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
 
@@ -53,6 +54,9 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     ConnectPortLists();
     ConnectControllerLink();
     ConnectSynthControls();
+    // Before start-up, which may run the event loop for a dialog: every patch from then
+    // on is a step. Its first patch is the empty table's.
+    History = new THistoryControls(*this, services.dialogs);
     FormCreate();
 }
 

@@ -23,6 +23,7 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class THistoryControls;
 class TMidiDeviceWatch;
 class TMidiInput;
 class TMidiOutput;
@@ -169,6 +170,9 @@ public:
     // refuses is tried again at the next notice).
     TMidiDeviceWatch* DeviceWatch = nullptr;
     void DeviceWatchDevicesChanged();
+
+    // Undo, redo and compare (history/): every change of the patch goes through it.
+    THistoryControls* History = nullptr;
 
 private:
     struct PortList;

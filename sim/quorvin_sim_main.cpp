@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <fcntl.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -45,6 +47,9 @@ Options:
   --device-id N      BCR2000 device id, 1-16 (default 1)
   --bcr-setup FILE   BCR2000 starts programmed from this set-up file (BCL SysEx, such
                      as Quorvin.SYX); a line the controller refuses stops the program
+  --bcr-slow MS      BCR2000 answers each BCL line MS milliseconds late (0-10000)
+  --bcr-refuse N:E   BCR2000 answers line N of a set-up file (counted from 1) with
+                     error E (1-127), such as 11 for "value out of range"
   --api jack|alsa    MIDI system (default: JACK when a server runs, else ALSA)
   --name NAME        client name prefix (default quorvin-sim)
   --no-input         do not read commands; run until SIGINT or SIGTERM
@@ -73,10 +78,16 @@ struct Options {
     Dw6000Settings synth;
     int deviceId = 1;
     std::string bcrSetup; // set-up file played into the BCR2000 before the ports open
+    int bcrAnswerDelayMs = 0;
+    int bcrRefusedLine = 0; // counted from 1; 0 for none
+    int bcrRefusal = 0;
     std::optional<RtMidi::Api> api;
     std::string name = "quorvin-sim";
     bool readInput = true;
 };
+
+// BCL indexes are 14 bits.
+constexpr int kBclLineCount = 0x4000;
 
 int ParseNumber(const std::string& option, const std::string& text, int low, int high) {
     size_t used = 0;
@@ -124,6 +135,17 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.deviceId = ParseNumber(option, argument(), 1, 16);
         } else if (option == "--bcr-setup") {
             options.bcrSetup = argument();
+        } else if (option == "--bcr-slow") {
+            options.bcrAnswerDelayMs = ParseNumber(option, argument(), 0, 10000);
+        } else if (option == "--bcr-refuse") {
+            const std::string refusal = argument();
+            const size_t colon = refusal.find(':');
+            if (colon == std::string::npos)
+                throw std::invalid_argument("--bcr-refuse takes LINE:ERROR, not \"" + refusal +
+                                            "\"");
+            options.bcrRefusedLine =
+                ParseNumber(option + " line", refusal.substr(0, colon), 1, kBclLineCount);
+            options.bcrRefusal = ParseNumber(option + " error", refusal.substr(colon + 1), 1, 127);
         } else if (option == "--api") {
             const std::string api = argument();
             if (api == "jack")
@@ -167,13 +189,18 @@ RtMidi::Api ChooseApi(const Options& options) {
 class Simulator {
 public:
     Simulator(const Options& options, RtMidi::Api api_)
-        : api(api_), synth(options.synth), controller(options.deviceId) {
+        : api(api_), synth(options.synth), controller(options.deviceId),
+          answerDelay(options.bcrAnswerDelayMs) {
         if (pipe(wake) != 0)
             throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
         for (const int end : wake)
             fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
         if (!options.bcrSetup.empty())
             ProgramController(options.bcrSetup);
+        // Only for what comes over MIDI: the file of --bcr-setup is taken whole.
+        if (options.bcrRefusedLine > 0)
+            controller.RefuseLine(options.bcrRefusedLine - 1,
+                                  static_cast<BclError>(options.bcrRefusal));
         const std::string base = options.name;
         RefuseTakenName(base);
         // Outputs first: an input's callback may come as soon as it is open.
@@ -198,6 +225,25 @@ public:
         controllerIn.reset();
         close(wake[0]);
         close(wake[1]);
+    }
+
+    // Milliseconds until the next late answer is due, -1 for none: the main loop's wait.
+    int MsToNextAnswer() {
+        std::lock_guard lock(mutex);
+        if (lateAnswers.empty())
+            return -1;
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(lateAnswers.front().first - Clock::now());
+        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+    }
+
+    // Sends the late answers that are due, in the order they were made.
+    void SendDueAnswers() {
+        std::lock_guard lock(mutex);
+        while (!lateAnswers.empty() && lateAnswers.front().first <= Clock::now()) {
+            Send(*controllerOut, lateAnswers.front().second);
+            lateAnswers.pop_front();
+        }
     }
 
     // Readable when lines wait to be printed.
@@ -353,8 +399,26 @@ private:
         const MidiMessages replies = sim->controller.Receive(bytes->data(), bytes->size());
         for (const std::string& line : sim->controller.TakeLog())
             sim->Print("BCR2000: " + line);
-        for (const MidiMessage& reply : replies)
-            sim->Send(*sim->controllerOut, reply);
+        for (const MidiMessage& reply : replies) {
+            if (sim->answerDelay.count() > 0 && IsBclAnswer(reply))
+                sim->Delay(reply);
+            else
+                sim->Send(*sim->controllerOut, reply);
+        }
+    }
+
+    // F0 00 20 32 <device> <model> 21 ...: the controller's answer to a BCL line.
+    static bool IsBclAnswer(const MidiMessage& m) {
+        return m.size() > 7 && m[0] == 0xF0 && m[1] == 0x00 && m[2] == 0x20 && m[3] == 0x32 &&
+               m[6] == 0x21;
+    }
+
+    // Called with the mutex held: the answer goes out from the main loop once due, never
+    // by holding up the MIDI system's thread that called.
+    void Delay(const MidiMessage& answer) {
+        lateAnswers.emplace_back(Clock::now() + answerDelay, answer);
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = write(wake[1], &byte, 1);
     }
 
     // Called with the mutex held. A failed send is reported, never thrown into RtMidi.
@@ -404,6 +468,9 @@ private:
     int wake[2] = {-1, -1};
     Dw6000Sim synth;
     Bcr2000Sim controller;
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::milliseconds answerDelay;
+    std::deque<std::pair<Clock::time_point, MidiMessage>> lateAnswers;
     // Outputs before inputs: the inputs close first, so no callback sends into a
     // closed port.
     RtMidiOutputPtr synthOut;
@@ -420,8 +487,9 @@ void RunCommands(Simulator& simulator, bool readInput) {
         pollfd fds[3] = {{signalPipe[0], POLLIN, 0},
                          {simulator.WakeFd(), POLLIN, 0},
                          {inputOpen ? 0 : -1, POLLIN, 0}};
-        if (poll(fds, 3, -1) < 0)
+        if (poll(fds, 3, simulator.MsToNextAnswer()) < 0)
             continue; // interrupted: the signal's byte is waiting in the pipe
+        simulator.SendDueAnswers();
         simulator.Flush();
         if (fds[0].revents != 0)
             return;

@@ -1,6 +1,7 @@
 // A random patch: every parameter a value within its range, shown and sent to both
 // instruments.
 #include "app/tf_midi.h"
+#include "history/history_controls.h"
 #include "synth/graphs_hidden.h"
 
 #include <chrono>
@@ -13,13 +14,16 @@ void TfMidi::Randomise() {
     std::seed_seq seed{static_cast<uint32_t>(ticks), static_cast<uint32_t>(ticks >> 32)};
     std::mt19937 generator(seed);
 
-    const GraphsHidden hidden(*this);
-    for (int row = 0; row < kParamCount; ++row) {
-        std::uniform_int_distribution<int32_t> draw(0, params[row].maxValue);
-        params[row].SetFromController(draw(generator));
-        SendParamToBcr(row);
-        SendParamToSynth(row);
+    {
+        const GraphsHidden hidden(*this);
+        for (int row = 0; row < kParamCount; ++row) {
+            std::uniform_int_distribution<int32_t> draw(0, params[row].maxValue);
+            params[row].SetFromController(draw(generator));
+            SendParamToBcr(row);
+            SendParamToSynth(row);
+        }
     }
+    History->PatchArrived(PatchSource::Randomise);
 }
 
 void TfMidi::Label17Click() {

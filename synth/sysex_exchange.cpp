@@ -1,6 +1,7 @@
 // The editor's traffic with the synthesizer: the dump request, the patch dump that
 // answers it, and a parameter change for every edit.
 #include "app/tf_midi.h"
+#include "history/history_controls.h"
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
@@ -49,6 +50,9 @@ void TfMidi::DecodePatch(const uint8_t* data) {
         UpdateParamDisplay(row);
         SendParamToBcr(row);
     }
+    // A program change, "Get Patch From DW6000", a device reopened or start-up: the
+    // synthesizer's patch replaced the edit, which stays one undo away.
+    History->PatchArrived(PatchSource::Fetched);
 }
 
 void TfMidi::SendParamToSynth(int32_t row) {

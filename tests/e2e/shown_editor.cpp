@@ -75,6 +75,12 @@ bool ShownEditor::Click(int x, int y) {
                                                 QString::number(y), "click", "1"});
 }
 
+bool ShownEditor::Key(const QString& keys) {
+    const QString window = WindowId();
+    return !window.isEmpty() &&
+           Run("xdotool", {"windowfocus", "--sync", window, "key", "--clearmodifiers", keys});
+}
+
 QImage ShownEditor::Capture() {
     const QString window = WindowId();
     if (window.isEmpty())

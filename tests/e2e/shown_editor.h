@@ -44,6 +44,10 @@ public:
     // A left click at (x, y) of the editor's window, once the window is shown. False
     // when the window does not appear or xdotool fails.
     bool Click(int x, int y);
+    // Keys typed into the editor's window, in xdotool's words ("ctrl+z"), once the window
+    // is shown and has the keyboard. False when the window does not appear or xdotool
+    // fails.
+    bool Key(const QString& keys);
     // The editor's window as it shows now; a null image when it cannot be taken.
     QImage Capture();
     // Sends SIGTERM and waits for the end; the exit code, or -1 when it had to be killed.
