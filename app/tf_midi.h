@@ -133,8 +133,8 @@ public:
     // reaches; both envelope graphs are hidden meanwhile.
     void DecodePatch(const uint8_t* data);
     // A user's edit of the row: its whole patch byte to the synthesizer, then the row's
-    // display. Every edit, from the controller, the screen or Randomise, passes here, so
-    // a dump that answers a request sent before it does not undo it.
+    // display. Every edit of a row passes here on its way to the synthesizer, so that a
+    // dump answering a request sent before it does not undo it.
     void SendParamToSynth(int32_t row);
     // Moves the envelope point or waveform picture the row drives and reapplies the VCF
     // polarity; pauses 1 ms, which spaces a decode's controller feedback.
