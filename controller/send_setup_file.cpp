@@ -1,6 +1,6 @@
-// "Send Sysex to  BCR": the controller set-up file from the current folder, sent to the
-// controller one SysEx message at a time while the window goes on; the controller's
-// replies are ignored as they come.
+// "Send Sysex to  BCR": the controller set-up file from the current folder (else the
+// installed copy), sent to the controller one SysEx message at a time while the window
+// goes on; the controller's replies are ignored as they come.
 #include "app/tf_midi.h"
 
 #include "controller/setup_file_send.h"
@@ -41,6 +41,17 @@ private:
     QPushButton* button;
 };
 
+// The set-up file the send takes: the current folder's, else the one installed with the
+// program, so that an editor started from a menu finds it; empty when neither is there.
+QString FindSetupFile(const QString& currentFolder, const QString& dataFolder) {
+    for (const QString& folder : {currentFolder, dataFolder}) {
+        const QString path = QDir(folder).filePath(QString::fromLatin1(kSetupFileName));
+        if (!folder.isEmpty() && QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
 std::vector<uint8_t> ReadWholeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -75,8 +86,8 @@ void TfMidi::bLoadBCRClick() {
     // A click that comes while the file is being sent starts no second send.
     if (setupSend->Running())
         return;
-    const QString path = QDir(services.currentFolder).filePath(QString::fromLatin1(kSetupFileName));
-    if (!QFileInfo::exists(path)) {
+    const QString path = FindSetupFile(services.currentFolder, services.dataFolder);
+    if (path.isEmpty()) {
         services.dialogs.ShowMessage(QStringLiteral("Can't Find BCR sysex file (Quorvin.SYX) "));
         return;
     }

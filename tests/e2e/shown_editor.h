@@ -4,6 +4,7 @@
 // clicks within the window. Both are stopped by their destructors.
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,10 @@ private:
 class ShownEditor {
 public:
     ShownEditor(const XDisplay& display, const QString& folder);
+    // The editor at program, started in folder, with extra's variables added to the
+    // environment.
+    ShownEditor(const XDisplay& display, const QString& program, const QString& folder,
+                const QProcessEnvironment& extra);
     ~ShownEditor();
     ShownEditor(const ShownEditor&) = delete;
     ShownEditor& operator=(const ShownEditor&) = delete;
