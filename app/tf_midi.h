@@ -5,11 +5,13 @@
 // operations live in the folder of the subsystem that owns each of them.
 #include "synth/cc_param.h"
 #include "synth/dw6000_sysex.h"
+#include "synth/edits_during_fetch.h"
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -27,6 +29,7 @@ class THistoryControls;
 class TMidiDeviceWatch;
 class TMidiInput;
 class TMidiOutput;
+class TSetupFileSend;
 class TWallpaper;
 class Tmbadsr2;
 class Tmbgrafsw;
@@ -131,7 +134,9 @@ public:
     // Spreads the patch in the block at data over the rows, as far as lastSysexSize
     // reaches; both envelope graphs are hidden meanwhile.
     void DecodePatch(const uint8_t* data);
-    // The row's whole patch byte to the synthesizer, then the row's display.
+    // A user's edit of the row: its whole patch byte to the synthesizer, then the row's
+    // display. Every edit of a row passes here on its way to the synthesizer, so that a
+    // dump answering a request sent before it does not undo it.
     void SendParamToSynth(int32_t row);
     // Moves the envelope point or waveform picture the row drives and reapplies the VCF
     // polarity; pauses 1 ms, which spaces a decode's controller feedback.
@@ -139,8 +144,10 @@ public:
     // A random value for every row, shown and sent to both instruments.
     void Randomise();
     void Label17Click();
-    // The row's value to its control on the controller, when that output is open.
+    // The row's value to its control on the controller, when that output is open; held
+    // while the set-up file is being sent, and sent when the send ends.
     void SendParamToBcr(int32_t row);
+    void SendHeldFeedback();
 
     // Hands an input port's events to handler from now on, and once more right away
     // (queued, through the error box's guard) for events that came before: while a
@@ -152,6 +159,8 @@ public:
     int32_t lastSysexSize = 0;             // its length, at most kSysexBufferSize
     ParamChangeMsg paramChangeMsg{};
     int32_t lastVcfPolarity = -1; // polarity row value last applied to VCFadsr
+    // Edits that a dump on its way would undo.
+    EditsDuringFetch editsDuringFetch;
 
     // ---- End of the synthesizer link.
 
@@ -159,6 +168,9 @@ public:
     // current folder to the controller, message by message.
     void bLoadBCRClick();
     std::vector<uint8_t> bcrSetupStream; // the set-up file last sent, whole
+    // The send of the set-up file, paced, and the rows to show the controller after it.
+    TSetupFileSend* setupSend = nullptr;
+    std::bitset<kParamCount> feedbackHeld;
     // Drains the controller input: a parameter's control change edits it and goes to
     // the synthesizer, controller 120 value 1 draws a random patch.
     void MidiBCtoPCMidiInput();

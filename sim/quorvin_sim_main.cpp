@@ -62,6 +62,7 @@ Commands:
   click B            press and release
   program P          choose program P (11-88) on the DW-6000 panel
   protect on|off     set the DW-6000 write protection
+  hold on|off        DW-6000 answers wait until hold is off, then go out in order
   show [dw|bcr]      show the state of both instruments or one
   help               this list
   quit               stop
@@ -312,6 +313,19 @@ public:
                 throw std::invalid_argument("protect takes on or off");
             synth.SetWriteProtected(args[0] == "on");
             Print(std::string("DW-6000: write protection ") + args[0]);
+        } else if (command == "hold") {
+            count(1);
+            if (args[0] != "on" && args[0] != "off")
+                throw std::invalid_argument("hold takes on or off");
+            holding = args[0] == "on";
+            if (holding) {
+                Print("DW-6000: answers held");
+            } else {
+                for (const MidiMessage& answer : held)
+                    Send(*synthOut, answer);
+                Print("DW-6000: " + std::to_string(held.size()) + " held answers sent");
+                held.clear();
+            }
         } else if (command == "show") {
             if (args.size() > 1 || (args.size() == 1 && args[0] != "dw" && args[0] != "bcr"))
                 throw std::invalid_argument("show takes nothing, dw or bcr");
@@ -389,8 +403,12 @@ private:
         const MidiMessages replies = sim->synth.Receive(bytes->data(), bytes->size());
         for (const std::string& line : sim->synth.TakeLog())
             sim->Print("DW-6000: " + line);
-        for (const MidiMessage& reply : replies)
-            sim->Send(*sim->synthOut, reply);
+        for (const MidiMessage& reply : replies) {
+            if (sim->holding)
+                sim->held.push_back(reply);
+            else
+                sim->Send(*sim->synthOut, reply);
+        }
     }
 
     static void OnControllerInput(double, std::vector<unsigned char>* bytes, void* self) {
@@ -467,6 +485,9 @@ private:
     std::vector<std::string> unprinted;
     int wake[2] = {-1, -1};
     Dw6000Sim synth;
+    // A synthesizer slow to answer: its answers wait while holding.
+    bool holding = false;
+    std::vector<MidiMessage> held;
     Bcr2000Sim controller;
     using Clock = std::chrono::steady_clock;
     const std::chrono::milliseconds answerDelay;

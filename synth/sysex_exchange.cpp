@@ -11,8 +11,10 @@
 #include <span>
 
 void TfMidi::bGetPatchClick() {
-    if (MidiPCToSynth->PortState() != mosClosed)
+    if (MidiPCToSynth->PortState() != mosClosed) {
         MidiPCToSynth->PutLong(kDumpRequestMsg.data(), kDumpRequestMsg.size());
+        editsDuringFetch.RequestSent();
+    }
 }
 
 void TfMidi::MidiSynthToPCMidiInput() {
@@ -39,6 +41,10 @@ void TfMidi::AcceptSynthSysex(const std::vector<uint8_t>& stream) {
 void TfMidi::DecodePatch(const uint8_t* data) {
     const GraphsHidden hidden(*this);
     const DecodedPatch patch = DecodeDump(std::span(data, static_cast<std::size_t>(lastSysexSize)));
+    // Rows edited after the request this dump answers hold values newer than the
+    // dump's: they keep them, and are sent again once the patch is in, so the
+    // synthesizer holds them too, whatever it made of the edit while it answered.
+    const EditsDuringFetch::Rows edited = editsDuringFetch.DumpArrived();
     for (int row = 0; row < kParamCount; ++row) {
         if (row == patch.rows) {
             services.dialogs.MessageDlg(QStringLiteral("Sysex block too small for patch"),
@@ -46,16 +52,23 @@ void TfMidi::DecodePatch(const uint8_t* data) {
             break;
         }
         // Already under the row's mask, which SetFromDumpByte keeps as it is.
-        params[row].SetFromDumpByte(static_cast<uint8_t>(patch.values[row]));
+        if (!edited.test(static_cast<std::size_t>(row)))
+            params[row].SetFromDumpByte(static_cast<uint8_t>(patch.values[row]));
         UpdateParamDisplay(row);
         SendParamToBcr(row);
     }
+    // After the whole patch, so a byte shared with another row carries that row's value
+    // from the dump; as edits, so an answer still on its way keeps them too.
+    for (int row = 0; row < patch.rows; ++row)
+        if (edited.test(static_cast<std::size_t>(row)))
+            SendParamToSynth(row);
     // A program change, "Get Patch From DW6000", a device reopened or start-up: the
     // synthesizer's patch replaced the edit, which stays one undo away.
     History->PatchArrived(PatchSource::Fetched);
 }
 
 void TfMidi::SendParamToSynth(int32_t row) {
+    editsDuringFetch.Edited(row);
     const CcParam& param = params[row];
     const int32_t partnerValue = param.partner >= 0 ? params[param.partner].value : 0;
     SetParamChange(paramChangeMsg, param.dumpIndex,

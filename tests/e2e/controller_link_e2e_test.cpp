@@ -7,6 +7,7 @@
 #include "e2e/reference_window.h"
 #include "e2e/shown_editor.h"
 #include "e2e/sim_readings.h"
+#include "sim/dw6000_sim.h"
 #include "support/e2e_harness.h"
 #include "support/sim_process.h"
 #include "synth/param_rows.h"
@@ -328,6 +329,57 @@ TEST_F(ControllerLinkOverJack, ATurnReachesTheSynthesizerAndTheLabelAndNothingIs
     ASSERT_TRUE(synthesizer);
     EXPECT_EQ(LabelsNotShowing(*shown, looks, *synthesizer), std::vector<std::string>{});
     EXPECT_EQ(shown->Terminate(), 0);
+}
+
+// A synthesizer slow to answer: the patch it sends holds VCF Cutoff as it was before a
+// turn made while the request waited. The editor keeps the turn, sends it again and
+// shows it on the controller, so all three end on it.
+TEST_F(ControllerLinkOverJack, AnEditMadeWhileAPatchIsFetchedIsNotUndoneByTheAnswer) {
+    ASSERT_NO_FATAL_FAILURE(StartSim(true));
+    const auto before = ControllerValues(*sim);
+    ASSERT_TRUE(before && before->contains(37));
+    const int turnedTo = before->at(37) + (before->at(37) < 32 ? 5 : -5);
+    const ParamRow& cutoff = kParamRows[6];
+    const Dw6000Patch& program23 = Dw6000Sim().Program(Dw6000ProgramFromName("23"));
+    ASSERT_NE(turnedTo, program23[cutoff.dumpIndex] & cutoff.mask)
+        << "the answer would agree with the turn anyway";
+
+    sim->WriteLine("hold on");
+    sim->WriteLine("program 23"); // the editor asks for it; the answer waits
+    const auto asked = LinesUntil(*sim, [](const std::string& line) {
+        return line.rfind("DW-6000: data save request", 0) == 0;
+    });
+    ASSERT_FALSE(asked.empty()) << shown->Output();
+    sim->WriteLine("turn 33 " + std::to_string(turnedTo - before->at(37)));
+    const std::string change = "DW-6000: VCF Cutoff = " + std::to_string(turnedTo);
+    const auto taken = LinesUntil(*sim, [&](const std::string& line) { return line == change; });
+    ASSERT_FALSE(taken.empty());
+    ASSERT_EQ(taken.back(), change);
+
+    // The answer: 35 control changes to the controller and the cutoff sent again.
+    sim->WriteLine("hold off");
+    int controls = 0;
+    bool sentAgain = false;
+    LinesUntil(*sim, [&](const std::string& line) {
+        controls += ReachedController(line) ? 1 : 0;
+        sentAgain = sentAgain || line == change;
+        return controls == kParamCount && sentAgain;
+    });
+    EXPECT_EQ(controls, kParamCount);
+    EXPECT_TRUE(sentAgain);
+
+    const auto values = ControllerValues(*sim);
+    ASSERT_TRUE(values);
+    ControlChanges onController;
+    for (const ParamRow& row : kParamRows)
+        onController.emplace_back(row.bcrController, values->at(row.bcrController));
+    const std::optional<Dw6000Patch> synthesizer = SynthEditBuffer(*sim);
+    ASSERT_TRUE(synthesizer);
+    EXPECT_EQ((*synthesizer)[cutoff.dumpIndex] & cutoff.mask, turnedTo);
+    EXPECT_EQ(*synthesizer, PatchShown(onController));
+    EXPECT_EQ(LabelsNotShowing(*shown, looks, *synthesizer), std::vector<std::string>{});
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
 }
 
 TEST_F(ControllerLinkOverJack, TheControllersRandomiseButtonLeavesAllThreeOnOnePatch) {
