@@ -38,6 +38,7 @@ void TfMidi::AcceptSynthSysex(const std::vector<uint8_t>& stream) {
 void TfMidi::DecodePatch(const uint8_t* data) {
     const GraphsHidden hidden(*this);
     const DecodedPatch patch = DecodeDump(std::span(data, static_cast<std::size_t>(lastSysexSize)));
+    ShowNoPatchYet(false);
     for (int row = 0; row < kParamCount; ++row) {
         if (row == patch.rows) {
             services.dialogs.MessageDlg(QStringLiteral("Sysex block too small for patch"),
