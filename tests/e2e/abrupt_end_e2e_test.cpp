@@ -49,10 +49,11 @@ TEST(AbruptEndOverJack, AnInstrumentKilledAndRestartedIsReconnectedWithoutADialo
     ASSERT_TRUE(jack.Running());
     const std::string name = "qvk" + std::to_string(getpid());
     const SimPorts ports = SimPortsNamed(name);
+    // The window goes on handling the devices' news while quorvin-sim starts.
     const auto start = [&] {
         auto sim =
             std::make_unique<SimProcess>(std::vector<std::string>{"--api", "jack", "--name", name});
-        EXPECT_TRUE(sim->ReadUntil("ready"));
+        EXPECT_TRUE(PumpUntil([&] { return sim->ReadUntil("ready", 20ms).has_value(); }));
         return sim;
     };
     const auto allConnected = [&] {
@@ -74,11 +75,12 @@ TEST(AbruptEndOverJack, AnInstrumentKilledAndRestartedIsReconnectedWithoutADialo
     ASSERT_TRUE(PumpUntil(allConnected));
 
     for (int round = 0; round < 3; ++round) {
+        // The window meets the ports while JACK takes them away one by one.
         kill(sim->Pid(), SIGKILL);
+        Pump(200ms);
         sim.reset();
-        Pump(300ms);
         sim = start();
-        Pump(700ms);
+        Pump(400ms);
     }
     EXPECT_TRUE(PumpUntil(allConnected));
     EXPECT_TRUE(
