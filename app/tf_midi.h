@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
