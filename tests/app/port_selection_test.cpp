@@ -7,6 +7,7 @@
 
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -223,9 +224,9 @@ TEST_F(WindowTest, DevicesWhoseNamesDifferInCaseAreNotTakenForOne) {
     EXPECT_EQ(window->iCtrlIn, 1);
 }
 
-// The keyboard chooses as a click does: the port follows the highlighted row, so the
-// list never shows a device that is not open.
-TEST_F(PortSelectionTest, ARowReachedWithTheKeyboardIsOpened) {
+// The keyboard and the mouse choose as a click does: the port follows the highlighted
+// row, so the list never shows a device that is not open.
+TEST_F(PortSelectionTest, ARowHighlightedWithTheKeyboardOrAMovedPressIsOpened) {
     Remember("DW In", "None", "None", "None");
     Open();
     window->show();
@@ -251,6 +252,23 @@ TEST_F(PortSelectionTest, ARowReachedWithTheKeyboardIsOpened) {
         EXPECT_EQ(midi.IsOpen(step.device), std::string(step.device) != "None");
     }
     EXPECT_EQ(Devices(), Devices("DW In", "None", "None", "None"));
+
+    // A press on one row released on another is no click, yet it highlights the row
+    // pressed: that row is opened.
+    QListWidget* ctrl = window->lbCtrlIn;
+    const auto mouse = [&](QEvent::Type type, int row) {
+        const QPoint at = ctrl->visualItemRect(ctrl->item(row)).center();
+        QMouseEvent event(type, at, ctrl->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(ctrl->viewport(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, 1);
+    mouse(QEvent::MouseButtonRelease, 0);
+    HandleNotices();
+    EXPECT_EQ(Selected(ctrl), "BCR In");
+    EXPECT_EQ(window->iCtrlIn, 1);
+    EXPECT_TRUE(midi.IsOpen("BCR In"));
 }
 
 TEST_F(PortSelectionTest, TheSetUpButtonFollowsTheControllerOutputButNotItsReset) {
