@@ -3,6 +3,7 @@
 // the page control with the "Edit", "Midi" and hidden "Lib" pages. It owns everything
 // the program has: the controls, the settings file and the parameter table. Its
 // operations live in the folder of the subsystem that owns each of them.
+#include "port_choices/port_choices.h"
 #include "synth/cc_param.h"
 #include "synth/dw6000_sysex.h"
 #include "synth/edits_during_fetch.h"
@@ -14,6 +15,7 @@
 #include <bitset>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Dialogs;
@@ -141,6 +143,10 @@ public:
     // Moves the envelope point or waveform picture the row drives and reapplies the VCF
     // polarity; pauses 1 ms, which spaces a decode's controller feedback.
     void UpdateParamDisplay(int32_t row);
+    // Until the first patch arrives the value labels hold their captions, which look like
+    // values: they are dimmed meanwhile. A dump decoded, or a patch drawn by Randomise,
+    // clears the look.
+    void ShowNoPatchYet(bool noPatch);
     // A random value for every row, shown and sent to both instruments.
     void Randomise();
     void Label17Click();
@@ -187,12 +193,18 @@ public:
     THistoryControls* History = nullptr;
 
 private:
-    struct PortList;
     class ListsBusy;
+    struct Opening;
 
     // Operations on the port lists running now, and whether a refill waits for them.
     int listsBusy = 0;
     bool refillWaiting = false;
+    // The four choices, and the devices the lists were last filled with.
+    PortChoices portChoices;
+    std::vector<std::string> listedInputs;
+    std::vector<std::string> listedOutputs;
+    // A settings file that cannot be written is said once per start.
+    bool iniWriteFailureSaid = false;
 
     void CreatePorts();
     void ConnectPortLists();
@@ -201,10 +213,21 @@ private:
     void RestorePorts();
     void ClosePorts();
     void WriteDeviceNames();
-    PortList Port(QListWidget* list);
-    void ChooseRow(const PortList& chosen);
-    // Refills one list from the devices listed now; true when its port was opened again.
-    bool RefillPortList(const PortList& port, const QStringList& devices);
+    // A row chosen in a port's list, by its name: the partner's question, the ports
+    // closed and opened, the settings written.
+    void Choose(PortId port, const std::string& rowName);
+    // After a key or a mouse release in a port's list: a highlighted row that is not the
+    // chosen one is chosen.
+    void FollowSelection(PortId port);
+    // The row highlighted in a port's list chosen.
+    void ChooseSelected(PortId port);
+    std::vector<PortRow> RowsOf(PortId port) const;
+    void DrawPortList(PortId port);
+    void ShowPortButton(PortId port, bool shown);
+    bool PortOpen(PortId port);
+    void ClosePort(PortId port);
+    Opening OpenPort(PortId port, const std::string& name);
+    void WriteDeviceKey(PortId port, const std::string& name);
 
     // Synthesizer link: "Get Patch From DW6000" and the "Randomise" label.
     void ConnectSynthControls();

@@ -8,6 +8,7 @@
 #include <random>
 
 void TfMidi::Randomise() {
+    ShowNoPatchYet(false);
     // Seeded afresh from the clock on every run: nothing of an earlier run carries over.
     const auto ticks =
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());

@@ -45,6 +45,7 @@ void TfMidi::DecodePatch(const uint8_t* data) {
     // dump's: they keep them, and are sent again once the patch is in, so the
     // synthesizer holds them too, whatever it made of the edit while it answered.
     const EditsDuringFetch::Rows edited = editsDuringFetch.DumpArrived();
+    ShowNoPatchYet(false);
     for (int row = 0; row < kParamCount; ++row) {
         if (row == patch.rows) {
             services.dialogs.MessageDlg(QStringLiteral("Sysex block too small for patch"),

@@ -235,3 +235,38 @@ TEST_F(SynthLinkTest, InputThatCameDuringAStartUpDialogIsHandledAfterStartUp) {
 }
 
 } // namespace
+
+namespace {
+
+QColor TextColour(const QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+// Every remembered device away: the lists are shown, and the value labels, which hold
+// their captions, are dimmed until the first patch comes, so that no caption is taken
+// for a value. A patch drawn by Randomise shows real values too.
+TEST_F(SynthLinkTest, BeforeThePatchComesTheListsShowAndNoLabelLooksLikeAValue) {
+    const QColor yellow(255, 255, 0);
+    for (const bool dump : {true, false}) {
+        SCOPED_TRACE(dump ? "dump" : "Randomise");
+        folder.Write(IniName(), "[MidiDevices]\nInput=Gone In\nOutput=Gone Out\n"
+                                "CtrlInput=Gone BCR In\nCtrlOutput=Gone BCR Out\n");
+        Open();
+        Settle();
+        EXPECT_EQ(window->pcGraphMidi->currentWidget(), window->tsMidi);
+        const QColor dimmed = TextColour(window->params[0].label);
+        EXPECT_NE(dimmed, yellow);
+        for (const CcParam& param : window->params)
+            EXPECT_EQ(TextColour(param.label), dimmed) << param.label->objectName().toStdString();
+
+        if (dump)
+            window->AcceptSynthSysex(Dump(Dw6000Patch{}));
+        else
+            window->Randomise();
+        for (const CcParam& param : window->params)
+            EXPECT_EQ(TextColour(param.label), yellow) << param.label->objectName().toStdString();
+        Close();
+    }
+}
+
+} // namespace

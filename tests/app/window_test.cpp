@@ -100,6 +100,8 @@ TEST_F(WindowLayoutTest, PanelLabelsNeitherOverlapNorLeaveThePanel) {
 }
 
 TEST_F(WindowLayoutTest, ValueAndCaptionLabelsHaveTheirOwnStyle) {
+    // Their look once a patch has come; before it, they are dimmed.
+    window->ShowNoPatchYet(false);
     for (const CcParam& row : window->params) {
         const QLabel& label = *row.label;
         SCOPED_TRACE(label.objectName().toStdString());

@@ -39,6 +39,8 @@ ReferenceWindow::ReferenceWindow() {
 ReferenceWindow::~ReferenceWindow() = default;
 
 QImage ReferenceWindow::Drawn(const Dw6000Patch& patch) {
+    // A patch that came: the labels' look once one has.
+    window->ShowNoPatchYet(false);
     for (int row = 0; row < kParamCount; ++row) {
         window->params[row].SetFromDumpByte(patch[kParamRows[row].dumpIndex]);
         const Dw6000Field& field = Dw6000Fields()[row];
