@@ -2,6 +2,7 @@
 
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
+#include "screen_edit/screen_edit.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -54,6 +55,7 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     ConnectControllerLink();
     ConnectSynthControls();
     FormCreate();
+    screenEdit = std::make_unique<TScreenEdit>(*this, services.dialogs);
 }
 
 TfMidi::~TfMidi() {

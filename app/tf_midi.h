@@ -26,6 +26,7 @@ class QToolButton;
 class TMidiDeviceWatch;
 class TMidiInput;
 class TMidiOutput;
+class TScreenEdit;
 class TWallpaper;
 class Tmbadsr2;
 class Tmbgrafsw;
@@ -139,6 +140,9 @@ public:
     void Label17Click();
     // The row's value to its control on the controller, when that output is open.
     void SendParamToBcr(int32_t row);
+    // An edit made on the screen (screen_edit/): the row's new plain value, clamped, to
+    // its label, the controller and the synthesizer. Every screen edit passes here.
+    void EditRowFromScreen(int32_t row, int32_t value);
 
     // Hands an input port's events to handler from now on, and once more right away
     // (queued, through the error box's guard) for events that came before: while a
@@ -205,6 +209,7 @@ private:
     void ConnectControllerLink();
 
     TfMidiServices services;
+    std::unique_ptr<TScreenEdit> screenEdit; // the labels and graphs as editors
 };
 
 // The one main window while it exists, else null.
