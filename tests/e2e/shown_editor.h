@@ -3,6 +3,7 @@
 // as a user would: Xvfb picks a free display number, and xdotool moves the pointer and
 // clicks within the window. Both are stopped by their destructors.
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,10 @@ public:
     // A left click at (x, y) of the editor's window, once the window is shown. False
     // when the window does not appear or xdotool fails.
     bool Click(int x, int y);
+    // Turns the mouse wheel over (x, y): notches up when positive, down when negative.
+    bool Wheel(int x, int y, int notches);
+    // Presses the left button at from, moves to `to` in a few steps and releases it there.
+    bool Drag(QPoint from, QPoint to);
     // The editor's window as it shows now; a null image when it cannot be taken.
     QImage Capture();
     // Sends SIGTERM and waits for the end; the exit code, or -1 when it had to be killed.
