@@ -11,10 +11,12 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QSpinBox>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -61,7 +63,7 @@ public:
         raise();
         field->setFocus(Qt::OtherFocusReason);
         if (auto* names = qobject_cast<QComboBox*>(field))
-            names->showPopup();
+            QTimer::singleShot(0, names, &QComboBox::showPopup);
     }
 
 protected:
@@ -71,11 +73,14 @@ protected:
             Close();
             return true;
         }
-        // The list's own popup takes the focus while it is open.
-        if (event->type() == QEvent::FocusOut &&
-            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
-            qobject_cast<QComboBox*>(watched) != nullptr)
-            Close();
+        // A click or a tab elsewhere leaves the list; its own popup, or the window losing
+        // the activation, does not.
+        if (event->type() == QEvent::FocusOut && qobject_cast<QComboBox*>(watched) != nullptr) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                reason == Qt::BacktabFocusReason)
+                Close();
+        }
         return QWidget::eventFilter(watched, event);
     }
 
@@ -178,12 +183,17 @@ bool TScreenEdit::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             drag = {};
+            // Opened once the double-click's button is up: a list opened before would
+            // take that release as the choice of the name under the pointer.
+            if (std::exchange(editorAsked, false))
+                OpenEditor(row);
+        }
         return true;
     case QEvent::MouseButtonDblClick:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            OpenEditor(row);
+            editorAsked = true;
         return true;
     default:
         break;

@@ -61,5 +61,6 @@ private:
     bool flushQueued = false;
     std::array<int, kParamCount> wheelRest{}; // eighths of a degree short of a step
     LabelDrag drag;
+    bool editorAsked = false; // a double-click waits for its button to come up
     QPointer<QWidget> editor;
 };

@@ -79,7 +79,12 @@ protected:
     }
 
     void DoubleClick(int row) {
+        // As the window system hands one over: press, release, double-click, release.
+        Mouse(Label(row), QEvent::MouseButtonPress, {3, 3}, Qt::LeftButton);
+        Mouse(Label(row), QEvent::MouseButtonRelease, {3, 3}, Qt::NoButton);
         Mouse(Label(row), QEvent::MouseButtonDblClick, {3, 3}, Qt::LeftButton);
+        EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("ValueEditor")), nullptr);
+        Mouse(Label(row), QEvent::MouseButtonRelease, {3, 3}, Qt::NoButton);
         Settle();
     }
 
