@@ -29,8 +29,8 @@ QString RangeText(const CcParam& param) {
 }
 
 // A small editor over a value label: a list of the value names for a named row, a number
-// field otherwise. Enter or a chosen name commits; Escape or a click elsewhere leaves the
-// value as it was.
+// field otherwise. A chosen name commits, and so does Enter or leaving the number field;
+// Escape, or a click elsewhere while the list is open, leaves the value as it was.
 class ValueEditor : public QWidget {
 public:
     ValueEditor(QLabel& label, const CcParam& param, const QString& caption, int32_t current,
