@@ -1,4 +1,5 @@
 // The program: set the title, create the main window, run until it closes.
+#include "app/settings_folder.h"
 #include "app/tf_midi.h"
 #include "platform/midi_services/rtmidi_services.h"
 #include "platform/shell/application.h"
@@ -25,7 +26,17 @@ int main(int argc, char** argv) {
 #endif
         RtMidiServices midiServices;
         const QString exeFolder = QFileInfo(Application::ExeName()).absolutePath();
-        TfMidi window(TfMidiServices{dialogs, midiServices, exeFolder, QDir::currentPath()});
+        const QString iniFolder =
+            SettingsFolder(exeFolder, QFileInfo(exeFolder).isWritable(),
+                           qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+        // The settings file is made by its first write; a folder that cannot be made
+        // shows up as that write's failure, naming the file.
+        QDir().mkpath(iniFolder);
+        // The shipped set-up file, where the package installs it relative to the program.
+        const QString dataFolder =
+            QDir::cleanPath(exeFolder + u'/' + QStringLiteral(QUORVIN_DATA_FROM_BIN));
+        TfMidi window(
+            TfMidiServices{dialogs, midiServices, iniFolder, QDir::currentPath(), dataFolder});
 #ifndef _WIN32
         terminateSignals.SetWindow(window);
 #endif

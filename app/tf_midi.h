@@ -38,6 +38,7 @@ struct TfMidiServices {
     MidiServices& midiServices;
     QString iniFolder;     // holds the settings file
     QString currentFolder; // the process's current folder
+    QString dataFolder{};  // the installed program's data: the shipped set-up file
 };
 
 // The settings file's name: the executable's file name with its extension replaced by

@@ -1,6 +1,7 @@
-// "Send Sysex to  BCR": the controller set-up file from the current folder, sent to the
-// controller one SysEx message at a time. The send blocks the window by design; the
-// controller's replies wait in the input port and are ignored afterwards.
+// "Send Sysex to  BCR": the controller set-up file from the current folder (else the
+// installed copy), sent to the controller one SysEx message at a time. The send blocks
+// the window by design; the controller's replies wait in the input port and are ignored
+// afterwards.
 #include "app/tf_midi.h"
 
 #include "controller/setup_file_split.h"
@@ -47,6 +48,17 @@ private:
     QPushButton* button;
 };
 
+// The set-up file the send takes: the current folder's, else the one installed with the
+// program, so that an editor started from a menu finds it; empty when neither is there.
+QString FindSetupFile(const QString& currentFolder, const QString& dataFolder) {
+    for (const QString& folder : {currentFolder, dataFolder}) {
+        const QString path = QDir(folder).filePath(QString::fromLatin1(kSetupFileName));
+        if (!folder.isEmpty() && QFileInfo::exists(path))
+            return path;
+    }
+    return {};
+}
+
 std::vector<uint8_t> ReadWholeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -67,8 +79,8 @@ void TfMidi::ConnectControllerLink() {
 }
 
 void TfMidi::bLoadBCRClick() {
-    const QString path = QDir(services.currentFolder).filePath(QString::fromLatin1(kSetupFileName));
-    if (!QFileInfo::exists(path)) {
+    const QString path = FindSetupFile(services.currentFolder, services.dataFolder);
+    if (path.isEmpty()) {
         services.dialogs.ShowMessage(QStringLiteral("Can't Find BCR sysex file (Quorvin.SYX) "));
         return;
     }

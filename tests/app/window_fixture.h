@@ -21,12 +21,13 @@ protected:
         midi.AddOutputDevice("Interface Out");
     }
     void Open() {
-        window =
-            std::make_unique<TfMidi>(TfMidiServices{dialogs, midi, folder.Path(), folder.Path()});
+        window = std::make_unique<TfMidi>(
+            TfMidiServices{dialogs, midi, folder.Path(), folder.Path(), dataFolder.Path()});
     }
     void Close() { window.reset(); }
 
-    TempFolder folder;
+    TempFolder folder;     // the settings file's folder and the current folder
+    TempFolder dataFolder; // the installed program's data
     ScriptedDialogs dialogs;
     LoopbackMidiServices midi;
     std::unique_ptr<TfMidi> window;

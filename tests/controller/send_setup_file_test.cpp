@@ -83,6 +83,22 @@ TEST_F(SendSetupFileTest, WithoutTheFileSaysSoAndSendsNothing) {
     ExpectReadyAgain();
 }
 
+TEST_F(SendSetupFileTest, TakesTheCurrentFolderFileFirstThenTheInstalledOne) {
+    const Bytes own = Message(1, 6), installed = Message(2, 9);
+    dataFolder.Write("Quorvin.SYX", FileOf({installed}));
+    OpenOn();
+    dialogs.Clear();
+    Click();
+    EXPECT_EQ(SentTo("BCR Out"), std::vector<Bytes>{installed});
+
+    folder.Write("Quorvin.SYX", FileOf({own}));
+    midi.ClearSent("BCR Out");
+    Click();
+    EXPECT_EQ(SentTo("BCR Out"), std::vector<Bytes>{own});
+    EXPECT_TRUE(dialogs.shown.empty());
+    ExpectReadyAgain();
+}
+
 TEST_F(SendSetupFileTest, WarnsWhenThePartnerResetTheControllerOutput) {
     folder.Write("Quorvin.SYX", FileOf({Message(1, 5)}));
     OpenOn();

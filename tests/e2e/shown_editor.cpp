@@ -26,15 +26,23 @@ XDisplay::~XDisplay() {
 }
 
 ShownEditor::ShownEditor(const XDisplay& display_, const QString& folder)
+    : ShownEditor(display_, folder + "/quorvin", folder, [&] {
+          QProcessEnvironment extra;
+          extra.insert("XDG_RUNTIME_DIR", folder);
+          return extra;
+      }()) {}
+
+ShownEditor::ShownEditor(const XDisplay& display_, const QString& program, const QString& folder,
+                         const QProcessEnvironment& extra)
     : display(display_.Name()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", display);
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("XDG_RUNTIME_DIR", folder);
+    env.insert(extra);
     editor.setProcessEnvironment(env);
     editor.setWorkingDirectory(folder);
     editor.setProcessChannelMode(QProcess::MergedChannels);
-    editor.start(folder + "/quorvin", {});
+    editor.start(program, {});
     started = !display.isEmpty() && editor.waitForStarted(5000);
 }
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,10 @@ private:
 class ShownEditor {
 public:
     ShownEditor(const XDisplay& display, const QString& folder);
+    // The editor at program, started in folder, with extra's variables added to the
+    // environment.
+    ShownEditor(const XDisplay& display, const QString& program, const QString& folder,
+                const QProcessEnvironment& extra);
     ~ShownEditor();
     ShownEditor(const ShownEditor&) = delete;
     ShownEditor& operator=(const ShownEditor&) = delete;
