@@ -112,7 +112,7 @@ TScreenEdit::TScreenEdit(TfMidi& window_, Dialogs& dialogs_) : window(window_), 
         QLabel& label = *param.label;
         label.setCursor(Qt::PointingHandCursor);
         label.setToolTip(QStringLiteral("%1: %2\nWheel or drag up and down to change it, "
-                                        "double-click to type it")
+                                        "double-click to set it")
                              .arg(caption, RangeText(param)));
         label.setAccessibleName(caption);
         label.setAccessibleDescription(RangeText(param));
