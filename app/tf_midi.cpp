@@ -3,6 +3,7 @@
 #include "history/history_controls.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
+#include "screen_edit/screen_edit.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -58,6 +59,7 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     // on is a step. Its first patch is the empty table's.
     History = new THistoryControls(*this, services.dialogs);
     FormCreate();
+    screenEdit = std::make_unique<TScreenEdit>(*this, services.dialogs);
 }
 
 TfMidi::~TfMidi() {

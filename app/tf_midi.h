@@ -32,6 +32,7 @@ class TMidiDeviceWatch;
 class TMidiInput;
 class TMidiOutput;
 class TSetupFileSend;
+class TScreenEdit;
 class TWallpaper;
 class Tmbadsr2;
 class Tmbgrafsw;
@@ -154,6 +155,9 @@ public:
     // while the set-up file is being sent, and sent when the send ends.
     void SendParamToBcr(int32_t row);
     void SendHeldFeedback();
+    // An edit made on the screen (screen_edit/): the row's new plain value, clamped, to
+    // its label, the controller and the synthesizer. Every screen edit passes here.
+    void EditRowFromScreen(int32_t row, int32_t value);
 
     // Hands an input port's events to handler from now on, and once more right away
     // (queued, through the error box's guard) for events that came before: while a
@@ -245,6 +249,7 @@ private:
     void ConnectControllerLink();
 
     TfMidiServices services;
+    std::unique_ptr<TScreenEdit> screenEdit; // the labels and graphs as editors
 };
 
 // The one main window while it exists, else null.

@@ -37,35 +37,6 @@ using namespace std::chrono_literals;
 constexpr int kSetupLines = 219;
 const char* const kSetupFile = QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX";
 
-// Lines from the simulator, one at a time, until done holds for one of them or none
-// comes for `quiet`.
-std::vector<std::string> LinesUntil(SimProcess& sim,
-                                    const std::function<bool(const std::string&)>& done,
-                                    std::chrono::milliseconds quiet = 3s) {
-    std::vector<std::string> lines;
-    while (const auto line = sim.ReadUntil("", quiet)) {
-        lines.push_back(line->back());
-        if (done(lines.back()))
-            break;
-    }
-    return lines;
-}
-
-// A control change the controller received ("BCR2000: encoder 33 ← 40", or one that
-// matched no control).
-bool ReachedController(const std::string& line) {
-    return line.rfind("BCR2000: ", 0) == 0 && (line.find(" \u2190 ") != std::string::npos ||
-                                               line.find(": no control") != std::string::npos);
-}
-
-// Waits for the 35 control changes the editor sends once the patch came at start-up.
-void AwaitStartUp(SimProcess& sim) {
-    int controls = 0;
-    LinesUntil(sim, [&](const std::string& line) {
-        return ReachedController(line) && ++controls == kParamCount;
-    });
-}
-
 // What the editor sends to the controller, heard by a JACK client of the test beside
 // the simulated controller: the line index and frame of each message, and the frames at
 // which JACK reported an xrun. JACK moves MIDI once a period, at the period's first

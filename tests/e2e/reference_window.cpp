@@ -63,6 +63,13 @@ std::vector<std::string> ReferenceWindow::LabelsDiffering(const QImage& capture,
     return differing;
 }
 
+QRect ReferenceWindow::Place(const QString& objectName) const {
+    const auto* control = window->findChild<QWidget*>(objectName);
+    if (control == nullptr)
+        return {};
+    return {control->mapTo(window.get(), QPoint(0, 0)), control->size()};
+}
+
 std::vector<std::string> LabelsNotShowing(ShownEditor& shown, ReferenceWindow& reference,
                                           const Dw6000Patch& patch,
                                           std::chrono::milliseconds patience) {

@@ -4,6 +4,8 @@
 
 #include <QProcessEnvironment>
 
+#include <cstdlib>
+
 XDisplay::XDisplay() {
     // -displayfd: the server takes the first free number and writes it on standard
     // output once it takes clients.
@@ -79,6 +81,37 @@ bool ShownEditor::Key(const QString& keys) {
     const QString window = WindowId();
     return !window.isEmpty() &&
            Run("xdotool", {"windowfocus", "--sync", window, "key", "--clearmodifiers", keys});
+}
+
+bool ShownEditor::Wheel(int x, int y, int notches) {
+    const QString window = WindowId();
+    // X reports a wheel notch as a click of button 4 (up) or 5 (down).
+    return !window.isEmpty() &&
+           Run("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y),
+                           "click", "--repeat", QString::number(std::abs(notches)), "--delay", "10",
+                           notches > 0 ? "4" : "5"});
+}
+
+bool ShownEditor::Drag(QPoint from, QPoint to) {
+    const QString window = WindowId();
+    if (window.isEmpty())
+        return false;
+    QStringList args = {
+        "mousemove", "--window", window, QString::number(from.x()), QString::number(from.y()),
+        "mousedown", "1"};
+    constexpr int kSteps = 5;
+    for (int k = 1; k <= kSteps; ++k) {
+        const QPoint p = from + (to - from) * k / kSteps;
+        args << "sleep"
+             << "0.02"
+             << "mousemove"
+             << "--window" << window << QString::number(p.x()) << QString::number(p.y());
+    }
+    args << "sleep"
+         << "0.05"
+         << "mouseup"
+         << "1";
+    return bool(Run("xdotool", args));
 }
 
 QImage ShownEditor::Capture() {

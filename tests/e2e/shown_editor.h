@@ -3,6 +3,7 @@
 // as a user would: Xvfb picks a free display number, and xdotool moves the pointer and
 // clicks within the window. Both are stopped by their destructors.
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -48,6 +49,10 @@ public:
     // is shown and has the keyboard. False when the window does not appear or xdotool
     // fails.
     bool Key(const QString& keys);
+    // Turns the mouse wheel over (x, y): notches up when positive, down when negative.
+    bool Wheel(int x, int y, int notches);
+    // Presses the left button at from, moves to `to` in a few steps and releases it there.
+    bool Drag(QPoint from, QPoint to);
     // The editor's window as it shows now; a null image when it cannot be taken.
     QImage Capture();
     // Sends SIGTERM and waits for the end; the exit code, or -1 when it had to be killed.

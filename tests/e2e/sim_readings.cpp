@@ -67,3 +67,27 @@ std::optional<std::map<int, int>> ControllerValues(SimProcess& sim) {
     }
     return values;
 }
+
+std::vector<std::string> LinesUntil(SimProcess& sim,
+                                    const std::function<bool(const std::string&)>& done,
+                                    std::chrono::milliseconds quiet) {
+    std::vector<std::string> lines;
+    while (const auto line = sim.ReadUntil("", quiet)) {
+        lines.push_back(line->back());
+        if (done(lines.back()))
+            break;
+    }
+    return lines;
+}
+
+bool ReachedController(const std::string& line) {
+    return line.rfind("BCR2000: ", 0) == 0 && (line.find(" \u2190 ") != std::string::npos ||
+                                               line.find(": no control") != std::string::npos);
+}
+
+void AwaitStartUp(SimProcess& sim) {
+    int controls = 0;
+    LinesUntil(sim, [&](const std::string& line) {
+        return ReachedController(line) && ++controls == kParamCount;
+    });
+}
