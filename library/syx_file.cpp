@@ -4,7 +4,6 @@
 
 namespace {
 constexpr uint8_t kSysexStart = 0xF0;
-constexpr uint8_t kSysexEnd = 0xF7;
 
 bool IsStatus(uint8_t byte) {
     return byte >= 0x80;
