@@ -1,5 +1,6 @@
 #include "app/tf_midi.h"
 
+#include "library/patch_library.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
 
@@ -71,5 +72,6 @@ void TfMidi::sbDonateClick() {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDonationPage)));
 }
 
-// The patch library behind the hidden "Lib" page was never built; its button does nothing.
-void TfMidi::bSavePatchClick() {}
+void TfMidi::bSavePatchClick() {
+    PatchLibrary->Save();
+}

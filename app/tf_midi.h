@@ -1,6 +1,6 @@
 #pragma once
 // The main window: the front-panel picture with a value label over every control, and
-// the page control with the "Edit", "Midi" and hidden "Lib" pages. It owns everything
+// the page control with the "Edit", "Midi" and "Lib" pages. It owns everything
 // the program has: the controls, the settings file and the parameter table. Its
 // operations live in the folder of the subsystem that owns each of them.
 #include "synth/cc_param.h"
@@ -26,6 +26,7 @@ class QToolButton;
 class TMidiDeviceWatch;
 class TMidiInput;
 class TMidiOutput;
+class TPatchLibrary;
 class TWallpaper;
 class Tmbadsr2;
 class Tmbgrafsw;
@@ -85,10 +86,11 @@ public:
     QPushButton* bGetPatch = nullptr;
     QPushButton* bLoadBCR = nullptr;
 
-    // "Lib" page, never shown.
+    // "Lib" page: the patch library (library/), which adds its own controls.
     QListWidget* lbLib = nullptr;
     QLineEdit* ePatchName = nullptr;
     QPushButton* bSavePatch = nullptr;
+    TPatchLibrary* PatchLibrary = nullptr;
 
     // Row of the chosen device in each port list, -1 for none.
     int32_t iMidiIn = -1;

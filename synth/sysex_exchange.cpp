@@ -1,6 +1,7 @@
 // The editor's traffic with the synthesizer: the dump request, the patch dump that
 // answers it, and a parameter change for every edit.
 #include "app/tf_midi.h"
+#include "library/patch_library.h"
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
@@ -17,6 +18,9 @@ void TfMidi::bGetPatchClick() {
 void TfMidi::MidiSynthToPCMidiInput() {
     while (MidiSynthToPC->GetEventCount() > 0) {
         const std::unique_ptr<TMyMidiEvent> event = MidiSynthToPC->GetMidiEvent();
+        // A backup or write of the library takes the synthesizer's answers meanwhile.
+        if (PatchLibrary->TakeSynthEvent(*event))
+            continue;
         if ((event->StatusByte & 0xF0) == 0xC0) {
             // The synthesizer has changed program: ask for the new one.
             bGetPatchClick();
