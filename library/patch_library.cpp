@@ -57,6 +57,7 @@ TPatchLibrary::TPatchLibrary(TfMidi& window_, Dialogs& dialogs_)
     Refill();
 }
 
+// The window's controls are gone by now: only files are touched.
 TPatchLibrary::~TPatchLibrary() {
     if (backup && backup->Running())
         SaveBackup(*backup, true);
@@ -469,7 +470,7 @@ void TPatchLibrary::Apply(const SequenceStep& step) {
             window.MidiPCToSynth->PutShort(message[0], message[1], 0);
     }
     if (step.timer == SequenceStep::Timer::Restart)
-        answerTimer.start(kAnswerTimeoutMs);
+        answerTimer.start(answerTimeoutMs);
     else if (step.timer == SequenceStep::Timer::Stop)
         answerTimer.stop();
     if (backup) {
@@ -508,6 +509,7 @@ void TPatchLibrary::BackupEnded() {
         return;
     }
     SaveBackup(ended, ended.Cancelled());
+    Refill();
     QString text = QString::fromStdString(BackupBankName(backupStarted, ended.Cancelled()));
     text = Plural(fetched, "program", "programs") + QStringLiteral(" backed up as ") +
            Quoted(text) + QStringLiteral(".");

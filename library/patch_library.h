@@ -63,7 +63,7 @@ public:
     bool Busy() const { return backup.has_value() || write.has_value(); }
 
     // How long an answer from the synthesizer is waited for before asking again.
-    static constexpr int kAnswerTimeoutMs = 1000;
+    int answerTimeoutMs = 1000;
 
 private:
     void CreateControls();
