@@ -39,6 +39,9 @@ public:
     // A left click at (x, y) of the editor's window, once the window is shown. False
     // when the window does not appear or xdotool fails.
     bool Click(int x, int y);
+    // Keys pressed in a dialog of the editor's, once a window of that title other than
+    // the main window shows: xdotool key names, such as "Return", "2" or "y".
+    bool KeysTo(const QString& title, const QStringList& keys);
     // The editor's window as it shows now; a null image when it cannot be taken.
     QImage Capture();
     // Sends SIGTERM and waits for the end; the exit code, or -1 when it had to be killed.
@@ -52,6 +55,7 @@ private:
     QString WindowId() const;
 
     QString display;
+    mutable QString mainWindow;
     QProcess editor;
     bool started = false;
     std::string output;
