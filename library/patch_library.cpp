@@ -76,6 +76,10 @@ void TPatchLibrary::CreateControls() {
     window.lbLib->setGeometry(3, 8, 179, 372);
     window.lbLib->setSelectionMode(QAbstractItemView::ExtendedSelection);
     window.lbLib->setAccessibleName(QStringLiteral("Patch library"));
+    // A bank's names differ at their end, in the program number: a long name loses its
+    // middle, and its tip shows it whole.
+    window.lbLib->setTextElideMode(Qt::ElideMiddle);
+    window.lbLib->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     window.ePatchName->setGeometry(3, 386, 179, 21);
     window.ePatchName->setAccessibleName(QStringLiteral("Patch name"));
     window.bSavePatch->setGeometry(3, 412, 87, 25);
@@ -143,7 +147,10 @@ void TPatchLibrary::Refill() {
     const QString current = list->currentItem() ? list->currentItem()->text() : QString();
     const QSignalBlocker quiet(list);
     list->clear();
-    list->addItems(names);
+    for (const QString& name : names) {
+        auto* item = new QListWidgetItem(name, list);
+        item->setToolTip(name);
+    }
     if (const qsizetype row = names.indexOf(current); row >= 0)
         list->setCurrentRow(static_cast<int>(row));
 }
