@@ -62,11 +62,18 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(DumpOf(probe));
     }
-    // The editor shown, its start-up patch arrived, on its "Lib" page.
+    // The editor shown and heard by the synthesizer, on its "Lib" page. On a busy
+    // machine JACK may lose the start-up request (a client missing its cycle): a program
+    // chosen on the synthesizer's panel makes the editor ask again.
     void Show() {
         shown = std::make_unique<ShownEditor>(display, editor.Folder());
         ASSERT_TRUE(shown->Started());
-        ASSERT_TRUE(sim.ReadUntil("DW-6000: data save request"));
+        bool asked = bool(sim.ReadUntil("DW-6000: data save request"));
+        for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+            sim.WriteLine("program 11");
+            asked = bool(sim.ReadUntil("DW-6000: data save request", std::chrono::seconds(3)));
+        }
+        ASSERT_TRUE(asked) << shown->Output();
         ASSERT_TRUE(shown->Click(kLibTabX, kTabY));
     }
     // Writes the patch shown into program number, answering both dialogs; what the
