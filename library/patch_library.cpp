@@ -367,7 +367,6 @@ void TPatchLibrary::Backup() {
         return;
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &backupStarted);
-    editedPatch = EditedPatch();
     backup.emplace();
     SetBusy(true);
     Progress(0, kProgramCount);
@@ -392,8 +391,7 @@ void TPatchLibrary::WritePatch() {
                                QStringLiteral(" on the DW-6000?"),
                            DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
         return;
-    editedPatch = EditedPatch();
-    write.emplace(std::vector<WriteJob>{{*program, editedPatch}});
+    write.emplace(std::vector<WriteJob>{{*program, EditedPatch()}});
     bankWrite = false;
     SetBusy(true);
     Progress(0, 1);
@@ -442,7 +440,6 @@ void TPatchLibrary::WriteBank() {
                 Quoted(bankName) + QStringLiteral("?"),
             DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
         return;
-    editedPatch = EditedPatch();
     write.emplace(std::move(jobs));
     bankWrite = true;
     SetBusy(true);
@@ -491,13 +488,16 @@ void TPatchLibrary::Apply(const SequenceStep& step) {
     }
 }
 
-// Both sequences end by giving the synthesizer back the patch being edited, so the sound
-// survives their program changes and dumps.
+// Both sequences end by giving the synthesizer back the patch being edited, as it is now
+// (the controller may have edited it meanwhile), so the sound survives their program
+// changes and dumps.
 void TPatchLibrary::SequenceEnded() {
     answerTimer.stop();
     SetBusy(false);
-    if (window.MidiPCToSynth->PortState() != mosClosed)
-        window.MidiPCToSynth->PutLong(editedPatch.data(), editedPatch.size());
+    if (window.MidiPCToSynth->PortState() != mosClosed) {
+        const Dw6000Dump edited = EditedPatch();
+        window.MidiPCToSynth->PutLong(edited.data(), edited.size());
+    }
 }
 
 void TPatchLibrary::BackupEnded() {

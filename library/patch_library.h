@@ -89,7 +89,6 @@ private:
     std::optional<BackupSequence> backup;
     std::optional<WriteSequence> write;
     std::tm backupStarted{};
-    Dw6000Dump editedPatch{}; // the patch being edited, sent back when a sequence ends
     bool bankWrite = false;
     bool warnedNoOutput = false;
 };

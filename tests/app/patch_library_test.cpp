@@ -310,8 +310,13 @@ TEST_F(PatchLibraryTest, CancelKeepsWhatArrivedAsAPartialBank) {
             if (answer.size() == 32)
                 FromSynth(answer);
     }
+    // An edit at the controller meanwhile is part of the patch given back.
+    window->params[6].SetFromController(41);
+    window->SendParamToSynth(6);
     window->PatchLibrary->bCancel->click();
     EXPECT_FALSE(Library().Busy());
+    EXPECT_EQ(Dump(synth.EditBuffer()), Shown());
+    EXPECT_EQ(window->params[6].PlainValue(), 41);
     ASSERT_EQ(Listed().size(), 3);
     EXPECT_TRUE(Listed().front().endsWith(" partial 11")) << Listed().front().toStdString();
     EXPECT_TRUE(window->PatchLibrary->bBackup->isEnabled());
