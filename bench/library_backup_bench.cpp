@@ -2,7 +2,7 @@
 // window over JACK, against quorvin-sim, which answers at once: its time against the
 // wire floor of MIDI's 31,250 baud (per program a program change, 2 bytes, a request, 6,
 // and a dump, 32: 40 bytes, 12.8 ms; 819 ms for 64), the median of three runs, and the
-// longest time the window's event loop was kept busy between two turns.
+// longest gap between two turns of the window's event loop.
 //
 // Needs a running JACK server (JACK_DEFAULT_SERVER names it, as for every JACK client;
 // "jackd -d dummy" will do) and a built quorvin-sim beside this program's build tree.
@@ -11,13 +11,13 @@
 #include "platform/midi_services/rtmidi_services.h"
 #include "platform/shell/dialogs.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -54,9 +54,13 @@ int main(int argc, char** argv) {
     QProcess sim;
     sim.start(QStringLiteral(QUORVIN_BINARY_DIR "/quorvin-sim"),
               {"--api", "jack", "--name", name, "--no-input"});
-    if (!sim.waitForStarted() || !sim.waitForReadyRead(10000) ||
-        !sim.readAllStandardOutput().contains("ready")) {
+    QByteArray said;
+    while (sim.waitForReadyRead(10000) && !said.contains("ready"))
+        said += sim.readAllStandardOutput();
+    if (!said.contains("ready")) {
         std::fprintf(stderr, "quorvin-sim did not start on JACK: is a JACK server running?\n");
+        sim.kill();
+        sim.waitForFinished();
         return 1;
     }
     QFile ini(folder.filePath(IniFileNameFor(QCoreApplication::applicationFilePath())));
@@ -78,24 +82,31 @@ int main(int argc, char** argv) {
              Clock::now() < until;)
             app.processEvents(QEventLoop::AllEvents, 10);
 
-        Clock::time_point awake = Clock::now();
-        Clock::duration longestBusy{};
+        // A timer due every millisecond: the longest wait between two of its ticks is
+        // the longest the loop was kept from turning.
+        Clock::time_point lastTick = Clock::now();
+        Clock::duration longestGap{};
         bool measuring = false;
-        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake,
-                         [&] { awake = Clock::now(); });
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+        QTimer ticker;
+        ticker.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
             if (measuring)
-                longestBusy = std::max(longestBusy, Clock::now() - awake);
+                longestGap = std::max(longestGap, now - lastTick);
+            lastTick = now;
         });
+        ticker.start(1);
 
         std::vector<double> runs;
         for (int run = 0; run < 3; ++run) {
-            measuring = true;
             const Clock::time_point start = Clock::now();
+            lastTick = start;
+            measuring = true;
             window.PatchLibrary->bBackup->click();
             while (window.PatchLibrary->Busy())
                 app.processEvents(QEventLoop::WaitForMoreEvents);
+            // The turn that ended the backup (giving the bank its name) ends here.
+            longestGap = std::max(longestGap, Clock::now() - lastTick);
             runs.push_back(Milliseconds(Clock::now() - start));
             measuring = false;
             std::printf("run %d: %.0f ms (%s)\n", run + 1, runs.back(), qPrintable(dialogs.last));
@@ -107,8 +118,9 @@ int main(int argc, char** argv) {
         std::printf("backup of 64 programs over JACK: median %.0f ms; wire floor %.0f ms; "
                     "%.2f x the floor (target at most 1.5 x)\n",
                     runs[1], kWireFloorMs, runs[1] / kWireFloorMs);
-        std::printf("longest event-loop turn during the backups: %.2f ms\n",
-                    Milliseconds(longestBusy));
+        std::printf("longest gap between two event-loop turns during the backups: %.2f ms "
+                    "(a 1 ms timer's ticks)\n",
+                    Milliseconds(longestGap));
     }
     sim.terminate();
     sim.waitForFinished();

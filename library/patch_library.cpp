@@ -15,6 +15,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -55,12 +56,6 @@ TPatchLibrary::TPatchLibrary(TfMidi& window_, Dialogs& dialogs_)
     if (QFileInfo(Folder()).isDir())
         watcher.addPath(Folder());
     Refill();
-}
-
-// The window's controls are gone by now: only files are touched.
-TPatchLibrary::~TPatchLibrary() {
-    if (backup && backup->Running())
-        SaveBackup(*backup, true);
 }
 
 QString TPatchLibrary::Folder() {
@@ -363,10 +358,11 @@ bool TPatchLibrary::SynthPortsOpen(const QString& what) {
 }
 
 void TPatchLibrary::Backup() {
-    if (Busy() || !SynthPortsOpen(QStringLiteral("The backup")))
+    if (Busy() || !SynthPortsOpen(QStringLiteral("The backup")) || !EnsureFolder())
         return;
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &backupStarted);
+    kept = 0;
     backup.emplace();
     SetBusy(true);
     Progress(0, kProgramCount);
@@ -478,9 +474,14 @@ void TPatchLibrary::Apply(const SequenceStep& step) {
     else if (step.timer == SequenceStep::Timer::Stop)
         answerTimer.stop();
     if (backup) {
+        const QString failed = KeepArrived();
+        if (!failed.isEmpty()) {
+            backup->Cancel();
+            answerTimer.stop();
+        }
         Progress(backup->Done(), kProgramCount);
         if (!backup->Running())
-            BackupEnded();
+            BackupEnded(failed);
     } else if (write) {
         Progress(static_cast<int>(write->Written().size()), write->JobCount());
         if (write->Result() != WriteSequence::Outcome::Running)
@@ -500,29 +501,65 @@ void TPatchLibrary::SequenceEnded() {
     }
 }
 
-void TPatchLibrary::BackupEnded() {
+QString TPatchLibrary::BackupFile(int program, bool partial) const {
+    return QDir(Folder()).filePath(QString::fromStdString(
+        PatchFileName(BackupBankName(backupStarted, partial) + " " + ProgramNumber(program))));
+}
+
+// Each program is kept as it arrives, under the bank's partial name, so that whatever
+// ends the program later, what arrived is in whole files, and no event-loop turn writes
+// more than one. The error text of a file that could not be written, else empty.
+QString TPatchLibrary::KeepArrived() {
+    for (; kept < backup->Done(); ++kept) {
+        const auto& dump = backup->Dumps()[static_cast<std::size_t>(kept)];
+        if (!dump)
+            continue;
+        const std::vector<uint8_t> bytes = BytesOf(*dump);
+        QSaveFile file(BackupFile(kept, true));
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
+                qint64(bytes.size()) ||
+            !file.commit())
+            return QStringLiteral("Cannot write ") + file.fileName() + QStringLiteral(": ") +
+                   file.errorString();
+    }
+    return {};
+}
+
+void TPatchLibrary::BackupEnded(const QString& failed) {
     const BackupSequence ended = *backup;
     backup.reset();
     SequenceEnded();
-    const std::vector<int> missing = ended.Missing();
+    const bool partial = ended.Cancelled();
     const auto fetched = std::count_if(ended.Dumps().begin(), ended.Dumps().end(),
                                        [](const auto& dump) { return dump.has_value(); });
-    if (fetched == 0) {
-        dialogs.MessageDlg(ended.Cancelled()
-                               ? QStringLiteral("Backup cancelled before any program arrived.")
-                               : QStringLiteral("The DW-6000 did not answer: no program was "
-                                                "backed up. Check the MIDI cables both ways."),
+    if (!failed.isEmpty()) {
+        Refill();
+        dialogs.MessageDlg(failed + QStringLiteral(". The backup stopped; the programs before "
+                                                   "are kept as a partial bank."),
                            DialogType::Error, DialogButtons::Ok);
         return;
     }
-    SaveBackup(ended, ended.Cancelled());
+    if (fetched == 0) {
+        dialogs.MessageDlg(partial ? QStringLiteral("Backup cancelled before any program arrived.")
+                                   : QStringLiteral("The DW-6000 did not answer: no program was "
+                                                    "backed up. Check the MIDI cables both ways."),
+                           DialogType::Error, DialogButtons::Ok);
+        return;
+    }
+    // A finished backup takes its bank's own name; each rename replaces at once.
+    if (!partial)
+        for (int program = 0; program < kProgramCount; ++program)
+            if (ended.Dumps()[static_cast<std::size_t>(program)])
+                std::rename(QFile::encodeName(BackupFile(program, true)).constData(),
+                            QFile::encodeName(BackupFile(program, false)).constData());
     Refill();
-    QString text = QString::fromStdString(BackupBankName(backupStarted, ended.Cancelled()));
-    text = Plural(fetched, "program", "programs") + QStringLiteral(" backed up as ") +
-           Quoted(text) + QStringLiteral(".");
-    if (ended.Cancelled())
+    QString text = Plural(fetched, "program", "programs") + QStringLiteral(" backed up as ") +
+                   Quoted(QString::fromStdString(BackupBankName(backupStarted, partial))) +
+                   QStringLiteral(".");
+    if (partial)
         text += QStringLiteral(" The backup was cancelled.");
-    if (!missing.empty()) {
+    if (const std::vector<int> missing = ended.Missing(); !missing.empty()) {
         QStringList numbers;
         for (const int program : missing)
             numbers.append(ProgramText(program));
@@ -530,17 +567,6 @@ void TPatchLibrary::BackupEnded() {
                 QStringLiteral(".");
     }
     dialogs.ShowMessage(text);
-}
-
-void TPatchLibrary::SaveBackup(const BackupSequence& fetched, bool partial) {
-    if (!EnsureFolder())
-        return;
-    const std::string bank = BackupBankName(backupStarted, partial);
-    for (int program = 0; program < kProgramCount; ++program)
-        if (const auto& dump = fetched.Dumps()[static_cast<std::size_t>(program)])
-            if (!SaveDump(QString::fromStdString(bank + " " + ProgramNumber(program)),
-                          BytesOf(*dump)))
-                return;
 }
 
 void TPatchLibrary::WriteEnded() {

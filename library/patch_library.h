@@ -27,9 +27,6 @@ public:
     // Builds the page's further controls on the window's "Lib" page beside lbLib,
     // ePatchName and bSavePatch, and lists the library.
     TPatchLibrary(TfMidi& window, Dialogs& dialogs);
-    // A backup cut short by the end of the program keeps what it fetched, as a partial
-    // bank.
-    ~TPatchLibrary() override;
 
     // $XDG_DATA_HOME/quorvin/library, or ~/.local/share/quorvin/library.
     static QString Folder();
@@ -76,9 +73,10 @@ private:
     bool SynthPortsOpen(const QString& what);
     void Apply(const SequenceStep& step);
     void SequenceEnded();
-    void BackupEnded();
+    QString BackupFile(int program, bool partial) const;
+    QString KeepArrived();
+    void BackupEnded(const QString& failed);
     void WriteEnded();
-    void SaveBackup(const BackupSequence& fetched, bool partial);
     void SetBusy(bool busy);
     void Progress(int done, int total);
 
@@ -89,6 +87,7 @@ private:
     std::optional<BackupSequence> backup;
     std::optional<WriteSequence> write;
     std::tm backupStarted{};
+    int kept = 0; // programs of the backup looked at for keeping
     bool bankWrite = false;
     bool warnedNoOutput = false;
 };
