@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,55 @@ TEST_F(LibraryOverJack, AWriteReadsBackEqualAndProtectionRefusesIt) {
     EXPECT_EQ(WriteTo("24"), "DW-6000: write request for program 24: refused, write protected");
     EXPECT_EQ(SynthProgram(sim, 11), reference.Program(11));
     EXPECT_TRUE(shown->KeysTo("Error", {"Return"})) << "no refusal shown";
+}
+
+// SIGTERM in the middle of a backup: a synthesizer of the test's own answers the first
+// three requests and then falls silent, so the backup is still waiting when the signal
+// comes. The editor ends in order, and the three programs are kept whole as a partial
+// bank.
+TEST(LibraryBackupOverJack, SigtermKeepsWhatArrivedAsAPartialBank) {
+    JackServer jack;
+    ASSERT_TRUE(jack.Running());
+    TestMidiPorts ports;
+    const EditorPorts editorPorts(ports);
+    EditorProcess editor;
+    editor.WriteIni(editorPorts.Ini());
+    XDisplay display;
+    ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
+    const QString library = editor.Folder() + "/data/quorvin/library";
+    qputenv("XDG_DATA_HOME", (editor.Folder() + "/data").toUtf8());
+    ShownEditor shown(display, editor.Folder());
+    ASSERT_TRUE(shown.Started());
+    const auto requests = [&](std::size_t count) {
+        return ports.WaitFor(editorPorts.toSynth, [&](const std::vector<MidiMessage>& got) {
+            return std::size_t(std::count(got.begin(), got.end(),
+                                          MidiMessage{0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7})) >=
+                   count;
+        });
+    };
+    ASSERT_TRUE(requests(1)) << "no start-up request";
+    ASSERT_TRUE(shown.Click(kLibTabX, kTabY));
+    ASSERT_TRUE(shown.Click(kBackupX, kBackupY));
+    Dw6000Patch patch{};
+    for (uint8_t program = 0; program < 3; ++program) {
+        ASSERT_TRUE(requests(2 + program)) << "no request for program " << int(program);
+        patch.fill(program);
+        const QByteArray dump = DumpOf(patch);
+        ports.Send(editorPorts.fromSynth, MidiMessage(dump.begin(), dump.end()));
+    }
+    ASSERT_TRUE(requests(5)) << "the fourth program is not asked for";
+    EXPECT_EQ(shown.Terminate(), 0) << shown.Output();
+    const QStringList files = QDir(library).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(files.size(), 3) << files.join(", ").toStdString();
+    for (int program = 0; program < 3; ++program) {
+        EXPECT_TRUE(files[program].endsWith(
+            " partial " + QString::fromStdString(Dw6000ProgramName(program)) + ".syx"))
+            << files[program].toStdString();
+        QFile file(library + "/" + files[program]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        patch.fill(uint8_t(program));
+        EXPECT_EQ(file.readAll(), DumpOf(patch));
+    }
 }
 
 } // namespace
