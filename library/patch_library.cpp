@@ -40,6 +40,18 @@ std::vector<uint8_t> BytesOf(const Dw6000Dump& dump) {
     return {dump.begin(), dump.end()};
 }
 
+// Writes a file whole: to a temporary file that is then renamed, so a crash never leaves
+// half a file. Empty when done, else the message for the user.
+QString WriteWhole(const QString& path, const std::vector<uint8_t>& bytes) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) &&
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
+            qint64(bytes.size()) &&
+        file.commit())
+        return {};
+    return QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString();
+}
+
 } // namespace
 
 TPatchLibrary::TPatchLibrary(TfMidi& window_, Dialogs& dialogs_)
@@ -163,19 +175,11 @@ bool TPatchLibrary::EnsureFolder() {
 }
 
 bool TPatchLibrary::SaveDump(const QString& name, const std::vector<uint8_t>& bytes) {
-    // Written to a temporary file that is then renamed: a crash never leaves half a file.
-    QSaveFile file(
-        QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString()))));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        dialogs.MessageDlg(QStringLiteral("Cannot write ") + file.fileName() +
-                               QStringLiteral(": ") + file.errorString(),
-                           DialogType::Error, DialogButtons::Ok);
-        return false;
-    }
-    return true;
+    const QString failed = WriteWhole(
+        QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString()))), bytes);
+    if (!failed.isEmpty())
+        dialogs.MessageDlg(failed, DialogType::Error, DialogButtons::Ok);
+    return failed.isEmpty();
 }
 
 std::optional<Dw6000Dump> TPatchLibrary::ReadPatch(const QString& name) {
@@ -332,15 +336,8 @@ void TPatchLibrary::Export() {
             return;
         dumps.push_back(*dump);
     }
-    const std::vector<uint8_t> bytes = JoinDumps(dumps);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
-            qint64(bytes.size()) ||
-        !file.commit()) {
-        dialogs.MessageDlg(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") +
-                               file.errorString(),
-                           DialogType::Error, DialogButtons::Ok);
+    if (const QString failed = WriteWhole(path, JoinDumps(dumps)); !failed.isEmpty()) {
+        dialogs.MessageDlg(failed, DialogType::Error, DialogButtons::Ok);
         return;
     }
     dialogs.ShowMessage(Plural(names.size(), "patch", "patches") + QStringLiteral(" exported to ") +
@@ -514,14 +511,8 @@ QString TPatchLibrary::KeepArrived() {
         const auto& dump = backup->Dumps()[static_cast<std::size_t>(kept)];
         if (!dump)
             continue;
-        const std::vector<uint8_t> bytes = BytesOf(*dump);
-        QSaveFile file(BackupFile(kept, true));
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) !=
-                qint64(bytes.size()) ||
-            !file.commit())
-            return QStringLiteral("Cannot write ") + file.fileName() + QStringLiteral(": ") +
-                   file.errorString();
+        if (QString failed = WriteWhole(BackupFile(kept, true), BytesOf(*dump)); !failed.isEmpty())
+            return failed;
     }
     return {};
 }

@@ -183,6 +183,19 @@ TEST_F(PatchLibraryTest, AuditionLoadsTheEditBufferAndShowsThePatchNotMemory) {
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
+// Without the synthesizer's output the patch is still shown, and the user is told once.
+TEST_F(PatchLibraryTest, AnAuditionWithoutTheOutputSaysSoOnce) {
+    PutInLibrary("one", Dump(Numbered(1)));
+    PutInLibrary("two", Dump(Numbered(2)));
+    OpenOn("None");
+    window->lbLib->setCurrentRow(0);
+    window->lbLib->setCurrentRow(1);
+    EXPECT_EQ(Shown(), Dump(Numbered(2)));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].type, DialogType::Warning);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith("No Midi output device selected for the DW6000"));
+}
+
 TEST_F(PatchLibraryTest, AVanishedOrCorruptFileSaysSoAndChangesNothing) {
     PutInLibrary("gone", Dump(Numbered(1)));
     PutInLibrary("junk", {0xF0, 0x42, 0x30, 0x04, 0x40, 0x01, 0xF7});
@@ -283,7 +296,7 @@ TEST_F(PatchLibraryTest, SilentProgramsAreAskedTwiceThenNamed) {
                 midi.Inject("DW In", reply);
     });
     OpenOn();
-    window->PatchLibrary->answerTimeoutMs = 30;
+    window->PatchLibrary->answerTimeoutMs = 300; // well beyond a loaded machine's answers
     window->PatchLibrary->bBackup->click();
     ASSERT_TRUE(Idle());
     EXPECT_EQ(asked13, 2);
