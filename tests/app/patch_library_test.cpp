@@ -239,6 +239,16 @@ TEST_F(PatchLibraryTest, ImportNamesByFileAndExportGivesTheSameBytes) {
     const QByteArray exported = folder.Read("out.syx");
     EXPECT_EQ(Bytes(exported.begin(), exported.end()), bank);
 
+    // Chosen ones only, in the list's order.
+    window->lbLib->item(9)->setSelected(true);
+    window->lbLib->item(2)->setSelected(true);
+    dialogs.fileNames = {folder.File("two.syx")};
+    window->PatchLibrary->bExport->click();
+    const QByteArray two = folder.Read("two.syx");
+    Bytes expected(bank.begin() + 2 * 32, bank.begin() + 3 * 32);
+    expected.insert(expected.end(), bank.begin() + 9 * 32, bank.begin() + 10 * 32);
+    EXPECT_EQ(Bytes(two.begin(), two.end()), expected);
+
     // Three dumps name patches 1-3; a file of none says so.
     Bytes three(bank.begin(), bank.begin() + 96);
     folder.Write("Set.syx", QByteArray(reinterpret_cast<const char*>(three.data()), 96));
