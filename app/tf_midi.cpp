@@ -1,6 +1,7 @@
 #include "app/tf_midi.h"
 
 #include "history/history_controls.h"
+#include "library/patch_library.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
 #include "screen_edit/screen_edit.h"
@@ -77,5 +78,6 @@ void TfMidi::sbDonateClick() {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDonationPage)));
 }
 
-// The patch library behind the hidden "Lib" page was never built; its button does nothing.
-void TfMidi::bSavePatchClick() {}
+void TfMidi::bSavePatchClick() {
+    PatchLibrary->Save();
+}

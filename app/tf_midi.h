@@ -1,8 +1,9 @@
 #pragma once
 // The main window: the front-panel picture with a value label over every control, and
-// the page control with the "Edit", "Midi" and hidden "Lib" pages. It owns everything
+// the page control with the "Edit", "Midi" and "Lib" pages. It owns everything
 // the program has: the controls, the settings file and the parameter table. Its
 // operations live in the folder of the subsystem that owns each of them.
+#include "history/edit_history.h"
 #include "port_choices/port_choices.h"
 #include "synth/cc_param.h"
 #include "synth/dw6000_sysex.h"
@@ -33,6 +34,7 @@ class TMidiInput;
 class TMidiOutput;
 class TSetupFileSend;
 class TScreenEdit;
+class TPatchLibrary;
 class TWallpaper;
 class Tmbadsr2;
 class Tmbgrafsw;
@@ -93,10 +95,11 @@ public:
     QPushButton* bGetPatch = nullptr;
     QPushButton* bLoadBCR = nullptr;
 
-    // "Lib" page, never shown.
+    // "Lib" page: the patch library (library/), which adds its own controls.
     QListWidget* lbLib = nullptr;
     QLineEdit* ePatchName = nullptr;
     QPushButton* bSavePatch = nullptr;
+    TPatchLibrary* PatchLibrary = nullptr;
 
     // Row of the chosen device in each port list, -1 for none.
     int32_t iMidiIn = -1;
@@ -133,10 +136,13 @@ public:
     // block is staged in synthSysexStream and accepted.
     void MidiSynthToPCMidiInput();
     // Keeps the staged block (its first kSysexBufferSize bytes) and decodes a dump.
-    void AcceptSynthSysex(const std::vector<uint8_t>& stream);
+    // source: the synthesizer's answer, or a patch auditioned from the library.
+    void AcceptSynthSysex(const std::vector<uint8_t>& stream,
+                          PatchSource source = PatchSource::Fetched);
     // Spreads the patch in the block at data over the rows, as far as lastSysexSize
-    // reaches; both envelope graphs are hidden meanwhile.
-    void DecodePatch(const uint8_t* data);
+    // reaches; both envelope graphs are hidden meanwhile. Only a fetched patch answers a
+    // request, so only it leaves rows edited since the request as they are.
+    void DecodePatch(const uint8_t* data, PatchSource source = PatchSource::Fetched);
     // A user's edit of the row: its whole patch byte to the synthesizer, then the row's
     // display. Every edit of a row passes here on its way to the synthesizer, so that a
     // dump answering a request sent before it does not undo it.

@@ -64,6 +64,7 @@ Commands:
   protect on|off     set the DW-6000 write protection
   hold on|off        DW-6000 answers wait until hold is off, then go out in order
   show [dw|bcr]      show the state of both instruments or one
+  memory P           show program P (11-88) as stored in the DW-6000's memory
   help               this list
   quit               stop
 )";
@@ -326,6 +327,12 @@ public:
                 Print("DW-6000: " + std::to_string(held.size()) + " held answers sent");
                 held.clear();
             }
+        } else if (command == "memory") {
+            count(1);
+            const int program = Dw6000ProgramFromName(args[0]);
+            if (program < 0)
+                throw std::invalid_argument("programs are 11 to 88 (bank 1-8, number 1-8)");
+            ShowProgram(program);
         } else if (command == "show") {
             if (args.size() > 1 || (args.size() == 1 && args[0] != "dw" && args[0] != "bcr"))
                 throw std::invalid_argument("show takes nothing, dw or bcr");
@@ -469,6 +476,21 @@ private:
               " channel matching, write " + (s.writeProtected ? "protected" : "enabled"));
         for (const std::string& text : synth.DescribeEditBuffer())
             Print("DW-6000: " + text);
+    }
+
+    // Its 26 bytes on one line, then each parameter as "show" gives them.
+    void ShowProgram(int program) {
+        const Dw6000Patch& patch = synth.Program(program);
+        std::string bytes;
+        for (const uint8_t byte : patch) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02X", byte);
+            bytes += hex;
+        }
+        Print("DW-6000: program " + Dw6000ProgramName(program) + " in memory:" + bytes);
+        for (const Dw6000Field& field : Dw6000Fields())
+            Print("DW-6000:   " + std::string(field.name) + " = " +
+                  field.Text(patch[static_cast<size_t>(field.byte)]));
     }
 
     // Called with the mutex held (or before any callback can come): the line waits for

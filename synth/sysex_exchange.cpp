@@ -2,6 +2,7 @@
 // answers it, and a parameter change for every edit.
 #include "app/tf_midi.h"
 #include "history/history_controls.h"
+#include "library/patch_library.h"
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
@@ -20,6 +21,9 @@ void TfMidi::bGetPatchClick() {
 void TfMidi::MidiSynthToPCMidiInput() {
     while (MidiSynthToPC->GetEventCount() > 0) {
         const std::unique_ptr<TMyMidiEvent> event = MidiSynthToPC->GetMidiEvent();
+        // A backup or write of the library takes the synthesizer's answers meanwhile.
+        if (PatchLibrary->TakeSynthEvent(*event))
+            continue;
         if ((event->StatusByte & 0xF0) == 0xC0) {
             // The synthesizer has changed program: ask for the new one.
             bGetPatchClick();
@@ -31,20 +35,21 @@ void TfMidi::MidiSynthToPCMidiInput() {
     }
 }
 
-void TfMidi::AcceptSynthSysex(const std::vector<uint8_t>& stream) {
+void TfMidi::AcceptSynthSysex(const std::vector<uint8_t>& stream, PatchSource source) {
     const std::size_t kept = KeepSysexBlock(stream, sysexBuffer);
     lastSysexSize = static_cast<int32_t>(kept);
     if (IsDw6000PatchDump(std::span(sysexBuffer.data(), kept)))
-        DecodePatch(sysexBuffer.data());
+        DecodePatch(sysexBuffer.data(), source);
 }
 
-void TfMidi::DecodePatch(const uint8_t* data) {
+void TfMidi::DecodePatch(const uint8_t* data, PatchSource source) {
     const GraphsHidden hidden(*this);
     const DecodedPatch patch = DecodeDump(std::span(data, static_cast<std::size_t>(lastSysexSize)));
     // Rows edited after the request this dump answers hold values newer than the
     // dump's: they keep them, and are sent again once the patch is in, so the
     // synthesizer holds them too, whatever it made of the edit while it answered.
-    const EditsDuringFetch::Rows edited = editsDuringFetch.DumpArrived();
+    const EditsDuringFetch::Rows edited =
+        source == PatchSource::Fetched ? editsDuringFetch.DumpArrived() : EditsDuringFetch::Rows{};
     ShowNoPatchYet(false);
     for (int row = 0; row < kParamCount; ++row) {
         if (row == patch.rows) {
@@ -63,9 +68,9 @@ void TfMidi::DecodePatch(const uint8_t* data) {
     for (int row = 0; row < patch.rows; ++row)
         if (edited.test(static_cast<std::size_t>(row)))
             SendParamToSynth(row);
-    // A program change, "Get Patch From DW6000", a device reopened or start-up: the
-    // synthesizer's patch replaced the edit, which stays one undo away.
-    History->PatchArrived(PatchSource::Fetched);
+    // A program change, "Get Patch From DW6000", a device reopened, start-up or an
+    // audition: the new patch replaced the edit, which stays one undo away.
+    History->PatchArrived(source);
 }
 
 void TfMidi::SendParamToSynth(int32_t row) {

@@ -80,6 +80,7 @@ TEST_F(SynthLinkTest, BlocksAreDecodedAsFarAsTheyReach) {
         int rows; // decoded
         bool tooSmall;
         uint8_t formatByte = 0x30;
+        bool endsWithF7 = false; // cut short as a MIDI system delivers it
     };
     const Case cases[] = {
         {"whole dump", 32, 35, false},
@@ -89,6 +90,7 @@ TEST_F(SynthLinkTest, BlocksAreDecodedAsFarAsTheyReach) {
         {"extra bytes within the buffer", 40, 35, false},
         {"extra bytes beyond the buffer", 600, 35, false},
         {"channel 2", 32, 0, false, 0x31},
+        {"24 patch bytes and F7", 30, 31, true, 0x30, true},
     };
     OpenOn();
     for (const Case& c : cases) {
@@ -100,6 +102,8 @@ TEST_F(SynthLinkTest, BlocksAreDecodedAsFarAsTheyReach) {
         Bytes block = Dump(EveryBitSet());
         block[2] = c.formatByte;
         block.resize(c.size, 0x55);
+        if (c.endsWithF7)
+            block.back() = 0xF7;
         window->AcceptSynthSysex(block);
 
         EXPECT_EQ(window->lastSysexSize, int32_t(std::min<std::size_t>(c.size, 44)));

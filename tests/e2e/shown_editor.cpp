@@ -67,8 +67,11 @@ std::optional<QByteArray> ShownEditor::Run(const QString& program, const QString
 
 // Waits until the window is shown.
 QString ShownEditor::WindowId() const {
+    if (!mainWindow.isEmpty())
+        return mainWindow;
     const auto ids = Run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Quorvin$"});
-    return ids ? QString::fromLatin1(ids->split('\n').front().trimmed()) : QString();
+    mainWindow = ids ? QString::fromLatin1(ids->split('\n').front().trimmed()) : QString();
+    return mainWindow;
 }
 
 bool ShownEditor::Click(int x, int y) {
@@ -112,6 +115,20 @@ bool ShownEditor::Drag(QPoint from, QPoint to) {
          << "mouseup"
          << "1";
     return bool(Run("xdotool", args));
+}
+
+bool ShownEditor::KeysTo(const QString& title, const QStringList& keys) {
+    const QString main = WindowId();
+    QString dialog;
+    WaitUntil([&] {
+        const auto ids = Run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+        for (const QByteArray& id : ids ? ids->split('\n') : QList<QByteArray>())
+            if (!id.trimmed().isEmpty() && QString::fromLatin1(id.trimmed()) != main)
+                dialog = QString::fromLatin1(id.trimmed());
+        return !dialog.isEmpty();
+    });
+    return !dialog.isEmpty() && Run("xdotool", {"windowfocus", "--sync", dialog}) &&
+           Run("xdotool", QStringList{"key", "--delay", "50"} + keys);
 }
 
 QImage ShownEditor::Capture() {

@@ -53,6 +53,9 @@ public:
     bool Wheel(int x, int y, int notches);
     // Presses the left button at from, moves to `to` in a few steps and releases it there.
     bool Drag(QPoint from, QPoint to);
+    // Keys pressed in a dialog of the editor's, once a window of that title other than
+    // the main window shows: xdotool key names, such as "Return", "2" or "y".
+    bool KeysTo(const QString& title, const QStringList& keys);
     // The editor's window as it shows now; a null image when it cannot be taken.
     QImage Capture();
     // Sends SIGTERM and waits for the end; the exit code, or -1 when it had to be killed.
@@ -66,6 +69,7 @@ private:
     QString WindowId() const;
 
     QString display;
+    mutable QString mainWindow;
     QProcess editor;
     bool started = false;
     std::string output;

@@ -21,6 +21,9 @@ Dw6000Patch PatchShown(const ControlChanges& controls);
 // The synthesizer's edit buffer as "show dw" prints it, field by field, back in bytes.
 std::optional<Dw6000Patch> SynthEditBuffer(SimProcess& sim);
 
+// A program 0-63 of the synthesizer's memory, as its "memory" command prints it.
+std::optional<Dw6000Patch> SynthProgram(SimProcess& sim, int program);
+
 // Controller number to value of every programmed control of the shipped set-up file,
 // as "show bcr" prints them (the Randomise button, $button 48, comes last).
 std::optional<std::map<int, int>> ControllerValues(SimProcess& sim);
