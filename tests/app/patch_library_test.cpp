@@ -1,5 +1,6 @@
 // The "Lib" page on a real window: saving, listing, auditioning, importing and
 // exporting patches, and the backup and write against the simulated DW-6000.
+#include "history/history_controls.h"
 #include "library/patch_library.h"
 #include "midi/midi_input.h"
 #include "sim/dw6000_patch.h"
@@ -181,6 +182,38 @@ TEST_F(PatchLibraryTest, AuditionLoadsTheEditBufferAndShowsThePatchNotMemory) {
     for (int p = 0; p < Dw6000Sim::kProgramCount; ++p)
         EXPECT_EQ(synth.Program(p), memory[p]) << "program " << p;
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// An audition replaces the edit like a fetched patch: one undo brings the edit back, and
+// the auditioned patch is what Compare plays against.
+TEST_F(PatchLibraryTest, AnAuditionIsOneUndoAwayAndTheCompareReference) {
+    ConnectSynth();
+    PutInLibrary("one", Dump(Numbered(1)));
+    OpenOn();
+    ASSERT_TRUE(ControllerGot(kParamCount));
+    const Dw6000Patch before = synth.EditBuffer();
+    window->lbLib->setCurrentRow(0);
+    ASSERT_EQ(synth.EditBuffer(), Numbered(1));
+
+    const uint8_t cutoff = Numbered(1)[5] == 10 ? 20 : 10;
+    midi.Inject("BCR In", {0xB0, 37, cutoff});
+    midi.WaitDelivered("BCR In");
+    Settle();
+    ASSERT_EQ(synth.EditBuffer()[5], cutoff);
+    window->History->SetComparing(true);
+    Settle();
+    EXPECT_EQ(synth.EditBuffer(), Numbered(1));
+    window->History->SetComparing(false);
+    Settle();
+    EXPECT_EQ(synth.EditBuffer()[5], cutoff);
+
+    window->History->Undo();
+    Settle();
+    EXPECT_EQ(synth.EditBuffer(), Numbered(1));
+    window->History->Undo();
+    Settle();
+    EXPECT_EQ(synth.EditBuffer(), before);
+    EXPECT_EQ(Shown(), Dump(before));
 }
 
 // Without the synthesizer's output the patch is still shown, and the user is told once.
