@@ -1,25 +1,23 @@
 // "Send Sysex to  BCR": the controller set-up file from the current folder (else the
 // installed copy), sent to the controller one SysEx message at a time while the window
-// goes on; the controller's replies are ignored as they come.
+// goes on. With the controller's input open each line waits for the controller's answer
+// to the one before; without it, for a pause.
 #include "app/tf_midi.h"
 
 #include "controller/setup_file_send.h"
 #include "controller/setup_file_split.h"
+#include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QPushButton>
 
 #include <utility>
 
 namespace {
-
-// Where each row of a port list holds the name of its device, as the port lists keep it.
-constexpr int kDeviceNameRole = Qt::UserRole;
 
 // The button comes back however the click ends, so a failed send can be tried again;
 // a send that starts takes it over and enables it when it ends.
@@ -99,12 +97,12 @@ void TfMidi::bLoadBCRClick() {
     if (MidiPCtoBC->PortState() == mosClosed) {
         // A device chosen but closed is one that is not there (or refused to open); with
         // none chosen, the synthesizer's output has taken the controller's device.
-        const QListWidgetItem* chosen = iCtrlOut >= 0 ? lbCtrlOut->item(iCtrlOut) : nullptr;
+        const std::string& chosen = portChoices[static_cast<std::size_t>(PortId::CtrlOut)].name;
         const QString text =
-            chosen != nullptr
+            !chosen.empty()
                 ? QStringLiteral("The controller's output device \"%1\" is not connected; "
                                  "nothing was sent.")
-                      .arg(chosen->data(kDeviceNameRole).toString())
+                      .arg(QString::fromStdString(chosen))
                 : QStringLiteral("No Midi output device selected for the BCR");
         services.dialogs.MessageDlg(text, DialogType::Warning, DialogButtons::Ok);
         return;
@@ -114,5 +112,6 @@ void TfMidi::bLoadBCRClick() {
     // reaches the controller.
     std::vector<SetupMessage> messages = SplitSetupFile(bcrSetupStream);
     disabled.HandOver();
-    setupSend->Start(*MidiPCtoBC, bcrSetupStream, std::move(messages));
+    setupSend->Start(*MidiPCtoBC, bcrSetupStream, std::move(messages),
+                     MidiBCtoPC->PortState() == misOpen);
 }
