@@ -76,23 +76,13 @@ void TSetupFileSend::Step() {
         End();
         return;
     }
-    if (OutputClosed())
-        return;
-    try {
-        SendNext();
-    } catch (...) {
-        End();
-        ShowException(dialogs, std::current_exception());
-        return;
-    }
-    if (OnProgress)
-        OnProgress(sent, messages.size());
-    timer.start(kPauseAfterMessage);
+    if (SendOne(sent))
+        timer.start(kPauseAfterMessage);
 }
 
 void TSetupFileSend::Apply(const CheckedSendStep& step) {
     for (std::size_t message : step.send)
-        if (!SendChecked(message))
+        if (!SendOne(message))
             return;
     if (step.state == CheckedSendStep::Waiting) {
         // An answer that was not the awaited one sends nothing and leaves the wait as it is.
@@ -108,7 +98,7 @@ void TSetupFileSend::Apply(const CheckedSendStep& step) {
                            DialogButtons::Ok);
 }
 
-bool TSetupFileSend::SendChecked(std::size_t message) {
+bool TSetupFileSend::SendOne(std::size_t message) {
     if (OutputClosed())
         return false;
     try {

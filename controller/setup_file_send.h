@@ -53,8 +53,8 @@ private:
 
     void Step();
     void Apply(const CheckedSendStep& step);
-    // False when the send stopped at a closed or failing port.
-    bool SendChecked(std::size_t message);
+    // Sends message and counts it; false when the send stopped at a closed or failing port.
+    bool SendOne(std::size_t message);
     bool OutputClosed();
     void SendNext();
     void End();
