@@ -1,7 +1,7 @@
 // The set-up file's send over JACK to quorvin-sim's BCR2000, two ways: paced, 10 ms after
 // each message as "Send Sysex to  BCR" sends today; and checked, each line after the
 // controller's answer to the one before, driven by the checked send's state machine as
-// the window will drive it. Each way runs several times, taking turns; the medians are
+// the window drives it. Each way runs several times, taking turns; the medians are
 // printed. Also with the controller answering each line 5 ms late (--bcr-slow).
 //
 // Needs a running JACK server (JACK_DEFAULT_SERVER names it); starts quorvin-sim itself.

@@ -1,15 +1,21 @@
 // The controller's messages turned into parameter edits, each a step of the edit history,
 // and the history's buttons. Nothing is sent back to the controller for an edit: it
-// already shows the value it sent.
+// already shows the value it sent. SysEx from the controller answers the set-up file's
+// lines.
 #include "app/tf_midi.h"
 
 #include "controller/controller_input_match.h"
+#include "controller/setup_file_send.h"
 #include "history/history_controls.h"
 #include "midi/midi_input.h"
 
 void TfMidi::MidiBCtoPCMidiInput() {
     while (MidiBCtoPC->GetEventCount() > 0) {
         const std::unique_ptr<TMyMidiEvent> event = MidiBCtoPC->GetMidiEvent();
+        if (event->SysexData) {
+            setupSend->Received({event->SysexData.get(), event->SysexSize});
+            continue;
+        }
         const ControllerAction action =
             MatchControllerMessage(event->StatusByte, event->DataByte1, event->DataByte2);
         if (action.kind == ControllerAction::SetParam) {

@@ -1,10 +1,12 @@
 // "Send Sysex to  BCR": the controller set-up file from the current folder (else the
 // installed copy), sent to the controller one SysEx message at a time while the window
-// goes on; the controller's replies are ignored as they come.
+// goes on. With the controller's input open each line waits for the controller's answer
+// to the one before; without it, for a pause.
 #include "app/tf_midi.h"
 
 #include "controller/setup_file_send.h"
 #include "controller/setup_file_split.h"
+#include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
 
@@ -110,5 +112,6 @@ void TfMidi::bLoadBCRClick() {
     // reaches the controller.
     std::vector<SetupMessage> messages = SplitSetupFile(bcrSetupStream);
     disabled.HandOver();
-    setupSend->Start(*MidiPCtoBC, bcrSetupStream, std::move(messages));
+    setupSend->Start(*MidiPCtoBC, bcrSetupStream, std::move(messages),
+                     MidiBCtoPC->PortState() == misOpen);
 }

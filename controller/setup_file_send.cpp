@@ -34,19 +34,39 @@ TSetupFileSend::TSetupFileSend(Dialogs& dialogs_, QObject* parent)
 TSetupFileSend::~TSetupFileSend() = default;
 
 void TSetupFileSend::Start(TMidiOutput& port_, const std::vector<uint8_t>& file,
-                           std::vector<SetupMessage> messages_) {
+                           std::vector<SetupMessage> messages_, bool checked_) {
     port = &port_;
     bytes = file;
     messages = std::move(messages_);
     sent = 0;
     due = std::chrono::steady_clock::now();
     busy = std::make_unique<BusyCursor>();
-    Step();
+    if (!checked_) {
+        Step();
+        return;
+    }
+    std::vector<std::vector<uint8_t>> lines;
+    lines.reserve(messages.size());
+    for (const SetupMessage& message : messages) {
+        const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(message.position);
+        lines.emplace_back(first, first + static_cast<std::ptrdiff_t>(message.length));
+    }
+    checked = std::make_unique<CheckedSetupSend>(std::move(lines));
+    Apply(checked->Start());
 }
 
-// A timer may fire a little early: the rest of the pause is waited for before anything
-// goes out.
+void TSetupFileSend::Received(std::span<const uint8_t> message) {
+    if (checked)
+        Apply(checked->Received(message));
+}
+
+// Paced, the timer ends each pause; checked, it ends the wait for an answer. A timer may
+// fire a little early: the rest of the pause is waited for before anything goes out.
 void TSetupFileSend::Step() {
+    if (checked) {
+        Apply(checked->TimedOut());
+        return;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (now < due) {
         timer.start(std::chrono::ceil<std::chrono::milliseconds>(due - now));
@@ -56,26 +76,55 @@ void TSetupFileSend::Step() {
         End();
         return;
     }
-    if (port->PortState() == mosClosed) {
-        const std::size_t total = messages.size();
-        End();
-        dialogs.MessageDlg(QStringLiteral("The controller output closed during the send of the "
-                                          "set-up file: %1 of its %2 messages were sent.")
-                               .arg(sent)
-                               .arg(total),
-                           DialogType::Warning, DialogButtons::Ok);
+    if (SendOne(sent))
+        timer.start(kPauseAfterMessage);
+}
+
+void TSetupFileSend::Apply(const CheckedSendStep& step) {
+    for (std::size_t message : step.send)
+        if (!SendOne(message))
+            return;
+    if (step.state == CheckedSendStep::Waiting) {
+        // An answer that was not the awaited one sends nothing and leaves the wait as it is.
+        if (!step.send.empty())
+            timer.start(kBclAnswerTimeoutMs);
         return;
     }
+    End();
+    if (step.state == CheckedSendStep::Done)
+        dialogs.ShowMessage(QString::fromStdString(step.text));
+    else
+        dialogs.MessageDlg(QString::fromStdString(step.text), DialogType::Warning,
+                           DialogButtons::Ok);
+}
+
+bool TSetupFileSend::SendOne(std::size_t message) {
+    if (OutputClosed())
+        return false;
     try {
+        sent = message;
         SendNext();
     } catch (...) {
         End();
         ShowException(dialogs, std::current_exception());
-        return;
+        return false;
     }
     if (OnProgress)
         OnProgress(sent, messages.size());
-    timer.start(kPauseAfterMessage);
+    return true;
+}
+
+bool TSetupFileSend::OutputClosed() {
+    if (port->PortState() != mosClosed)
+        return false;
+    const std::size_t total = messages.size();
+    End();
+    dialogs.MessageDlg(QStringLiteral("The controller output closed during the send of the "
+                                      "set-up file: %1 of its %2 messages were sent.")
+                           .arg(sent)
+                           .arg(total),
+                       DialogType::Warning, DialogButtons::Ok);
+    return true;
 }
 
 void TSetupFileSend::SendNext() {
@@ -92,6 +141,7 @@ void TSetupFileSend::SendNext() {
 void TSetupFileSend::End() {
     timer.stop();
     port = nullptr;
+    checked.reset();
     busy.reset();
     if (!OnEnded)
         return;

@@ -24,11 +24,9 @@ protected:
     // Remembers the four devices (or "None") and opens the window; the queued first
     // call of the input handler runs before this returns.
     void OpenOn(const std::string& synthOut = "DW Out", const std::string& bcrOut = "BCR Out") {
-        folder.Write(IniName(),
-                     QByteArray::fromStdString("[MidiDevices]\nInput=DW In\nOutput=" + synthOut +
-                                               "\nCtrlInput=BCR In\n"
-                                               "CtrlOutput=" +
-                                               bcrOut + "\n"));
+        folder.Write(IniName(), QByteArray::fromStdString(
+                                    "[MidiDevices]\nInput=DW In\nOutput=" + synthOut +
+                                    "\nCtrlInput=" + bcrIn + "\nCtrlOutput=" + bcrOut + "\n"));
         Open();
         Settle();
     }
@@ -70,4 +68,5 @@ protected:
     }
 
     Dw6000Sim synth;
+    std::string bcrIn = "BCR In"; // the controller's input OpenOn remembers
 };

@@ -1,7 +1,11 @@
 // "Send Sysex to  BCR": finding the set-up file, sending its messages paced while the
-// window goes on, and the button and cursor coming back however the send ends.
+// window goes on, and the button and cursor coming back however the send ends. With the
+// controller's input chosen, the send checked against the simulated BCR2000's answers.
 #include "app/synth_link_fixture.h"
+#include "controller/bcl_message.h"
+#include "controller/checked_setup_send.h"
 #include "midi/midi_output.h"
+#include "sim/bcr2000_sim.h"
 #include "support/qt_test_main.h"
 
 #include <QCursor>
@@ -34,11 +38,15 @@ QByteArray FileOf(const std::vector<Bytes>& parts) {
 class SendSetupFileTest : public SynthLinkTest {
 protected:
     SendSetupFileTest() {
-        // Whether the busy cursor shows while each message goes out.
-        midi.Connect("BCR Out", [this](const Bytes&) {
-            const QCursor* cursor = QGuiApplication::overrideCursor();
-            busyWhileSending.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
-        });
+        // Paced: the controller's input is not chosen, so no answer can be heard.
+        bcrIn = "None";
+        midi.Connect("BCR Out", [this](const Bytes&) { NoteCursor(); });
+    }
+
+    // Whether the busy cursor shows while a message goes out.
+    void NoteCursor() {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        busyWhileSending.push_back(cursor != nullptr && cursor->shape() == Qt::WaitCursor);
     }
 
     // Through the button's signal, as a user's click, so an error takes the window's
@@ -257,6 +265,92 @@ TEST_F(SendSetupFileTest, AFileThatCannotBeReadReachesTheErrorBox) {
     EXPECT_TRUE(dialogs.shown[0].text.startsWith("Cannot ")) << dialogs.shown[0].text.toStdString();
     EXPECT_TRUE(SentTo("BCR Out").empty());
     ExpectReadyAgain();
+}
+
+// The checked send: the controller's input is chosen, and the simulated BCR2000 behind
+// "BCR Out" answers each line into "BCR In" unless it is kept silent.
+class CheckedSendTest : public SendSetupFileTest {
+protected:
+    CheckedSendTest() {
+        bcrIn = "BCR In";
+        folder.Write("Quorvin.SYX", ToArray(BclFile(kLines)));
+        OpenOn();
+        dialogs.Clear();
+        midi.ClearSent("BCR Out");
+    }
+
+    void ConnectController() {
+        midi.Connect("BCR Out", [this](const Bytes& bytes) {
+            NoteCursor();
+            for (const Bytes& answer : bcr.Receive(bytes.data(), bytes.size()))
+                midi.Inject("BCR In", answer);
+        });
+    }
+
+    static QByteArray ToArray(const Bytes& bytes) {
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                          static_cast<qsizetype>(bytes.size()));
+    }
+
+    // The first count lines, as the controller should have got them.
+    static std::vector<Bytes> FirstLines(std::size_t count) {
+        std::vector<Bytes> lines;
+        for (std::size_t k = 0; k < count; ++k)
+            lines.push_back(BclMessage(static_cast<int>(k), kLines[k]));
+        return lines;
+    }
+
+    inline static const std::vector<std::string> kLines = {"$rev R1", "$preset", "  .egroups 4",
+                                                           "$end"};
+    Bcr2000Sim bcr;
+};
+
+TEST_F(CheckedSendTest, AllLinesAnsweredSaysTheControllerWasProgrammed) {
+    ConnectController();
+    Click();
+    EXPECT_EQ(SentTo("BCR Out"), FirstLines(kLines.size()));
+    EXPECT_EQ(busyWhileSending, std::vector<bool>(kLines.size(), true));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, ShownKind::PlainMessage);
+    EXPECT_EQ(dialogs.shown[0].text, "The BCR2000 was programmed with 4 lines.");
+    EXPECT_EQ(window->bLoadBCR->text(), "Send Sysex to  BCR");
+    ExpectReadyAgain();
+}
+
+// A refusal and silence both stop the send at the line concerned, name it, and leave the
+// button ready for another try.
+TEST_F(CheckedSendTest, ARefusedOrUnansweredLineStopsTheSendAndIsNamed) {
+    struct Case {
+        const char* what;
+        bool answering;
+        std::size_t sent;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"refused", true, 3,
+         "The BCR2000 refused line 3, \"  .egroups 4\": value out of range (error 11). The "
+         "send stopped there."},
+        {"silent", false, 1,
+         "The BCR2000 did not answer line 1, \"$rev R1\". The send stopped there."},
+    };
+    bcr.RefuseLine(2, BclError::ValueOutOfRange);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.answering)
+            ConnectController();
+        else
+            midi.Connect("BCR Out", [](const Bytes&) {});
+        midi.ClearSent("BCR Out");
+        dialogs.Clear();
+        Click();
+        EXPECT_EQ(SentTo("BCR Out"), FirstLines(c.sent));
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, ShownKind::MessageDialog);
+        EXPECT_EQ(dialogs.shown[0].type, DialogType::Warning);
+        EXPECT_EQ(dialogs.shown[0].text.toStdString(), c.text);
+        EXPECT_EQ(window->bLoadBCR->text(), "Send Sysex to  BCR");
+        ExpectReadyAgain();
+    }
 }
 
 } // namespace

@@ -122,10 +122,39 @@ template <typename T> std::vector<T> Since(const std::vector<T>& all, std::size_
     return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
 }
 
+// The BCL lines the controller answered, in order.
+struct SetupAnswers {
+    std::vector<int> answered;
+    std::vector<std::string> refused; // the answers with an error
+
+    // Takes a line of the simulator's if it tells of a BCL line.
+    void Take(const std::string& line) {
+        int index = 0;
+        if (std::sscanf(line.c_str(), "BCR2000: BCL %d ", &index) != 1)
+            return;
+        answered.push_back(index);
+        if (line.find("\": error ") != std::string::npos)
+            refused.push_back(line);
+    }
+};
+
+// The answers until the controller heard nothing for a while.
+SetupAnswers AnswersUntilQuiet(SimProcess& sim) {
+    SetupAnswers answers;
+    for (const std::string& line : LinesUntil(sim, [](const std::string&) { return false; }))
+        answers.Take(line);
+    return answers;
+}
+
+std::vector<int> FirstIndexes(int count) {
+    std::vector<int> indexes(count);
+    for (int i = 0; i < count; ++i)
+        indexes[i] = i;
+    return indexes;
+}
+
 // One send of the set-up file as both ends saw it.
-struct SetupSend {
-    std::vector<int> answered;               // line indexes the controller answered
-    std::vector<std::string> refused;        // its answers with an error
+struct SetupSend : SetupAnswers {
     std::vector<ControllerTap::Heard> heard; // by the tap
     std::vector<jack_nframes_t> xruns;       // reported meanwhile
 
@@ -178,17 +207,21 @@ struct SetupSend {
 class ControllerLinkOverJack : public testing::Test {
 protected:
     // A fresh controller, or one programmed from the shipped file already; the editor is
-    // shown on the display.
-    void StartSim(bool programmed) {
+    // shown on the display, with the controller's input chosen or not. simOptions go to
+    // quorvin-sim as they are.
+    void StartSim(bool programmed, bool controllerInput = true,
+                  const std::vector<std::string>& simOptions = {}) {
         ASSERT_TRUE(jack.Running());
         ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
         std::vector<std::string> args = {"--api", "jack", "--name", name};
         if (programmed)
             args.insert(args.end(), {"--bcr-setup", kSetupFile});
+        args.insert(args.end(), simOptions.begin(), simOptions.end());
         sim.emplace(args);
         ASSERT_TRUE(sim->ReadUntil("ready")) << "quorvin-sim did not start";
-        editor.WriteIni(
-            DevicesIni(ports.synthOut, ports.synthIn, ports.controllerOut, ports.controllerIn));
+        editor.WriteIni(DevicesIni(ports.synthOut, ports.synthIn,
+                                   controllerInput ? ports.controllerOut : "None",
+                                   ports.controllerIn));
         ASSERT_TRUE(QFile::copy(kSetupFile, editor.Folder() + "/Quorvin.SYX"));
         shown.emplace(display, editor.Folder());
         ASSERT_TRUE(shown->Started());
@@ -205,8 +238,9 @@ protected:
     ReferenceWindow looks;
 };
 
+// Without the controller's input the editor cannot hear the answers: the send is paced.
 TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
-    ASSERT_NO_FATAL_FAILURE(StartSim(false));
+    ASSERT_NO_FATAL_FAILURE(StartSim(false, false));
     std::vector<std::string> connected;
     ASSERT_TRUE(
         WaitUntil([&] { return !(connected = JackConnections(ports.controllerIn)).empty(); }));
@@ -228,12 +262,7 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
         for (const std::string& line : LinesUntil(*sim, [](const std::string& line) {
                  return line.rfind("BCR2000: BCL " + std::to_string(kSetupLines - 1) + " ", 0) == 0;
              })) {
-            int index = 0;
-            if (std::sscanf(line.c_str(), "BCR2000: BCL %d ", &index) != 1)
-                continue;
-            send.answered.push_back(index);
-            if (line.find("\": error ") != std::string::npos)
-                send.refused.push_back(line);
+            send.Take(line);
         }
         WaitUntil([&] { return tap.Messages().size() >= heardBefore + kSetupLines; }, 1s);
         // An xrun is reported a few periods after the cycle it hit.
@@ -244,9 +273,7 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
         if (fault < 0 || !send.XrunAround(fault, near))
             break;
     }
-    std::vector<int> expected(kSetupLines);
-    for (int i = 0; i < kSetupLines; ++i)
-        expected[i] = i;
+    const std::vector<int> expected = FirstIndexes(kSetupLines);
     EXPECT_EQ(send.answered, expected) << shown->Output();
     EXPECT_EQ(send.refused, std::vector<std::string>{});
 
@@ -274,6 +301,39 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
     });
     ASSERT_FALSE(turned.empty());
     EXPECT_EQ(turned.back(), "BCR2000: encoder 33 \u2192 CC 37 = 1 on channel 1");
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
+}
+
+// With the controller's input chosen, each line goes once the controller has answered the
+// one before, and a line the controller refuses is the last one sent.
+TEST_F(ControllerLinkOverJack, TheCheckedSendProgramsAFactoryFreshController) {
+    ASSERT_NO_FATAL_FAILURE(StartSim(false));
+    ASSERT_TRUE(shown->Click(818, 62));  // the "Midi" tab
+    ASSERT_TRUE(shown->Click(823, 663)); // "Send Sysex to  BCR"
+    const SetupAnswers answers = AnswersUntilQuiet(*sim);
+    EXPECT_EQ(answers.answered, FirstIndexes(kSetupLines)) << shown->Output();
+    EXPECT_EQ(answers.refused, std::vector<std::string>{});
+
+    sim->WriteLine("turn 33 1");
+    const auto turned = LinesUntil(*sim, [](const std::string& line) {
+        return line.rfind("BCR2000: encoder 33 \u2192 ", 0) == 0;
+    });
+    ASSERT_FALSE(turned.empty());
+    EXPECT_EQ(turned.back(), "BCR2000: encoder 33 \u2192 CC 37 = 1 on channel 1");
+    // SIGTERM also dismisses the message saying the controller was programmed.
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
+}
+
+TEST_F(ControllerLinkOverJack, TheCheckedSendStopsAtTheLineTheControllerRefuses) {
+    ASSERT_NO_FATAL_FAILURE(StartSim(false, true, {"--bcr-refuse", "12:11"}));
+    ASSERT_TRUE(shown->Click(818, 62));
+    ASSERT_TRUE(shown->Click(823, 663));
+    const SetupAnswers answers = AnswersUntilQuiet(*sim);
+    EXPECT_EQ(answers.answered, FirstIndexes(12)) << shown->Output();
+    ASSERT_EQ(answers.refused.size(), 1u);
+    EXPECT_EQ(answers.refused[0].rfind("BCR2000: BCL 11 ", 0), 0u) << answers.refused[0];
     EXPECT_EQ(shown->Terminate(), 0);
     EXPECT_EQ(shown->Output(), "");
 }
