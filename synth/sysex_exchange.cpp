@@ -8,6 +8,8 @@
 #include "synth/dw6000_sysex.h"
 #include "synth/graphs_hidden.h"
 
+#include <QTimer>
+
 #include <span>
 
 void TfMidi::bGetPatchClick() {
@@ -45,6 +47,7 @@ void TfMidi::DecodePatch(const uint8_t* data) {
     // dump's: they keep them, and are sent again once the patch is in, so the
     // synthesizer holds them too, whatever it made of the edit while it answered.
     const EditsDuringFetch::Rows edited = editsDuringFetch.DumpArrived();
+    patchRefetch->stop();
     ShowNoPatchYet(false);
     for (int row = 0; row < kParamCount; ++row) {
         if (row == patch.rows) {
