@@ -18,9 +18,11 @@
 #include <QListWidget>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -30,6 +32,9 @@ const QString kDevicesSection = QStringLiteral("MidiDevices");
 // Follows the name of a chosen device that is not there now.
 const QString kAbsentMark = QStringLiteral(" (absent)");
 const QColor kAbsentColour(128, 128, 128);
+// A synthesizer answers a dump request within milliseconds; one not answered by then
+// never reached it.
+constexpr std::chrono::milliseconds kRefetchWait{500};
 
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -135,6 +140,11 @@ void TfMidi::CreatePorts() {
     for (TMidiIO* port :
          std::initializer_list<TMidiIO*>{MidiSynthToPC, MidiPCToSynth, MidiBCtoPC, MidiPCtoBC})
         port->OnError = showError;
+    patchRefetch = new QTimer(this);
+    patchRefetch->setSingleShot(true);
+    patchRefetch->setInterval(kRefetchWait);
+    connect(patchRefetch, &QTimer::timeout, this,
+            Guarded(services.dialogs, [this] { bGetPatchClick(); }));
     DeviceWatch = new TMidiDeviceWatch(services.midiServices, this);
     DeviceWatch->OnDevicesChanged = [this](QObject*) { DeviceWatchDevicesChanged(); };
     DeviceWatch->OnError = showError;
@@ -357,7 +367,8 @@ void TfMidi::lbCtrlOutClick() {
 
 // Nothing is written to the settings file: the chosen names stay as they are. When a
 // port towards the synthesizer, or the controller's output, is opened again, the patch
-// is asked for again, which puts the screen and the controller right.
+// is asked for again, which puts the screen and the controller right; once more if no
+// dump answers.
 void TfMidi::DeviceWatchDevicesChanged() {
     if (listsBusy > 0) {
         refillWaiting = true;
@@ -399,6 +410,8 @@ void TfMidi::DeviceWatchDevicesChanged() {
     if (askForPatch) {
         try {
             bGetPatchClick();
+            if (MidiPCToSynth->PortState() != mosClosed)
+                patchRefetch->start();
         } catch (...) {
             errors.push_back(std::current_exception());
         }

@@ -27,6 +27,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 class THistoryControls;
 class TMidiDeviceWatch;
@@ -177,6 +178,11 @@ public:
     int32_t lastVcfPolarity = -1; // polarity row value last applied to VCFadsr
     // Edits that a dump on its way would undo.
     EditsDuringFetch editsDuringFetch;
+    // Runs from the patch asked for by a port towards the synthesizer opened again by
+    // itself until a dump comes; at its end the patch is asked for once more. A request
+    // sent in the period in which the new connection is being made, or before a
+    // restarted synthesizer listens, is lost on the way.
+    QTimer* patchRefetch = nullptr;
 
     // ---- End of the synthesizer link.
 

@@ -9,6 +9,8 @@
 #include "synth/dw6000_sysex.h"
 #include "synth/graphs_hidden.h"
 
+#include <QTimer>
+
 #include <span>
 
 void TfMidi::bGetPatchClick() {
@@ -48,8 +50,10 @@ void TfMidi::DecodePatch(const uint8_t* data, PatchSource source) {
     // Rows edited after the request this dump answers hold values newer than the
     // dump's: they keep them, and are sent again once the patch is in, so the
     // synthesizer holds them too, whatever it made of the edit while it answered.
-    const EditsDuringFetch::Rows edited =
-        source == PatchSource::Fetched ? editsDuringFetch.DumpArrived() : EditsDuringFetch::Rows{};
+    const bool answer = source == PatchSource::Fetched;
+    const EditsDuringFetch::Rows edited = answer ? editsDuringFetch.DumpArrived() : EditsDuringFetch::Rows{};
+    if (answer)
+        patchRefetch->stop();
     ShowNoPatchYet(false);
     for (int row = 0; row < kParamCount; ++row) {
         if (row == patch.rows) {

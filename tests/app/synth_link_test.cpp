@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <functional>
 
@@ -66,6 +67,32 @@ TEST_F(SynthLinkTest, AProgramChangeOnAnyChannelAsksForThePatchOnlyThroughAnOpen
         FromSynth({0xB0, 7, 100});
         const std::vector<Bytes> expected(output == "None" ? 0 : 3, kDumpRequest);
         EXPECT_EQ(SentTo("DW Out"), expected);
+        Close();
+    }
+}
+
+// The synthesizer's output opened again by itself asks for the patch; a request that no
+// dump answers (sent before the new connection carried it, or to a synthesizer not yet
+// listening) is sent once more, and one that is answered is not.
+TEST_F(SynthLinkTest, APatchAskedForOnReopenIsAskedForOnceMoreOnlyWhenNoDumpAnswers) {
+    for (const bool answered : {false, true}) {
+        SCOPED_TRACE(answered ? "answered" : "unanswered");
+        OpenOn();
+        midi.RemoveOutputDevice("DW Out");
+        Settle();
+        midi.ClearSent("BCR Out");
+        midi.AddOutputDevice("DW Out");
+        if (answered)
+            ConnectSynth();
+        Settle();
+        EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{kDumpRequest});
+        if (answered)
+            ASSERT_TRUE(ControllerGot(kParamCount));
+        else
+            EXPECT_TRUE(RunUntil([&] { return SentTo("DW Out").size() == 2; }));
+        EXPECT_FALSE(window->patchRefetch->isActive());
+        EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>(answered ? 1 : 2, kDumpRequest));
+        EXPECT_TRUE(dialogs.shown.empty());
         Close();
     }
 }

@@ -1,8 +1,8 @@
 // A far end that ends abruptly, as a crashed synthesizer program or an interface pulled
 // out mid-stream does: quorvin-sim killed with SIGKILL and started again, three times
 // within a few seconds, under a window of the test's own on JACK. The window follows
-// without a dialog and, once the instruments are back for good, has all four ports
-// connected and the patch fetched again.
+// without a dialog, asks for the patch again after every restart and, once the
+// instruments are back for good, has all four ports connected.
 #include "app/tf_midi.h"
 #include "platform/midi_services/rtmidi_services.h"
 #include "support/e2e_harness.h"
@@ -17,7 +17,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,11 +51,22 @@ TEST(AbruptEndOverJack, AnInstrumentKilledAndRestartedIsReconnectedWithoutADialo
     ASSERT_TRUE(jack.Running());
     const std::string name = "qvk" + std::to_string(getpid());
     const SimPorts ports = SimPortsNamed(name);
-    // The window goes on handling the devices' news while quorvin-sim starts.
+    // The window goes on handling the devices' news while quorvin-sim starts. The window
+    // may ask for the patch before quorvin-sim says it is ready: what it says until then
+    // is kept.
+    const std::string kAsked = "DW-6000: data save request";
+    bool asked = false;
     const auto start = [&] {
         auto sim =
             std::make_unique<SimProcess>(std::vector<std::string>{"--api", "jack", "--name", name});
-        EXPECT_TRUE(PumpUntil([&] { return sim->ReadUntil("ready", 20ms).has_value(); }));
+        asked = false;
+        EXPECT_TRUE(PumpUntil([&] {
+            const auto lines = sim->ReadUntil("ready", 20ms);
+            if (lines)
+                asked = std::ranges::any_of(
+                    *lines, [&](const std::string& line) { return line.rfind(kAsked, 0) == 0; });
+            return lines.has_value();
+        }));
         return sim;
     };
     const auto allConnected = [&] {
@@ -74,17 +87,21 @@ TEST(AbruptEndOverJack, AnInstrumentKilledAndRestartedIsReconnectedWithoutADialo
     TfMidi window(TfMidiServices{dialogs, midi, folder.Path(), folder.Path()});
     ASSERT_TRUE(PumpUntil(allConnected));
 
+    // The window meets the ports while JACK takes them away one by one, and asks for the
+    // patch again after every restart.
+    const auto patchAsked = [&] {
+        asked = asked || sim->ReadUntil(kAsked, 20ms).has_value();
+        return asked;
+    };
     for (int round = 0; round < 3; ++round) {
-        // The window meets the ports while JACK takes them away one by one.
+        SCOPED_TRACE(round);
         kill(sim->Pid(), SIGKILL);
         Pump(200ms);
         sim.reset();
         sim = start();
-        Pump(400ms);
+        EXPECT_TRUE(PumpUntil(patchAsked, 3s));
     }
     EXPECT_TRUE(PumpUntil(allConnected));
-    EXPECT_TRUE(
-        PumpUntil([&] { return sim->ReadUntil("DW-6000: data save request", 50ms).has_value(); }));
     for (const ShownDialog& shown : dialogs.shown)
         ADD_FAILURE() << "shown: " << shown.text.toStdString();
 }
