@@ -51,7 +51,8 @@ void TfMidi::DecodePatch(const uint8_t* data, PatchSource source) {
     // dump's: they keep them, and are sent again once the patch is in, so the
     // synthesizer holds them too, whatever it made of the edit while it answered.
     const bool answer = source == PatchSource::Fetched;
-    const EditsDuringFetch::Rows edited = answer ? editsDuringFetch.DumpArrived() : EditsDuringFetch::Rows{};
+    const EditsDuringFetch::Rows edited =
+        answer ? editsDuringFetch.DumpArrived() : EditsDuringFetch::Rows{};
     if (answer)
         patchRefetch->stop();
     ShowNoPatchYet(false);
