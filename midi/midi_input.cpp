@@ -357,8 +357,6 @@ uintptr_t TMidiInput::MidiInput(uint32_t message, uintptr_t param1, uintptr_t pa
             OnOverflow(this);
         return 0;
     }
-    case PortNotification::kQueryEndSession:
-        return 1;
     default:
         return 0;
     }
