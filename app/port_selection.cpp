@@ -1,15 +1,11 @@
-// The four port lists of the "Midi" page: filling them, choosing a device for each
-// port, refusing to give one device to both instruments without asking, the settings
-// file that remembers the choice, and following the devices as they come and go.
-//
-// A row stands for a device by its name, which means the same device in every listing:
-// a chosen row opens the device of its name, found anew when it is opened. A chosen
-// device that is not there keeps its row, shown absent, until it returns or the user
-// chooses another row. Names are matched ignoring case, as the settings file's are.
+// The four port lists of the "Midi" page, drawn from the port choices' model and carrying
+// out its steps: filling the lists, choosing a device for each port, the settings file
+// that remembers the choice, and following the devices as they come and go.
 //
 // A dialog runs an event loop of its own, in which the devices notice may come: a
-// refill then would shift the rows under the operation that opened the dialog. While
-// an operation on the lists runs, a refill asked for waits, and runs once it is done.
+// refill then would shift the rows under the choice that opened the question. While a
+// choice runs, a refill asked for waits, and runs once it is done. Errors a refill meets
+// are said after it, so a dialog never holds back the ports still to be opened.
 #include "app/tf_midi.h"
 
 #include "midi/midi_device_watch.h"
@@ -18,210 +14,91 @@
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
 
+#include <QEvent>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QPushButton>
 
-#include <exception>
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <utility>
 
 namespace {
 
 const QString kDevicesSection = QStringLiteral("MidiDevices");
-// The last row of every list, and the remembered name of no device. A device that
-// calls itself exactly this is taken for it.
-const QString kNone = QStringLiteral("None");
 // Follows the name of a chosen device that is not there now.
 const QString kAbsentMark = QStringLiteral(" (absent)");
 const QColor kAbsentColour(128, 128, 128);
 
-// What a row holds besides its text: the name of its device, whether that device is
-// absent, and, for the chosen row, whether its port waits to be opened again.
-constexpr int kNameRole = Qt::UserRole;
-constexpr int kAbsentRole = Qt::UserRole + 1;
-constexpr int kReopenRole = Qt::UserRole + 2;
-
-// A chosen device whose port is closed but should be open (it went away, or came back
-// and refused to open) is tried again at every devices notice. The first failure is
-// shown; those after it, until it opens or another row is chosen, are not.
-enum class Reopen { No, Yes, Quietly };
-
-QString RowName(const QListWidget* list, int row) {
-    const QListWidgetItem* item = list->item(row);
-    return item != nullptr ? item->data(kNameRole).toString() : QString();
+QString Text(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-bool RowAbsent(const QListWidget* list, int row) {
-    const QListWidgetItem* item = list->item(row);
-    return item != nullptr && item->data(kAbsentRole).toBool();
+std::size_t Slot(PortId port) {
+    return static_cast<std::size_t>(port);
 }
 
-Reopen RowReopen(const QListWidget* list, int row) {
-    const QListWidgetItem* item = list->item(row);
-    if (item == nullptr)
-        return Reopen::No;
-    const auto reopen = static_cast<Reopen>(item->data(kReopenRole).toInt());
-    // An absent device is opened when it appears.
-    return reopen == Reopen::No && item->data(kAbsentRole).toBool() ? Reopen::Yes : reopen;
-}
+// The window's side of each port: its list, its index field and its port component.
+struct PortWidgets {
+    QListWidget* TfMidi::*list;
+    int32_t TfMidi::*index;
+    TMidiInput* TfMidi::*input;
+    TMidiOutput* TfMidi::*output;
+};
+constexpr std::array<PortWidgets, 4> kPortWidgets{{
+    {&TfMidi::lbMidiIn, &TfMidi::iMidiIn, &TfMidi::MidiSynthToPC, nullptr},
+    {&TfMidi::lbMidiOut, &TfMidi::iMidiOut, nullptr, &TfMidi::MidiPCToSynth},
+    {&TfMidi::lbCtrlIn, &TfMidi::iCtrlIn, &TfMidi::MidiBCtoPC, nullptr},
+    {&TfMidi::lbCtrlOut, &TfMidi::iCtrlOut, nullptr, &TfMidi::MidiPCtoBC},
+}};
 
-void SetRowReopen(QListWidget* list, int row, Reopen reopen) {
-    if (QListWidgetItem* item = list->item(row))
-        item->setData(kReopenRole, static_cast<int>(reopen));
-}
-
-int FindRow(const QListWidget* list, const QString& name) {
-    for (int row = 0; row < list->count(); ++row)
-        if (RowName(list, row) == name)
-            return row;
-    return -1;
-}
-
-int FindRowIgnoringCase(const QListWidget* list, const QString& text) {
-    for (int row = 0; row < list->count(); ++row)
-        if (RowName(list, row).compare(text, Qt::CaseInsensitive) == 0)
-            return row;
-    return -1;
-}
-
-int NoneRow(const QListWidget* list) {
-    return list->count() - 1;
-}
-
-void ShowRow(QListWidgetItem& item, const QString& name, bool absent) {
-    item.setData(kNameRole, name);
-    item.setData(kAbsentRole, absent);
-    item.setText(absent ? name + kAbsentMark : name);
-    item.setData(Qt::ForegroundRole, absent ? QVariant(kAbsentColour) : QVariant());
-}
-
-// The devices in device-number order, then a chosen device that is absent (if any),
-// then "None". Rows already there are reused, so a list that stays the same is left
-// alone.
-void SetRows(QListWidget* list, const QStringList& devices, const QString& absent) {
-    QStringList names = devices;
-    if (!absent.isEmpty())
-        names << absent;
-    names << kNone;
-    while (list->count() > names.size())
-        delete list->takeItem(list->count() - 1);
-    for (int row = 0; row < names.size(); ++row) {
-        const bool isAbsent = !absent.isEmpty() && row == devices.size();
-        QListWidgetItem* item = list->item(row);
+// Rows already there are reused, so a list that stays the same is left alone.
+void SetRows(QListWidget& list, const std::vector<PortRow>& rows) {
+    while (list.count() > static_cast<int>(rows.size()))
+        delete list.takeItem(list.count() - 1);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const PortRow& row = rows[i];
+        QListWidgetItem* item = list.item(static_cast<int>(i));
         if (item == nullptr) {
             item = new QListWidgetItem;
-            list->addItem(item);
+            list.addItem(item);
         }
-        if (RowName(list, row) != names[row] || RowAbsent(list, row) != isAbsent ||
-            item->text().isEmpty())
-            ShowRow(*item, names[row], isAbsent);
+        const QString text = Text(row.name) + (row.absent ? kAbsentMark : QString());
+        const QVariant colour = row.absent ? QVariant(kAbsentColour) : QVariant();
+        if (item->text() != text || item->data(Qt::ForegroundRole) != colour) {
+            item->setText(text);
+            item->setData(Qt::ForegroundRole, colour);
+        }
     }
 }
 
-// The names of the devices listed, without an absent one and without "None".
-QStringList DeviceRows(const QListWidget* list) {
-    QStringList names;
-    for (int row = 0; row < NoneRow(list); ++row)
-        if (!RowAbsent(list, row))
-            names << RowName(list, row);
-    return names;
-}
+// Hands each key press and mouse release in a list to the window once the list has
+// handled it, so a row highlighted by the keyboard or by a drag is chosen as a click
+// chooses it.
+class SelectionFollower : public QObject {
+public:
+    SelectionFollower(QObject* parent, std::function<void()> follow)
+        : QObject(parent), follow_(std::move(follow)) {}
 
-// Once another row is chosen, the absent device's row has nothing left to stand for.
-void DropAbsentRows(QListWidget* list, int keep) {
-    for (int row = list->count() - 1; row >= 0; --row)
-        if (row != keep && RowAbsent(list, row))
-            delete list->takeItem(row);
-}
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonRelease)
+            QMetaObject::invokeMethod(this, follow_, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
 
-// The listed device a chosen name stands for: the one of that name, else one whose name
-// differs only in case; empty when there is none.
-QString ListedAs(const QStringList& devices, const QString& name) {
-    if (devices.contains(name))
-        return name;
-    for (const QString& device : devices)
-        if (device.compare(name, Qt::CaseInsensitive) == 0)
-            return device;
-    return {};
-}
-
-QStringList Names(const std::vector<std::string>& names) {
-    QStringList list;
-    for (const std::string& name : names)
-        list << QString::fromStdString(name);
-    return list;
-}
+private:
+    std::function<void()> follow_;
+};
 
 } // namespace
 
-// Everything one list stands for: its port (an input or an output), the index of the
-// chosen row, its key in the settings file, the button shown while a device is chosen,
-// and the list of the other instrument's port of the same direction.
-struct TfMidi::PortList {
-    QListWidget* list;
-    int32_t* index;
-    TMidiInput* input;
-    TMidiOutput* output;
-    QString key;
-    QPushButton* button;
-    QListWidget* partner;
-    QString question;
-
-    bool PortClosed() const {
-        return input != nullptr ? input->PortState() == misClosed
-                                : output->PortState() == mosClosed;
-    }
-    bool PortLost() const { return input != nullptr ? input->DeviceLost() : output->DeviceLost(); }
-    void ClosePort() const {
-        if (input != nullptr)
-            input->StopAndClose();
-        else
-            output->Close();
-    }
-    // The device of this name as listed now: one that is gone is refused with its
-    // "not installed" error. An input that the platform refuses raises its error; a
-    // refused output stays closed without a word, and every sender then skips it.
-    void OpenPort(const QString& name) const {
-        const std::string device = name.toStdString();
-        if (input != nullptr) {
-            input->SelectDevice(device);
-            input->Open();
-            input->Start();
-        } else {
-            output->SelectDevice(device);
-            output->Open();
-        }
-    }
-    QString Chosen() const { return *index != -1 ? RowName(list, *index) : QString(); }
+// What came of opening a port, with the error it raised if any.
+struct TfMidi::Opening {
+    OpenResult result;
+    std::exception_ptr error;
 };
-
-TfMidi::PortList TfMidi::Port(QListWidget* list) {
-    const QString controllerHas =
-        QStringLiteral("The controller has this device.\nReset the controller?");
-    if (list == lbMidiIn)
-        return {lbMidiIn, &iMidiIn, MidiSynthToPC, nullptr, QStringLiteral("Input"),
-                nullptr,  lbCtrlIn, controllerHas};
-    if (list == lbMidiOut)
-        return {lbMidiOut, &iMidiOut, nullptr,      MidiPCToSynth, QStringLiteral("Output"),
-                bGetPatch, lbCtrlOut, controllerHas};
-    if (list == lbCtrlIn)
-        return {lbCtrlIn,
-                &iCtrlIn,
-                MidiBCtoPC,
-                nullptr,
-                QStringLiteral("CtrlInput"),
-                nullptr,
-                lbMidiIn,
-                QStringLiteral("The Midi input has this device.\nReset the Midi Input?")};
-    return {lbCtrlOut,
-            &iCtrlOut,
-            nullptr,
-            MidiPCtoBC,
-            QStringLiteral("CtrlOutput"),
-            bLoadBCR,
-            lbMidiOut,
-            QStringLiteral("The Midi output has this device.\nReset the Midi Output?")};
-}
 
 // Held while an operation on the lists runs: a refill asked for meanwhile waits, and
 // runs from the event loop once the outermost operation is done.
@@ -264,14 +141,16 @@ void TfMidi::CreatePorts() {
 }
 
 void TfMidi::ConnectPortLists() {
-    connect(lbMidiIn, &QListWidget::itemClicked, this,
-            Guarded(services.dialogs, [this] { lbMidiInClick(); }));
-    connect(lbMidiOut, &QListWidget::itemClicked, this,
-            Guarded(services.dialogs, [this] { lbMidiOutClick(); }));
-    connect(lbCtrlIn, &QListWidget::itemClicked, this,
-            Guarded(services.dialogs, [this] { lbCtrlInClick(); }));
-    connect(lbCtrlOut, &QListWidget::itemClicked, this,
-            Guarded(services.dialogs, [this] { lbCtrlOutClick(); }));
+    for (const PortDescription& port : kPortTable) {
+        QListWidget* list = this->*kPortWidgets[Slot(port.id)].list;
+        const PortId id = port.id;
+        connect(list, &QListWidget::itemClicked, this,
+                Guarded(services.dialogs, [this, id] { ChooseSelected(id); }));
+        auto* follower = new SelectionFollower(
+            list, Guarded(services.dialogs, [this, id] { FollowSelection(id); }));
+        list->installEventFilter(follower);
+        list->viewport()->installEventFilter(follower);
+    }
 }
 
 bool TfMidi::HasInputDevice() {
@@ -281,113 +160,199 @@ bool TfMidi::HasInputDevice() {
 // Rows in device-number order and "None" last. The names are read through the
 // controller's ports.
 void TfMidi::FillPortLists() {
-    const QStringList inputs = Names(MidiBCtoPC->DeviceNames());
-    SetRows(lbCtrlIn, inputs, {});
-    SetRows(lbMidiIn, inputs, {});
-    const QStringList outputs = Names(MidiPCtoBC->DeviceNames());
-    SetRows(lbMidiOut, outputs, {});
-    SetRows(lbCtrlOut, outputs, {});
+    listedInputs = MidiBCtoPC->DeviceNames();
+    listedOutputs = MidiPCtoBC->DeviceNames();
+    for (const PortDescription& port : kPortTable)
+        DrawPortList(port.id);
+}
+
+std::vector<PortRow> TfMidi::RowsOf(PortId port) const {
+    return RowsFor(Describe(port).input ? listedInputs : listedOutputs, portChoices[Slot(port)]);
+}
+
+// The rows, the index field and the highlighted row, as the choice has them.
+void TfMidi::DrawPortList(PortId port) {
+    const PortWidgets& widgets = kPortWidgets[Slot(port)];
+    QListWidget* list = this->*widgets.list;
+    const std::vector<PortRow> rows = RowsOf(port);
+    SetRows(*list, rows);
+    this->*widgets.index = ChosenRow(rows, portChoices[Slot(port)]);
+    list->setCurrentRow(HighlightedRow(rows, portChoices[Slot(port)]));
+}
+
+// A reset by the partner's question leaves the button as it was.
+void TfMidi::ShowPortButton(PortId port, bool shown) {
+    if (const PortButton button = Describe(port).button; button != PortButton::None)
+        (button == PortButton::GetPatch ? bGetPatch : bLoadBCR)->setVisible(shown);
+}
+
+bool TfMidi::PortOpen(PortId port) {
+    const PortWidgets& widgets = kPortWidgets[Slot(port)];
+    return widgets.input != nullptr ? (this->*widgets.input)->PortState() != misClosed
+                                    : (this->*widgets.output)->PortState() != mosClosed;
+}
+
+void TfMidi::ClosePort(PortId port) {
+    if (!PortOpen(port))
+        return;
+    const PortWidgets& widgets = kPortWidgets[Slot(port)];
+    if (widgets.input != nullptr)
+        (this->*widgets.input)->StopAndClose();
+    else
+        (this->*widgets.output)->Close();
+}
+
+// The device of this name as listed now. An input that the platform refuses raises its
+// error; a refused output stays closed without a word, and every sender then skips it. A
+// device not in a new listing by then has vanished, whatever the port said.
+TfMidi::Opening TfMidi::OpenPort(PortId port, const std::string& name) {
+    const PortWidgets& widgets = kPortWidgets[Slot(port)];
+    std::exception_ptr error;
+    try {
+        if (widgets.input != nullptr) {
+            TMidiInput* input = this->*widgets.input;
+            input->SelectDevice(name);
+            input->Open();
+            input->Start();
+        } else {
+            TMidiOutput* output = this->*widgets.output;
+            output->SelectDevice(name);
+            output->Open();
+        }
+        if (PortOpen(port))
+            return {OpenResult::Opened, nullptr};
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ClosePort(port);
+    TMidiIO* io = widgets.input != nullptr ? static_cast<TMidiIO*>(this->*widgets.input)
+                                           : static_cast<TMidiIO*>(this->*widgets.output);
+    std::vector<std::string> listed;
+    try {
+        listed = io->DeviceNames();
+    } catch (...) {
+        return {OpenResult::Refused, error};
+    }
+    if (std::ranges::find(listed, name) == listed.end())
+        return {OpenResult::Vanished, nullptr};
+    return {OpenResult::Refused, error};
+}
+
+// A settings file that cannot be written is said once per start; the choices still take
+// effect.
+void TfMidi::WriteDeviceKey(PortId port, const std::string& name) {
+    try {
+        iniFile->WriteString(kDevicesSection, Text(Describe(port).key), Text(name));
+    } catch (const EIniFileError&) {
+        if (!std::exchange(iniWriteFailureSaid, true))
+            throw;
+    }
 }
 
 // The synthesizer's lists come first, so a device remembered for both sides is found
 // when the controller's list is restored, and the question is asked there.
 void TfMidi::RestorePorts() {
     const ListsBusy busy(*this);
-    bool writeFailureShown = false;
-    for (QListWidget* list : {lbMidiIn, lbMidiOut, lbCtrlIn, lbCtrlOut}) {
-        const PortList port = Port(list);
-        const QString name = iniFile->ReadString(kDevicesSection, port.key, kNone);
-        int row = FindRowIgnoringCase(list, name);
-        if (row < 0 && !name.isEmpty()) {
+    for (const PortDescription& port : kPortTable) {
+        const QString remembered =
+            iniFile->ReadString(kDevicesSection, Text(port.key), Text(kNoDevice));
+        const PortChoice choice =
+            RestoredChoice(remembered.toStdString(), port.input ? listedInputs : listedOutputs);
+        if (choice.absent) {
             // Remembered, but not here now: it stays chosen and remembered, shown absent,
             // and is opened when it appears.
-            SetRows(list, DeviceRows(list), name);
-            *port.index = FindRow(list, name);
-            list->setCurrentRow(*port.index);
-            if (port.button != nullptr)
-                port.button->show();
+            portChoices[Slot(port.id)] = choice;
+            DrawPortList(port.id);
+            ShowPortButton(port.id, true);
             continue;
         }
-        if (row < 0)
-            row = FindRowIgnoringCase(list, kNone);
-        *port.index = row;
-        list->setCurrentRow(row);
-        // A device that will not open is reported, and start-up goes on with the rest. A
-        // settings file that cannot be written fails all four restores alike: once is
-        // enough to say so.
+        // Chosen before its handler runs, so a start-up question answered No leaves the
+        // device chosen, its port closed.
+        portChoices[Slot(port.id)] = choice;
+        DrawPortList(port.id);
+        // A device that will not open is reported, and start-up goes on with the rest.
         try {
-            ChooseRow(port);
-        } catch (const EIniFileError&) {
-            if (!writeFailureShown)
-                ShowException(services.dialogs, std::current_exception());
-            writeFailureShown = true;
+            Choose(port.id, choice.name.empty() ? std::string(kNoDevice) : choice.name);
         } catch (...) {
             ShowException(services.dialogs, std::current_exception());
         }
     }
 }
 
-// The window's state changes first and the settings file is written last, so a write
-// that fails leaves ports, lists and buttons agreeing with each other.
-void TfMidi::ChooseRow(const PortList& chosen) {
+// The window's state changes first and a settings file that cannot be written is said
+// last, so ports, lists and buttons agree with each other whatever the file does.
+void TfMidi::Choose(PortId port, const std::string& rowName) {
     const ListsBusy busy(*this);
-    const int row = chosen.list->currentRow();
-    if (row < 0)
-        return;
-    const QString name = RowName(chosen.list, row);
-    if (name == kNone) {
-        *chosen.index = -1;
-        DropAbsentRows(chosen.list, -1);
-        if (!chosen.PortClosed())
-            chosen.ClosePort();
-        if (chosen.button != nullptr)
-            chosen.button->hide();
-        iniFile->WriteString(kDevicesSection, chosen.key, kNone);
-        return;
-    }
-
-    const PortList partner = Port(chosen.partner);
-    const bool partnerHasIt = partner.Chosen().compare(name, Qt::CaseInsensitive) == 0;
-    if (partnerHasIt) {
-        const DialogAnswer answer =
-            services.dialogs.MessageDlg(chosen.question, DialogType::Error, DialogButtons::YesNo);
-        if (answer != DialogAnswer::Yes) {
-            chosen.list->setCurrentRow(*chosen.index != -1 ? *chosen.index : NoneRow(chosen.list));
-            return;
+    std::exception_ptr writeFailure;
+    const auto write = [&](PortId key, std::string_view name) {
+        try {
+            WriteDeviceKey(key, std::string(name));
+        } catch (const EIniFileError&) {
+            writeFailure = std::current_exception();
         }
-        // The partner gives the device up; its button stays as it was.
-        if (!partner.PortClosed())
-            partner.ClosePort();
-        *partner.index = -1;
-        DropAbsentRows(partner.list, -1);
-        partner.list->setCurrentRow(NoneRow(partner.list));
+    };
+    const PortDescription& description = Describe(port);
+    const ChoicePlan plan = PlanChoice(port, rowName, portChoices);
+    if (plan.question && services.dialogs.MessageDlg(Text(*plan.question), DialogType::Error,
+                                                     DialogButtons::YesNo) != DialogAnswer::Yes) {
+        DrawPortList(port);
+        return;
     }
-
+    if (plan.resetPartner) {
+        ClosePort(description.partner);
+        portChoices[Slot(description.partner)] = {};
+        DrawPortList(description.partner);
+        write(description.partner, kNoDevice);
+    }
     // Choosing the open row again reopens its port.
-    if (!chosen.PortClosed())
-        chosen.ClosePort();
-    DropAbsentRows(chosen.list, row);
-    *chosen.index = row;
-    SetRowReopen(chosen.list, row, Reopen::No);
-    chosen.OpenPort(name);
-    if (chosen.button != nullptr)
-        chosen.button->show();
-    if (partnerHasIt)
-        iniFile->WriteString(kDevicesSection, partner.key, kNone);
-    iniFile->WriteString(kDevicesSection, chosen.key, name);
+    ClosePort(port);
+    PortChoice& choice = portChoices[Slot(port)];
+    choice = plan.choice;
+    DrawPortList(port);
+    ShowPortButton(port, !choice.name.empty());
+    if (choice.name.empty()) {
+        write(port, kNoDevice);
+    } else {
+        const Opening opening = OpenPort(port, choice.name);
+        const OpenOutcome outcome = AfterOpen(choice, opening.result);
+        choice = outcome.choice;
+        DrawPortList(port);
+        if (opening.error && outcome.sayError) {
+            if (writeFailure)
+                ShowException(services.dialogs, writeFailure);
+            std::rethrow_exception(opening.error);
+        }
+        write(port, choice.name);
+    }
+    if (writeFailure)
+        std::rethrow_exception(writeFailure);
+}
+
+void TfMidi::ChooseSelected(PortId port) {
+    const int row = (this->*kPortWidgets[Slot(port)].list)->currentRow();
+    const std::vector<PortRow> rows = RowsOf(port);
+    if (row >= 0 && row < static_cast<int>(rows.size()))
+        Choose(port, rows[static_cast<std::size_t>(row)].name);
+}
+
+void TfMidi::FollowSelection(PortId port) {
+    const QListWidget* list = this->*kPortWidgets[Slot(port)].list;
+    if (listsBusy == 0 &&
+        list->currentRow() != HighlightedRow(RowsOf(port), portChoices[Slot(port)]))
+        ChooseSelected(port);
 }
 
 void TfMidi::lbMidiInClick() {
-    ChooseRow(Port(lbMidiIn));
+    ChooseSelected(PortId::SynthIn);
 }
 void TfMidi::lbMidiOutClick() {
-    ChooseRow(Port(lbMidiOut));
+    ChooseSelected(PortId::SynthOut);
 }
 void TfMidi::lbCtrlInClick() {
-    ChooseRow(Port(lbCtrlIn));
+    ChooseSelected(PortId::CtrlIn);
 }
 void TfMidi::lbCtrlOutClick() {
-    ChooseRow(Port(lbCtrlOut));
+    ChooseSelected(PortId::CtrlOut);
 }
 
 // Nothing is written to the settings file: the chosen names stay as they are. When a
@@ -398,56 +363,48 @@ void TfMidi::DeviceWatchDevicesChanged() {
         refillWaiting = true;
         return;
     }
-    const ListsBusy busy(*this);
-    const QStringList inputs = Names(MidiBCtoPC->DeviceNames());
-    const QStringList outputs = Names(MidiPCtoBC->DeviceNames());
+    std::vector<std::exception_ptr> errors;
     bool askForPatch = false;
-    for (QListWidget* list : {lbMidiIn, lbMidiOut, lbCtrlIn, lbCtrlOut}) {
-        const PortList port = Port(list);
-        // A device that will not open again is reported, and the other lists go on.
-        try {
-            if (RefillPortList(port, port.input != nullptr ? inputs : outputs) && list != lbCtrlIn)
-                askForPatch = true;
-        } catch (...) {
-            ShowException(services.dialogs, std::current_exception());
+    {
+        const ListsBusy busy(*this);
+        listedInputs = MidiBCtoPC->DeviceNames();
+        listedOutputs = MidiPCtoBC->DeviceNames();
+        PortStates states;
+        for (const PortDescription& port : kPortTable) {
+            const PortWidgets& widgets = kPortWidgets[Slot(port.id)];
+            const TMidiIO* io = widgets.input != nullptr
+                                    ? static_cast<const TMidiIO*>(this->*widgets.input)
+                                    : static_cast<const TMidiIO*>(this->*widgets.output);
+            states[Slot(port.id)] = {PortOpen(port.id), io->DeviceLost()};
+        }
+        const RefillPlan plan = PlanRefill(portChoices, states, listedInputs, listedOutputs);
+        for (const PortDescription& port : kPortTable) {
+            const RefillStep& step = plan[Slot(port.id)];
+            PortChoice& choice = portChoices[Slot(port.id)];
+            if (step.close)
+                ClosePort(port.id);
+            choice = step.choice;
+            if (step.open) {
+                const Opening opening = OpenPort(port.id, choice.name);
+                const OpenOutcome outcome = AfterOpen(choice, opening.result);
+                choice = outcome.choice;
+                if (opening.error && outcome.sayError)
+                    errors.push_back(opening.error);
+                askForPatch =
+                    askForPatch || (opening.result == OpenResult::Opened && port.asksForPatch);
+            }
+            DrawPortList(port.id);
         }
     }
-    if (askForPatch)
-        bGetPatchClick();
-}
-
-bool TfMidi::RefillPortList(const PortList& port, const QStringList& devices) {
-    const QString chosen = port.Chosen();
-    Reopen reopen = *port.index != -1 ? RowReopen(port.list, *port.index) : Reopen::No;
-    if (!port.PortClosed() && port.PortLost()) {
-        port.ClosePort();
-        reopen = Reopen::Yes;
+    if (askForPatch) {
+        try {
+            bGetPatchClick();
+        } catch (...) {
+            errors.push_back(std::current_exception());
+        }
     }
-    const QString listed = chosen.isEmpty() ? QString() : ListedAs(devices, chosen);
-    const bool present = !listed.isEmpty();
-    SetRows(port.list, devices, chosen.isEmpty() || present ? QString() : chosen);
-    *port.index = chosen.isEmpty() ? -1 : FindRow(port.list, present ? listed : chosen);
-    port.list->setCurrentRow(*port.index != -1 ? *port.index : NoneRow(port.list));
-    SetRowReopen(port.list, *port.index, reopen);
-    // A device the partner has open stays with the partner, as the start-up question
-    // left it.
-    const PortList partner = Port(port.partner);
-    if (reopen == Reopen::No || !present || !port.PortClosed() ||
-        (partner.Chosen().compare(listed, Qt::CaseInsensitive) == 0 && !partner.PortClosed()))
-        return false;
-    // It waits until it opens.
-    SetRowReopen(port.list, *port.index, Reopen::Quietly);
-    try {
-        port.OpenPort(listed);
-    } catch (...) {
-        if (reopen == Reopen::Yes)
-            throw;
-        return false;
-    }
-    if (port.PortClosed())
-        return false;
-    SetRowReopen(port.list, *port.index, Reopen::No);
-    return true;
+    for (const std::exception_ptr& error : errors)
+        ShowException(services.dialogs, error);
 }
 
 void TfMidi::ClosePorts() {
@@ -462,9 +419,7 @@ void TfMidi::ClosePorts() {
 }
 
 void TfMidi::WriteDeviceNames() {
-    for (QListWidget* list : {lbMidiIn, lbMidiOut, lbCtrlIn, lbCtrlOut}) {
-        const PortList port = Port(list);
-        if (*port.index != -1)
-            iniFile->WriteString(kDevicesSection, port.key, RowName(list, *port.index));
-    }
+    for (const PortDescription& port : kPortTable)
+        if (const std::string& name = portChoices[Slot(port.id)].name; !name.empty())
+            iniFile->WriteString(kDevicesSection, Text(port.key), Text(name));
 }

@@ -81,15 +81,16 @@ void TfMidi::FormCreate() {
     FillParamTable(params, [this](const QString& name) {
         return Wallpaper1->findChild<QLabel*>(name, Qt::FindDirectChildrenOnly);
     });
+    ShowNoPatchYet(true);
 
     // 12. Ask the synthesizer for its patch, as the "Get Patch From DW6000" button does.
     // An output that fails here is shown in the error box; the window still needs the
     // steps after it.
     Guarded(services.dialogs, [this] { bGetPatchClick(); })();
 
-    // 13. Until all four ports are chosen the user is sent to the "Midi" page.
-    const bool allChosen = iMidiIn != -1 && iMidiOut != -1 && iCtrlIn != -1 && iCtrlOut != -1;
-    pcGraphMidi->setCurrentWidget(allChosen ? tsEdit : tsMidi);
+    // 13. Until all four ports are chosen, and their devices there, the user is sent to
+    // the "Midi" page.
+    pcGraphMidi->setCurrentWidget(AllChosenAndPresent(portChoices) ? tsEdit : tsMidi);
 
     // Only now, with the table built, may input reach the parameter operations.
     AttachInputHandler(MidiSynthToPC, &TfMidi::MidiSynthToPCMidiInput);

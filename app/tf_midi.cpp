@@ -1,7 +1,10 @@
 #include "app/tf_midi.h"
 
+#include "history/history_controls.h"
+#include "library/patch_library.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
+#include "screen_edit/screen_edit.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -53,7 +56,11 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     ConnectPortLists();
     ConnectControllerLink();
     ConnectSynthControls();
+    // Before start-up, which may run the event loop for a dialog: every patch from then
+    // on is a step. Its first patch is the empty table's.
+    History = new THistoryControls(*this, services.dialogs);
     FormCreate();
+    screenEdit = std::make_unique<TScreenEdit>(*this, services.dialogs);
 }
 
 TfMidi::~TfMidi() {
@@ -71,5 +78,6 @@ void TfMidi::sbDonateClick() {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(kDonationPage)));
 }
 
-// The patch library behind the hidden "Lib" page was never built; its button does nothing.
-void TfMidi::bSavePatchClick() {}
+void TfMidi::bSavePatchClick() {
+    PatchLibrary->Save();
+}

@@ -1,17 +1,22 @@
 #pragma once
 // The main window: the front-panel picture with a value label over every control, and
-// the page control with the "Edit", "Midi" and hidden "Lib" pages. It owns everything
+// the page control with the "Edit", "Midi" and "Lib" pages. It owns everything
 // the program has: the controls, the settings file and the parameter table. Its
 // operations live in the folder of the subsystem that owns each of them.
+#include "history/edit_history.h"
+#include "port_choices/port_choices.h"
 #include "synth/cc_param.h"
 #include "synth/dw6000_sysex.h"
+#include "synth/edits_during_fetch.h"
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Dialogs;
@@ -23,9 +28,13 @@ class QListWidget;
 class QPushButton;
 class QTabWidget;
 class QToolButton;
+class THistoryControls;
 class TMidiDeviceWatch;
 class TMidiInput;
 class TMidiOutput;
+class TSetupFileSend;
+class TScreenEdit;
+class TPatchLibrary;
 class TWallpaper;
 class Tmbadsr2;
 class Tmbgrafsw;
@@ -86,10 +95,11 @@ public:
     QPushButton* bGetPatch = nullptr;
     QPushButton* bLoadBCR = nullptr;
 
-    // "Lib" page, never shown.
+    // "Lib" page: the patch library (library/), which adds its own controls.
     QListWidget* lbLib = nullptr;
     QLineEdit* ePatchName = nullptr;
     QPushButton* bSavePatch = nullptr;
+    TPatchLibrary* PatchLibrary = nullptr;
 
     // Row of the chosen device in each port list, -1 for none.
     int32_t iMidiIn = -1;
@@ -126,20 +136,34 @@ public:
     // block is staged in synthSysexStream and accepted.
     void MidiSynthToPCMidiInput();
     // Keeps the staged block (its first kSysexBufferSize bytes) and decodes a dump.
-    void AcceptSynthSysex(const std::vector<uint8_t>& stream);
+    // source: the synthesizer's answer, or a patch auditioned from the library.
+    void AcceptSynthSysex(const std::vector<uint8_t>& stream,
+                          PatchSource source = PatchSource::Fetched);
     // Spreads the patch in the block at data over the rows, as far as lastSysexSize
-    // reaches; both envelope graphs are hidden meanwhile.
-    void DecodePatch(const uint8_t* data);
-    // The row's whole patch byte to the synthesizer, then the row's display.
+    // reaches; both envelope graphs are hidden meanwhile. Only a fetched patch answers a
+    // request, so only it leaves rows edited since the request as they are.
+    void DecodePatch(const uint8_t* data, PatchSource source = PatchSource::Fetched);
+    // A user's edit of the row: its whole patch byte to the synthesizer, then the row's
+    // display. Every edit of a row passes here on its way to the synthesizer, so that a
+    // dump answering a request sent before it does not undo it.
     void SendParamToSynth(int32_t row);
     // Moves the envelope point or waveform picture the row drives and reapplies the VCF
     // polarity; pauses 1 ms, which spaces a decode's controller feedback.
     void UpdateParamDisplay(int32_t row);
+    // Until the first patch arrives the value labels hold their captions, which look like
+    // values: they are dimmed meanwhile. A dump decoded, or a patch drawn by Randomise,
+    // clears the look.
+    void ShowNoPatchYet(bool noPatch);
     // A random value for every row, shown and sent to both instruments.
     void Randomise();
     void Label17Click();
-    // The row's value to its control on the controller, when that output is open.
+    // The row's value to its control on the controller, when that output is open; held
+    // while the set-up file is being sent, and sent when the send ends.
     void SendParamToBcr(int32_t row);
+    void SendHeldFeedback();
+    // An edit made on the screen (screen_edit/): the row's new plain value, clamped, to
+    // its label, the controller and the synthesizer. Every screen edit passes here.
+    void EditRowFromScreen(int32_t row, int32_t value);
 
     // Hands an input port's events to handler from now on, and once more right away
     // (queued, through the error box's guard) for events that came before: while a
@@ -151,6 +175,8 @@ public:
     int32_t lastSysexSize = 0;             // its length, at most kSysexBufferSize
     ParamChangeMsg paramChangeMsg{};
     int32_t lastVcfPolarity = -1; // polarity row value last applied to VCFadsr
+    // Edits that a dump on its way would undo.
+    EditsDuringFetch editsDuringFetch;
 
     // ---- End of the synthesizer link.
 
@@ -158,6 +184,9 @@ public:
     // current folder to the controller, message by message.
     void bLoadBCRClick();
     std::vector<uint8_t> bcrSetupStream; // the set-up file last sent, whole
+    // The send of the set-up file, paced, and the rows to show the controller after it.
+    TSetupFileSend* setupSend = nullptr;
+    std::bitset<kParamCount> feedbackHeld;
     // Drains the controller input: a parameter's control change edits it and goes to
     // the synthesizer, controller 120 value 1 draws a random patch.
     void MidiBCtoPCMidiInput();
@@ -170,13 +199,22 @@ public:
     TMidiDeviceWatch* DeviceWatch = nullptr;
     void DeviceWatchDevicesChanged();
 
+    // Undo, redo and compare (history/): every change of the patch goes through it.
+    THistoryControls* History = nullptr;
+
 private:
-    struct PortList;
     class ListsBusy;
+    struct Opening;
 
     // Operations on the port lists running now, and whether a refill waits for them.
     int listsBusy = 0;
     bool refillWaiting = false;
+    // The four choices, and the devices the lists were last filled with.
+    PortChoices portChoices;
+    std::vector<std::string> listedInputs;
+    std::vector<std::string> listedOutputs;
+    // A settings file that cannot be written is said once per start.
+    bool iniWriteFailureSaid = false;
 
     void CreatePorts();
     void ConnectPortLists();
@@ -185,10 +223,21 @@ private:
     void RestorePorts();
     void ClosePorts();
     void WriteDeviceNames();
-    PortList Port(QListWidget* list);
-    void ChooseRow(const PortList& chosen);
-    // Refills one list from the devices listed now; true when its port was opened again.
-    bool RefillPortList(const PortList& port, const QStringList& devices);
+    // A row chosen in a port's list, by its name: the partner's question, the ports
+    // closed and opened, the settings written.
+    void Choose(PortId port, const std::string& rowName);
+    // After a key or a mouse release in a port's list: a highlighted row that is not the
+    // chosen one is chosen.
+    void FollowSelection(PortId port);
+    // The row highlighted in a port's list chosen.
+    void ChooseSelected(PortId port);
+    std::vector<PortRow> RowsOf(PortId port) const;
+    void DrawPortList(PortId port);
+    void ShowPortButton(PortId port, bool shown);
+    bool PortOpen(PortId port);
+    void ClosePort(PortId port);
+    Opening OpenPort(PortId port, const std::string& name);
+    void WriteDeviceKey(PortId port, const std::string& name);
 
     // Synthesizer link: "Get Patch From DW6000" and the "Randomise" label.
     void ConnectSynthControls();
@@ -206,6 +255,7 @@ private:
     void ConnectControllerLink();
 
     TfMidiServices services;
+    std::unique_ptr<TScreenEdit> screenEdit; // the labels and graphs as editors
 };
 
 // The one main window while it exists, else null.

@@ -1,5 +1,7 @@
 // The window's controls, their places, texts, fonts and colours.
 #include "app/tf_midi.h"
+#include "library/patch_library.h"
+#include "platform/shell/dialogs.h"
 
 #include "widgets/mbadsr2.h"
 #include "widgets/mbgrafsw.h"
@@ -251,13 +253,9 @@ void TfMidi::CreatePageControl() {
     tsPatches->setObjectName(QStringLiteral("tsPatches"));
     pcGraphMidi->addTab(tsEdit, QStringLiteral("Edit"));
     pcGraphMidi->addTab(tsMidi, QStringLiteral("Midi"));
-    const int lib = pcGraphMidi->addTab(tsPatches, QStringLiteral("Lib"));
+    pcGraphMidi->addTab(tsPatches, QStringLiteral("Lib"));
     for (int i = 0; i < pcGraphMidi->count(); ++i)
         tabs->setTabTextColor(i, kNavy);
-    // The patch library was never finished: its page stays disabled and its tab hidden.
-    tsPatches->setEnabled(false);
-    pcGraphMidi->setTabEnabled(lib, false);
-    pcGraphMidi->setTabVisible(lib, false);
 }
 
 void TfMidi::CreateEditPage() {
@@ -363,11 +361,15 @@ void TfMidi::CreateLibPage() {
     lbLib = new QListWidget(tsPatches);
     lbLib->setObjectName(QStringLiteral("lbLib"));
     lbLib->setGeometry(3, 8, 179, 480);
-    ePatchName = new QLineEdit(QStringLiteral("Write name, press save"), tsPatches);
+    ePatchName = new QLineEdit(tsPatches);
     ePatchName->setObjectName(QStringLiteral("ePatchName"));
+    ePatchName->setPlaceholderText(QStringLiteral("Write name, press save"));
     ePatchName->setGeometry(3, 496, 179, 21);
     bSavePatch = new QPushButton(QStringLiteral("Save Patch"), tsPatches);
     bSavePatch->setObjectName(QStringLiteral("bSavePatch"));
     bSavePatch->setGeometry(3, 524, 100, 25);
-    connect(bSavePatch, &QPushButton::clicked, this, &TfMidi::bSavePatchClick);
+    connect(bSavePatch, &QPushButton::clicked, this,
+            Guarded(services.dialogs, [this] { bSavePatchClick(); }));
+    // The library lays out the rest of the page and owns what it does.
+    PatchLibrary = new TPatchLibrary(*this, services.dialogs);
 }

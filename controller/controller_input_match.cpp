@@ -11,5 +11,11 @@ ControllerAction MatchControllerMessage(uint8_t status, uint8_t data1, uint8_t d
             return {ControllerAction::SetParam, row, data2};
     if (data1 == kRandomiseController && data2 == kRandomiseValue)
         return {ControllerAction::Randomise};
+    if (data1 == kUndoController && data2 == kButtonOnValue)
+        return {ControllerAction::Undo};
+    if (data1 == kRedoController && data2 == kButtonOnValue)
+        return {ControllerAction::Redo};
+    if (data1 == kCompareController && (data2 == kButtonOnValue || data2 == 0))
+        return {ControllerAction::Compare, -1, data2 == kButtonOnValue ? 1 : 0};
     return {};
 }

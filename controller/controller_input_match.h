@@ -7,18 +7,26 @@
 inline constexpr uint8_t kRandomiseController = 120;
 inline constexpr uint8_t kRandomiseValue = 1;
 
+// The history's buttons, on controllers no parameter uses and the MIDI standard leaves
+// undefined. Undo and redo act on the press (127). Compare latches on the controller:
+// 127 asks to compare, 0 to stop; the editor sends the button its state back.
+inline constexpr uint8_t kUndoController = 102;
+inline constexpr uint8_t kRedoController = 103;
+inline constexpr uint8_t kCompareController = 104;
+inline constexpr uint8_t kButtonOnValue = 127;
+
 struct ControllerAction {
-    enum Kind { Ignore, SetParam, Randomise };
+    enum Kind { Ignore, SetParam, Randomise, Undo, Redo, Compare };
     Kind kind = Ignore;
     int row = -1;  // SetParam: the parameter row
-    int value = 0; // SetParam: the value as received, unchecked
+    int value = 0; // SetParam: the value as received, unchecked; Compare: 1 on, 0 off
 
     bool operator==(const ControllerAction&) const = default;
 };
 
 // A control change sets the first row, in row order, whose channel (the status byte's low
 // four bits) and controller number match; an unmatched one on controller 120 with value 1
-// draws a patch. Everything else is ignored: other controllers and values, notes, program
-// changes, pitch bend, SysEx (the controller's replies while it is being programmed),
-// active sensing.
+// draws a patch, and the history's buttons undo, redo and compare, on any channel. Everything else
+// is ignored: other controllers and values, notes, program changes, pitch bend, SysEx (the
+// controller's replies while it is being programmed), active sensing.
 ControllerAction MatchControllerMessage(uint8_t status, uint8_t data1, uint8_t data2);

@@ -1,9 +1,9 @@
 // "Send Sysex to  BCR": the controller set-up file from the current folder (else the
-// installed copy), sent to the controller one SysEx message at a time. The send blocks
-// the window by design; the controller's replies wait in the input port and are ignored
-// afterwards.
+// installed copy), sent to the controller one SysEx message at a time while the window
+// goes on; the controller's replies are ignored as they come.
 #include "app/tf_midi.h"
 
+#include "controller/setup_file_send.h"
 #include "controller/setup_file_split.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
@@ -11,38 +11,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPushButton>
 
-#include <chrono>
-#include <thread>
+#include <utility>
 
 namespace {
 
-// The controller takes a line only after the one before it is done with.
-constexpr auto kPauseAfterMessage = std::chrono::milliseconds(10);
-// Room of the working buffer each message is copied into; a longer message gets a
-// buffer of its own size.
-constexpr std::size_t kMessageBufferRoom = 1001;
-
-// The busy cursor while the window handles nothing else, restored however the send ends.
-class BusyCursor {
-public:
-    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-// The button comes back however the send ends, so a failed send can be tried again.
+// The button comes back however the click ends, so a failed send can be tried again;
+// a send that starts takes it over and enables it when it ends.
 class DisabledWhileSending {
 public:
     explicit DisabledWhileSending(QPushButton* button_) : button(button_) {
         button->setEnabled(false);
     }
-    ~DisabledWhileSending() { button->setEnabled(true); }
+    ~DisabledWhileSending() {
+        if (button != nullptr)
+            button->setEnabled(true);
+    }
     DisabledWhileSending(const DisabledWhileSending&) = delete;
     DisabledWhileSending& operator=(const DisabledWhileSending&) = delete;
+
+    void HandOver() { button = nullptr; }
 
 private:
     QPushButton* button;
@@ -76,35 +65,50 @@ std::vector<uint8_t> ReadWholeFile(const QString& path) {
 void TfMidi::ConnectControllerLink() {
     connect(bLoadBCR, &QPushButton::clicked, this,
             Guarded(services.dialogs, [this] { bLoadBCRClick(); }));
+    setupSend = new TSetupFileSend(services.dialogs, this);
+    // The button shows how far the send has come, and its own text again after.
+    const QString idleText = bLoadBCR->text();
+    setupSend->OnProgress = [this](std::size_t sent, std::size_t total) {
+        bLoadBCR->setText(QStringLiteral("Sending %1 of %2").arg(sent).arg(total));
+    };
+    setupSend->OnEnded = [this, idleText] {
+        bLoadBCR->setText(idleText);
+        bLoadBCR->setEnabled(true);
+        SendHeldFeedback();
+    };
 }
 
 void TfMidi::bLoadBCRClick() {
+    // A click that comes while the file is being sent starts no second send.
+    if (setupSend->Running())
+        return;
     const QString path = FindSetupFile(services.currentFolder, services.dataFolder);
     if (path.isEmpty()) {
         services.dialogs.ShowMessage(QStringLiteral("Can't Find BCR sysex file (Quorvin.SYX) "));
         return;
     }
-    const DisabledWhileSending disabled(bLoadBCR);
+    DisabledWhileSending disabled(bLoadBCR);
 
     bcrSetupStream.clear();
     bcrSetupStream = ReadWholeFile(path);
 
     if (MidiPCtoBC->PortState() == mosClosed) {
-        services.dialogs.MessageDlg(QStringLiteral("No Midi output device selected for the BCR"),
-                                    DialogType::Warning, DialogButtons::Ok);
+        // A device chosen but closed is one that is not there (or refused to open); with
+        // none chosen, the synthesizer's output has taken the controller's device.
+        const std::string& chosen = portChoices[static_cast<std::size_t>(PortId::CtrlOut)].name;
+        const QString text =
+            !chosen.empty()
+                ? QStringLiteral("The controller's output device \"%1\" is not connected; "
+                                 "nothing was sent.")
+                      .arg(QString::fromStdString(chosen))
+                : QStringLiteral("No Midi output device selected for the BCR");
+        services.dialogs.MessageDlg(text, DialogType::Warning, DialogButtons::Ok);
         return;
     }
 
     // Split first: a message too long to send refuses the file before anything of it
     // reaches the controller.
-    const std::vector<SetupMessage> messages = SplitSetupFile(bcrSetupStream);
-    const BusyCursor busy;
-    std::vector<uint8_t> messageBuffer;
-    messageBuffer.reserve(kMessageBufferRoom);
-    for (const SetupMessage& message : messages) {
-        const auto first = bcrSetupStream.begin() + static_cast<std::ptrdiff_t>(message.position);
-        messageBuffer.assign(first, first + static_cast<std::ptrdiff_t>(message.length));
-        MidiPCtoBC->PutLong(messageBuffer.data(), static_cast<uint16_t>(messageBuffer.size()));
-        std::this_thread::sleep_for(kPauseAfterMessage);
-    }
+    std::vector<SetupMessage> messages = SplitSetupFile(bcrSetupStream);
+    disabled.HandOver();
+    setupSend->Start(*MidiPCtoBC, bcrSetupStream, std::move(messages));
 }

@@ -3,7 +3,8 @@
 // What the editor needs from the controller: every control under a value label of the
 // panel picture sends its row's channel and controller number with values 0..maxValue,
 // every value reachable; the button above the "Randomise" caption sends controller 120
-// with value 1; nothing else sends anything. What the user needs: ranges of four values
+// with value 1, and the three beside it undo, redo and compare; nothing else sends
+// anything. What the user needs: ranges of four values
 // as easy to set as ranges of sixty-four, and presets stored on the controller left alone.
 #include "controller/setup_file_generator.h"
 
@@ -43,8 +44,12 @@ constexpr bool EveryRowHasAControl() {
 }
 static_assert(EveryRowHasAControl(), "a parameter row lies outside the panel's controls");
 
-// Lower button row, column 8: the button just above the "Randomise" caption.
+// Lower button row, column 8: the button just above the "Randomise" caption; columns 5
+// to 7 above "Undo", "Redo" and "Compare".
 constexpr int kRandomiseButton = 48;
+constexpr int kUndoButton = 45;
+constexpr int kRedoButton = 46;
+constexpr int kCompareButton = 47;
 
 // The controller counts 96 positions a turn; a resolution of r steps a turn moves the
 // value by r/96 of a step a position. At the slowest speed a range is to take about a
@@ -133,6 +138,21 @@ std::vector<std::string> SetupFileLines() {
     lines.push_back("  .easypar CC 1 " + std::to_string(kRandomiseController) + " " +
                     std::to_string(kRandomiseValue) + " off toggleoff");
     lines.push_back("  .showvalue off");
+    // Undo and redo: momentary like "Randomise", one step a press.
+    for (const auto& [button, controller] :
+         {std::pair{kUndoButton, kUndoController}, std::pair{kRedoButton, kRedoController}}) {
+        lines.push_back("$button " + std::to_string(button));
+        lines.push_back("  .easypar CC 1 " + std::to_string(controller) + " " +
+                        std::to_string(kButtonOnValue) + " off toggleoff");
+        lines.push_back("  .showvalue off");
+    }
+    // Compare latches, lit while comparing; the editor sends it its state whenever the
+    // comparison ends otherwise, so the next press always asks for the other state.
+    lines.push_back("$button " + std::to_string(kCompareButton));
+    lines.push_back("  .easypar CC 1 " + std::to_string(kCompareController) + " " +
+                    std::to_string(kButtonOnValue) + " 0 toggleon");
+    lines.push_back("  .showvalue off");
+    lines.push_back("  .default 0");
     // No $store: the file fills the controller's edit buffer only and overwrites none of
     // the presets the user has stored; the STORE key keeps it.
     lines.push_back("$end");

@@ -2,8 +2,8 @@
 // window runs to keep it, accept it as a patch dump and decode it. The buffer is an
 // allocation of exactly its 44 bytes, and the decode reads a copy of exactly the bytes
 // kept, so a byte written past the one or read past the other is caught; every value
-// decoded lies within its row's bits, and a kept block as long as a dump without its F7
-// gives every row.
+// decoded lies within its row's bits, and a block whose patch data, up to its closing F7,
+// is as long as a dump's gives every row.
 #include "fuzz/fuzz_check.h"
 #include "synth/dw6000_sysex.h"
 
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::copy_n(buffer->begin(), kept, block.get());
     const DecodedPatch patch = DecodeDump(std::span(block.get(), kept));
     FUZZ_CHECK(patch.rows >= 0 && patch.rows <= kParamCount);
-    FUZZ_CHECK(kept < kPatchDumpSize - 1 || patch.rows == kParamCount);
+    FUZZ_CHECK(PatchDataEnd(std::span(block.get(), kept)) < kPatchDumpSize - 1 ||
+               patch.rows == kParamCount);
     for (int row = 0; row < kParamCount; ++row) {
         const int32_t value = patch.values[static_cast<std::size_t>(row)];
         FUZZ_CHECK((value & ~kParamRows[static_cast<std::size_t>(row)].mask) == 0);

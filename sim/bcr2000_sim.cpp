@@ -284,7 +284,9 @@ void Bcr2000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& rep
     }
     const int index = message[7] << 7 | message[8];
     const std::string text(message.begin() + 9, message.end() - 1);
-    const BclError error = Interpret(index, text);
+    BclError error = Interpret(index, text);
+    if (index == refusedIndex)
+        error = refusal;
     replies.push_back({0xF0, kBehringerId[0], kBehringerId[1], kBehringerId[2],
                        static_cast<uint8_t>(deviceId - 1), kBcr2000Model, kBclReply, message[7],
                        message[8], static_cast<uint8_t>(error), 0xF7});

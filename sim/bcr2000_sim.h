@@ -110,6 +110,13 @@ public:
     MidiMessages Press(int button);
     MidiMessages Release(int button);
 
+    // From now on the BCL line with this index is taken as usual but answered with error,
+    // so that a sender's handling of a refusal can be shown.
+    void RefuseLine(int index, BclError error) {
+        refusedIndex = index;
+        refusal = error;
+    }
+
     // What the controller made of each message received since the last call, in words.
     std::vector<std::string> TakeLog();
 
@@ -142,4 +149,6 @@ private:
     Context context = Context::None;
     int contextItem = 0; // index of the control being programmed
     std::vector<std::string> log;
+    int refusedIndex = -1;
+    BclError refusal = BclError::None;
 };

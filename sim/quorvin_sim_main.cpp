@@ -16,9 +16,11 @@
 
 #include <algorithm>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -45,6 +47,9 @@ Options:
   --device-id N      BCR2000 device id, 1-16 (default 1)
   --bcr-setup FILE   BCR2000 starts programmed from this set-up file (BCL SysEx, such
                      as Quorvin.SYX); a line the controller refuses stops the program
+  --bcr-slow MS      BCR2000 answers each BCL line MS milliseconds late (0-10000)
+  --bcr-refuse N:E   BCR2000 answers line N of a set-up file (counted from 1) with
+                     error E (1-127), such as 11 for "value out of range"
   --api jack|alsa    MIDI system (default: JACK when a server runs, else ALSA)
   --name NAME        client name prefix (default quorvin-sim)
   --no-input         do not read commands; run until SIGINT or SIGTERM
@@ -57,7 +62,9 @@ Commands:
   click B            press and release
   program P          choose program P (11-88) on the DW-6000 panel
   protect on|off     set the DW-6000 write protection
+  hold on|off        DW-6000 answers wait until hold is off, then go out in order
   show [dw|bcr]      show the state of both instruments or one
+  memory P           show program P (11-88) as stored in the DW-6000's memory
   help               this list
   quit               stop
 )";
@@ -73,10 +80,16 @@ struct Options {
     Dw6000Settings synth;
     int deviceId = 1;
     std::string bcrSetup; // set-up file played into the BCR2000 before the ports open
+    int bcrAnswerDelayMs = 0;
+    int bcrRefusedLine = 0; // counted from 1; 0 for none
+    int bcrRefusal = 0;
     std::optional<RtMidi::Api> api;
     std::string name = "quorvin-sim";
     bool readInput = true;
 };
+
+// BCL indexes are 14 bits.
+constexpr int kBclLineCount = 0x4000;
 
 int ParseNumber(const std::string& option, const std::string& text, int low, int high) {
     size_t used = 0;
@@ -124,6 +137,17 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
             options.deviceId = ParseNumber(option, argument(), 1, 16);
         } else if (option == "--bcr-setup") {
             options.bcrSetup = argument();
+        } else if (option == "--bcr-slow") {
+            options.bcrAnswerDelayMs = ParseNumber(option, argument(), 0, 10000);
+        } else if (option == "--bcr-refuse") {
+            const std::string refusal = argument();
+            const size_t colon = refusal.find(':');
+            if (colon == std::string::npos)
+                throw std::invalid_argument("--bcr-refuse takes LINE:ERROR, not \"" + refusal +
+                                            "\"");
+            options.bcrRefusedLine =
+                ParseNumber(option + " line", refusal.substr(0, colon), 1, kBclLineCount);
+            options.bcrRefusal = ParseNumber(option + " error", refusal.substr(colon + 1), 1, 127);
         } else if (option == "--api") {
             const std::string api = argument();
             if (api == "jack")
@@ -167,11 +191,16 @@ RtMidi::Api ChooseApi(const Options& options) {
 class Simulator {
 public:
     Simulator(const Options& options, RtMidi::Api api_)
-        : api(api_), synth(options.synth), controller(options.deviceId) {
+        : api(api_), synth(options.synth), controller(options.deviceId),
+          answerDelay(options.bcrAnswerDelayMs) {
         if (!wake.Open(DescriptorPair::Kind::kPipe, DescriptorPair::Blocking::kNonBlocking))
             throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
         if (!options.bcrSetup.empty())
             ProgramController(options.bcrSetup);
+        // Only for what comes over MIDI: the file of --bcr-setup is taken whole.
+        if (options.bcrRefusedLine > 0)
+            controller.RefuseLine(options.bcrRefusedLine - 1,
+                                  static_cast<BclError>(options.bcrRefusal));
         const std::string base = options.name;
         RefuseTakenName(base);
         // Outputs first: an input's callback may come as soon as it is open.
@@ -188,6 +217,25 @@ public:
         for (const char* port : {"DW-6000 in", "DW-6000 out", "BCR2000 in", "BCR2000 out"})
             lines.push_back(std::string(port) + ": " + listedNames.at(port));
         return lines;
+    }
+
+    // Milliseconds until the next late answer is due, -1 for none: the main loop's wait.
+    int MsToNextAnswer() {
+        std::lock_guard lock(mutex);
+        if (lateAnswers.empty())
+            return -1;
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(lateAnswers.front().first - Clock::now());
+        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+    }
+
+    // Sends the late answers that are due, in the order they were made.
+    void SendDueAnswers() {
+        std::lock_guard lock(mutex);
+        while (!lateAnswers.empty() && lateAnswers.front().first <= Clock::now()) {
+            Send(*controllerOut, lateAnswers.front().second);
+            lateAnswers.pop_front();
+        }
     }
 
     // Readable when lines wait to be printed.
@@ -256,6 +304,25 @@ public:
                 throw std::invalid_argument("protect takes on or off");
             synth.SetWriteProtected(args[0] == "on");
             Print(std::string("DW-6000: write protection ") + args[0]);
+        } else if (command == "hold") {
+            count(1);
+            if (args[0] != "on" && args[0] != "off")
+                throw std::invalid_argument("hold takes on or off");
+            holding = args[0] == "on";
+            if (holding) {
+                Print("DW-6000: answers held");
+            } else {
+                for (const MidiMessage& answer : held)
+                    Send(*synthOut, answer);
+                Print("DW-6000: " + std::to_string(held.size()) + " held answers sent");
+                held.clear();
+            }
+        } else if (command == "memory") {
+            count(1);
+            const int program = Dw6000ProgramFromName(args[0]);
+            if (program < 0)
+                throw std::invalid_argument("programs are 11 to 88 (bank 1-8, number 1-8)");
+            ShowProgram(program);
         } else if (command == "show") {
             if (args.size() > 1 || (args.size() == 1 && args[0] != "dw" && args[0] != "bcr"))
                 throw std::invalid_argument("show takes nothing, dw or bcr");
@@ -333,8 +400,12 @@ private:
         const MidiMessages replies = sim->synth.Receive(bytes->data(), bytes->size());
         for (const std::string& line : sim->synth.TakeLog())
             sim->Print("DW-6000: " + line);
-        for (const MidiMessage& reply : replies)
-            sim->Send(*sim->synthOut, reply);
+        for (const MidiMessage& reply : replies) {
+            if (sim->holding)
+                sim->held.push_back(reply);
+            else
+                sim->Send(*sim->synthOut, reply);
+        }
     }
 
     static void OnControllerInput(double, std::vector<unsigned char>* bytes, void* self) {
@@ -343,8 +414,26 @@ private:
         const MidiMessages replies = sim->controller.Receive(bytes->data(), bytes->size());
         for (const std::string& line : sim->controller.TakeLog())
             sim->Print("BCR2000: " + line);
-        for (const MidiMessage& reply : replies)
-            sim->Send(*sim->controllerOut, reply);
+        for (const MidiMessage& reply : replies) {
+            if (sim->answerDelay.count() > 0 && IsBclAnswer(reply))
+                sim->Delay(reply);
+            else
+                sim->Send(*sim->controllerOut, reply);
+        }
+    }
+
+    // F0 00 20 32 <device> <model> 21 ...: the controller's answer to a BCL line.
+    static bool IsBclAnswer(const MidiMessage& m) {
+        return m.size() > 7 && m[0] == 0xF0 && m[1] == 0x00 && m[2] == 0x20 && m[3] == 0x32 &&
+               m[6] == 0x21;
+    }
+
+    // Called with the mutex held: the answer goes out from the main loop once due, never
+    // by holding up the MIDI system's thread that called.
+    void Delay(const MidiMessage& answer) {
+        lateAnswers.emplace_back(Clock::now() + answerDelay, answer);
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = write(wake.WriteEnd(), &byte, 1);
     }
 
     // Called with the mutex held. A failed send is reported, never thrown into RtMidi.
@@ -379,6 +468,21 @@ private:
             Print("DW-6000: " + text);
     }
 
+    // Its 26 bytes on one line, then each parameter as "show" gives them.
+    void ShowProgram(int program) {
+        const Dw6000Patch& patch = synth.Program(program);
+        std::string bytes;
+        for (const uint8_t byte : patch) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02X", byte);
+            bytes += hex;
+        }
+        Print("DW-6000: program " + Dw6000ProgramName(program) + " in memory:" + bytes);
+        for (const Dw6000Field& field : Dw6000Fields())
+            Print("DW-6000:   " + std::string(field.name) + " = " +
+                  field.Text(patch[static_cast<size_t>(field.byte)]));
+    }
+
     // Called with the mutex held (or before any callback can come): the line waits for
     // the main thread.
     void Print(const std::string& line) {
@@ -395,7 +499,13 @@ private:
     // pipe.
     DescriptorPair wake;
     Dw6000Sim synth;
+    // A synthesizer slow to answer: its answers wait while holding.
+    bool holding = false;
+    std::vector<MidiMessage> held;
     Bcr2000Sim controller;
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::milliseconds answerDelay;
+    std::deque<std::pair<Clock::time_point, MidiMessage>> lateAnswers;
     // Outputs before inputs: the inputs close first, so no callback sends into a
     // closed port.
     RtMidiOutputPtr synthOut;
@@ -412,8 +522,9 @@ void RunCommands(Simulator& simulator, bool readInput) {
         pollfd fds[3] = {{signalPipe.ReadEnd(), POLLIN, 0},
                          {simulator.WakeFd(), POLLIN, 0},
                          {inputOpen ? 0 : -1, POLLIN, 0}};
-        if (poll(fds, 3, -1) < 0)
+        if (poll(fds, 3, simulator.MsToNextAnswer()) < 0)
             continue; // interrupted: the signal's byte is waiting in the pipe
+        simulator.SendDueAnswers();
         simulator.Flush();
         if (fds[0].revents != 0)
             return;

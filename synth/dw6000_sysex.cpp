@@ -34,11 +34,16 @@ int DecodableRows(int32_t blockSize) {
     return rows;
 }
 
+std::size_t PatchDataEnd(std::span<const uint8_t> block) {
+    if (block.size() <= kPatchDataOffset)
+        return block.size();
+    const auto end = std::find(block.begin() + kPatchDataOffset, block.end(), kSysexEnd);
+    return std::min(static_cast<std::size_t>(end - block.begin()), std::size_t{kPatchDumpSize});
+}
+
 DecodedPatch DecodeDump(std::span<const uint8_t> block) {
     DecodedPatch patch;
-    // Beyond a whole dump, more bytes hold no more rows.
-    patch.rows =
-        DecodableRows(static_cast<int32_t>(std::min<std::size_t>(block.size(), kPatchDumpSize)));
+    patch.rows = DecodableRows(static_cast<int32_t>(PatchDataEnd(block)));
     for (int row = 0; row < patch.rows; ++row) {
         const ParamRow& param = kParamRows[static_cast<std::size_t>(row)];
         patch.values[static_cast<std::size_t>(row)] =

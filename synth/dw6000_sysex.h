@@ -51,9 +51,15 @@ bool IsDw6000PatchDump(std::span<const uint8_t> block);
 // dump, also one without its F7; 0 for the header alone).
 int DecodableRows(int32_t blockSize);
 
-// What a kept block gives the rows: the leading rows it holds (DecodableRows of its
-// length), each row's value its dump byte under its mask, in position. The rows after
-// those are 0.
+// Where a block's patch data ends: at the F7 that closes it, which is never patch data
+// (a dump cut short ends early with its F7), else at the block's end; never beyond a
+// whole dump's 31 bytes before its F7.
+inline constexpr uint8_t kSysexEnd = 0xF7;
+std::size_t PatchDataEnd(std::span<const uint8_t> block);
+
+// What a kept block gives the rows: the leading rows its patch data holds (DecodableRows
+// of PatchDataEnd), each row's value its dump byte under its mask, in position. The rows
+// after those are 0.
 struct DecodedPatch {
     int rows = 0;
     std::array<int32_t, kParamCount> values{};

@@ -1,6 +1,8 @@
 #include "platform/shell/dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -41,6 +43,34 @@ void QtDialogs::ShowMessage(const QString& text) {
 
 void QtDialogs::ShowErrorBox(const QString& message) {
     Show(QMessageBox::Critical, ApplicationTitle(), message, QMessageBox::Ok);
+}
+
+QString Dialogs::OpenFileName(const QString&, const QString&) {
+    return {};
+}
+
+QString Dialogs::SaveFileName(const QString&, const QString&, const QString&) {
+    return {};
+}
+
+std::optional<int> Dialogs::AskNumber(const QString&, int, int) {
+    return std::nullopt;
+}
+
+QString QtDialogs::OpenFileName(const QString& caption, const QString& filter) {
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, QString(), filter);
+}
+
+QString QtDialogs::SaveFileName(const QString& caption, const QString& suggested,
+                                const QString& filter) {
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggested, filter);
+}
+
+std::optional<int> QtDialogs::AskNumber(const QString& text, int minimum, int maximum) {
+    bool ok = false;
+    const int number = QInputDialog::getInt(QApplication::activeWindow(), ApplicationTitle(), text,
+                                            minimum, minimum, maximum, 1, &ok);
+    return ok ? std::optional<int>(number) : std::nullopt;
 }
 
 QString ExceptionMessage(const std::exception_ptr& error) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 enum class DialogType { Error, Warning };
 enum class DialogButtons { Ok, YesNo };
@@ -21,6 +22,14 @@ public:
     virtual void ShowMessage(const QString& text) = 0;
     // The application's error box for an exception that reached the event loop.
     virtual void ShowErrorBox(const QString& message) = 0;
+
+    // Choosing a file to read or to write; empty when cancelled. filter is a file
+    // dialog's filter ("SysEx files (*.syx)"). Dialogs that never ask a user cancel.
+    virtual QString OpenFileName(const QString& caption, const QString& filter);
+    virtual QString SaveFileName(const QString& caption, const QString& suggested,
+                                 const QString& filter);
+    // A whole number from minimum to maximum; none when cancelled.
+    virtual std::optional<int> AskNumber(const QString& text, int minimum, int maximum);
 };
 
 // The real dialogs, as modal QMessageBoxes over the active window.
@@ -29,6 +38,10 @@ public:
     DialogAnswer MessageDlg(const QString& text, DialogType type, DialogButtons buttons) override;
     void ShowMessage(const QString& text) override;
     void ShowErrorBox(const QString& message) override;
+    QString OpenFileName(const QString& caption, const QString& filter) override;
+    QString SaveFileName(const QString& caption, const QString& suggested,
+                         const QString& filter) override;
+    std::optional<int> AskNumber(const QString& text, int minimum, int maximum) override;
 };
 
 // The message of an exception as the error box shows it ("Unknown error" for one that

@@ -4,7 +4,6 @@
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "port_lists_fixture.h"
-#include "support/error_of.h"
 #include "synth/dw6000_sysex.h"
 
 #include <QListWidget>
@@ -160,18 +159,21 @@ TEST_F(DeviceChangesTest, ARowOpensTheDeviceItShowsEvenBeforeTheListsFollow) {
     EXPECT_EQ(window->MidiSynthToPC->ProductName(), "DW In");
     EXPECT_TRUE(midi.IsOpen("DW In"));
 
-    // The row of a device that went is refused, and the settings file keeps its name.
+    // The row of a device that went is chosen without a word, shown absent, and waits
+    // for its device; so does an output's.
     window->lbCtrlIn->setCurrentRow(0);
-    EXPECT_EQ(ErrorOf<EMidiInputError>([&] { window->lbCtrlInClick(); }),
-              "MIDI Input Device Keyboard not installed ");
-    EXPECT_EQ(Devices(), Devices("DW In", "DW Out", "BCR In", "BCR Out"));
+    window->lbCtrlInClick();
+    EXPECT_EQ(Texts(window->lbCtrlIn), (Rows{"DW In", "BCR In", "Keyboard (absent)", "None"}));
+    EXPECT_EQ(Selected(window->lbCtrlIn), "Keyboard (absent)");
     EXPECT_EQ(window->MidiBCtoPC->PortState(), misClosed);
     window->lbMidiOut->setCurrentRow(0);
     midi.RemoveOutputDevice("DW Out");
-    EXPECT_EQ(ErrorOf<EMidiOutputError>([&] { window->lbMidiOutClick(); }),
-              "MIDI output Device DW Out not installed");
+    window->lbMidiOutClick();
+    EXPECT_EQ(Selected(window->lbMidiOut), "DW Out (absent)");
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(Devices(), Devices("DW In", "DW Out", "Keyboard", "BCR Out"));
 
-    // The lists then follow, and the refused choice waits for its device.
+    // The lists then follow, and the choice still waits for its device.
     HandleNotices();
     EXPECT_EQ(Texts(window->lbCtrlIn), (Rows{"DW In", "BCR In", "Keyboard (absent)", "None"}));
     midi.AddInputDevice("Keyboard");
@@ -383,6 +385,28 @@ TEST_F(DialogLoopTest, ANoticeWhileARefillShowsAnErrorIsFollowedAfterIt) {
     EXPECT_EQ(Selected(window->lbCtrlIn), "BCR In");
     EXPECT_TRUE(midi.IsOpen("DW In"));
     EXPECT_EQ(window->MidiSynthToPC->PortState(), misOpen);
+}
+
+// A refusal a refill meets is said once every other port is open again and the patch
+// asked for: the dialog holds nothing back.
+TEST_F(DialogLoopTest, AnErrorFromARefillHoldsBackNoOtherPort) {
+    OpenAll();
+    midi.RemoveInputDevice("DW In");
+    midi.RemoveOutputDevice("BCR Out");
+    HandleNotices();
+    midi.ClearSent("DW Out");
+    midi.FailNext(LoopbackCall::OpenInput, MidiResult::kAllocated);
+    bool reconnectedWhileShown = false;
+    loopDialogs.whileOpen = [&] {
+        reconnectedWhileShown = midi.IsOpen("BCR Out") && !midi.Sent("DW Out").empty();
+    };
+    midi.AddInputDevice("DW In");
+    midi.AddOutputDevice("BCR Out");
+    HandleNotices();
+    ASSERT_EQ(loopDialogs.shown.size(), 1u);
+    EXPECT_EQ(loopDialogs.shown[0].kind, ShownKind::ErrorBox);
+    EXPECT_TRUE(reconnectedWhileShown);
+    EXPECT_EQ(Selected(window->lbCtrlOut), "BCR Out");
 }
 
 } // namespace

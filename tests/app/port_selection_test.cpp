@@ -5,10 +5,13 @@
 #include "port_lists_fixture.h"
 #include "support/qt_test_main.h"
 
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -79,6 +82,8 @@ TEST_F(PortSelectionTest, ARememberedDeviceThatIsAbsentIsShownAbsentAndKept) {
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(Texts(window->lbCtrlOut), (Rows{"DW Out", "BCR Out", "None"}));
     EXPECT_EQ(Devices(), Devices("DW In", "Gone Away", "BCR In", "BCR Out"));
+    // An instrument is missing: the user is shown the lists, not the panel.
+    EXPECT_EQ(window->pcGraphMidi->currentWidget(), window->tsMidi);
     Close();
     EXPECT_EQ(Devices(), Devices("DW In", "Gone Away", "BCR In", "BCR Out"));
 }
@@ -165,6 +170,105 @@ TEST_F(PortSelectionTest, ADeviceHeldByThePartnerIsGivenOverOnlyOnYes) {
             Close();
         }
     }
+}
+
+// Yes gives the device over before the chosen port opens: a port that then fails to
+// open, or finds its device gone, leaves "None" under the partner's key, so the next
+// start does not give both sides the device again.
+TEST_F(PortSelectionTest, APartnerResetWithYesIsRememberedEvenWhenTheChosenPortFails) {
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        const char* ctrlInput; // remembered before shut-down
+    };
+    const Case cases[] = {
+        {"refused", [&] { midi.FailNext(LoopbackCall::OpenInput, MidiResult::kAllocated); },
+         "None"},
+        {"vanished", [&] { midi.RemoveInputDevice("DW In"); }, "DW In"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Remember("DW In", "DW Out", "None", "BCR Out");
+        Open();
+        dialogs.answers = {DialogAnswer::Yes};
+        c.spoil();
+        window->lbCtrlIn->setCurrentRow(0);
+        try {
+            window->lbCtrlInClick();
+        } catch (const EMidiInputError&) {
+        }
+        EXPECT_EQ(window->iMidiIn, -1);
+        EXPECT_EQ(window->MidiBCtoPC->PortState(), misClosed);
+        EXPECT_EQ(Devices(), Devices("None", "DW Out", c.ctrlInput, "BCR Out"));
+        Close();
+        EXPECT_EQ(Devices(), Devices("None", "DW Out", "DW In", "BCR Out"));
+        if (midi.ListInputs() == 1)
+            midi.AddInputDevice("DW In");
+    }
+}
+
+// Two devices whose names differ only in case are two devices: neither side is asked
+// to give its own up.
+TEST_F(WindowTest, DevicesWhoseNamesDifferInCaseAreNotTakenForOne) {
+    midi.AddInputDevice("Synth");
+    midi.AddInputDevice("synth");
+    midi.AddOutputDevice("Out");
+    folder.Write(IniName(), "[MidiDevices]\nInput=Synth\n");
+    Open();
+    window->lbCtrlIn->setCurrentRow(1);
+    window->lbCtrlInClick();
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(midi.IsOpen("Synth"));
+    EXPECT_TRUE(midi.IsOpen("synth"));
+    EXPECT_EQ(window->iMidiIn, 0);
+    EXPECT_EQ(window->iCtrlIn, 1);
+}
+
+// The keyboard and the mouse choose as a click does: the port follows the highlighted
+// row, so the list never shows a device that is not open.
+TEST_F(PortSelectionTest, ARowHighlightedWithTheKeyboardOrAMovedPressIsOpened) {
+    Remember("DW In", "None", "None", "None");
+    Open();
+    window->show();
+    QListWidget* list = window->lbMidiIn;
+    list->setFocus();
+    struct Step {
+        Qt::Key key;
+        const char* device; // highlighted and open afterwards
+    };
+    const Step steps[] = {{Qt::Key_Down, "BCR In"}, {Qt::Key_End, "None"}, {Qt::Key_Home, "DW In"}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.device);
+        QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &press);
+        HandleNotices();
+        EXPECT_EQ(Selected(list), step.device);
+        EXPECT_EQ(window->iMidiIn, list->currentRow() == 2 ? -1 : list->currentRow());
+        const bool none = std::string(step.device) == "None";
+        EXPECT_EQ(window->MidiSynthToPC->PortState(), none ? misClosed : misOpen);
+        if (!none) {
+            EXPECT_EQ(window->MidiSynthToPC->ProductName(), step.device);
+        }
+        EXPECT_EQ(midi.IsOpen(step.device), std::string(step.device) != "None");
+    }
+    EXPECT_EQ(Devices(), Devices("DW In", "None", "None", "None"));
+
+    // A press on one row released on another is no click, yet it highlights the row
+    // pressed: that row is opened.
+    QListWidget* ctrl = window->lbCtrlIn;
+    const auto mouse = [&](QEvent::Type type, int row) {
+        const QPoint at = ctrl->visualItemRect(ctrl->item(row)).center();
+        QMouseEvent event(type, at, ctrl->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(ctrl->viewport(), &event);
+    };
+    mouse(QEvent::MouseButtonPress, 1);
+    mouse(QEvent::MouseButtonRelease, 0);
+    HandleNotices();
+    EXPECT_EQ(Selected(ctrl), "BCR In");
+    EXPECT_EQ(window->iCtrlIn, 1);
+    EXPECT_TRUE(midi.IsOpen("BCR In"));
 }
 
 TEST_F(PortSelectionTest, TheSetUpButtonFollowsTheControllerOutputButNotItsReset) {

@@ -80,6 +80,7 @@ TEST_F(SynthLinkTest, BlocksAreDecodedAsFarAsTheyReach) {
         int rows; // decoded
         bool tooSmall;
         uint8_t formatByte = 0x30;
+        bool endsWithF7 = false; // cut short as a MIDI system delivers it
     };
     const Case cases[] = {
         {"whole dump", 32, 35, false},
@@ -89,6 +90,7 @@ TEST_F(SynthLinkTest, BlocksAreDecodedAsFarAsTheyReach) {
         {"extra bytes within the buffer", 40, 35, false},
         {"extra bytes beyond the buffer", 600, 35, false},
         {"channel 2", 32, 0, false, 0x31},
+        {"24 patch bytes and F7", 30, 31, true, 0x30, true},
     };
     OpenOn();
     for (const Case& c : cases) {
@@ -100,6 +102,8 @@ TEST_F(SynthLinkTest, BlocksAreDecodedAsFarAsTheyReach) {
         Bytes block = Dump(EveryBitSet());
         block[2] = c.formatByte;
         block.resize(c.size, 0x55);
+        if (c.endsWithF7)
+            block.back() = 0xF7;
         window->AcceptSynthSysex(block);
 
         EXPECT_EQ(window->lastSysexSize, int32_t(std::min<std::size_t>(c.size, 44)));
@@ -232,6 +236,41 @@ TEST_F(SynthLinkTest, InputThatCameDuringAStartUpDialogIsHandledAfterStartUp) {
     EXPECT_EQ(SentTo("BCR Out").back(), (Bytes{0xB0, 27, 7}));
     EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{kDumpRequest});
     EXPECT_EQ(looping.shown.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+QColor TextColour(const QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+// Every remembered device away: the lists are shown, and the value labels, which hold
+// their captions, are dimmed until the first patch comes, so that no caption is taken
+// for a value. A patch drawn by Randomise shows real values too.
+TEST_F(SynthLinkTest, BeforeThePatchComesTheListsShowAndNoLabelLooksLikeAValue) {
+    const QColor yellow(255, 255, 0);
+    for (const bool dump : {true, false}) {
+        SCOPED_TRACE(dump ? "dump" : "Randomise");
+        folder.Write(IniName(), "[MidiDevices]\nInput=Gone In\nOutput=Gone Out\n"
+                                "CtrlInput=Gone BCR In\nCtrlOutput=Gone BCR Out\n");
+        Open();
+        Settle();
+        EXPECT_EQ(window->pcGraphMidi->currentWidget(), window->tsMidi);
+        const QColor dimmed = TextColour(window->params[0].label);
+        EXPECT_NE(dimmed, yellow);
+        for (const CcParam& param : window->params)
+            EXPECT_EQ(TextColour(param.label), dimmed) << param.label->objectName().toStdString();
+
+        if (dump)
+            window->AcceptSynthSysex(Dump(Dw6000Patch{}));
+        else
+            window->Randomise();
+        for (const CcParam& param : window->params)
+            EXPECT_EQ(TextColour(param.label), yellow) << param.label->objectName().toStdString();
+        Close();
+    }
 }
 
 } // namespace

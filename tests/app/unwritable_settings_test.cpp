@@ -1,6 +1,6 @@
 // A settings file that cannot be written (here a folder in its place, which not even
-// root can write): start-up says so once, and every choice still changes the window
-// as it would have, the failed write coming last.
+// root can write): it is said once per start, and every choice still changes the window
+// as it would have.
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "platform/shell/ini_file.h"
@@ -27,11 +27,16 @@ protected:
         ASSERT_TRUE(QDir(folder.Path()).mkdir(IniName()));
     }
     QString WriteFailure() const { return "Unable to write to " + folder.File(IniName()); }
-    // Chooses a row as a click does; the handler's error is the caller's.
+    // Chooses a row as a click does; the handler's error is the caller's, and only the
+    // first choice of a start that cannot be saved has one.
     void Choose(QListWidget* list, int row, void (TfMidi::*click)()) {
         list->setCurrentRow(row);
-        EXPECT_THROW(((*window).*click)(), EIniFileError);
+        if (choices++ == 0)
+            EXPECT_THROW(((*window).*click)(), EIniFileError);
+        else
+            EXPECT_NO_THROW(((*window).*click)());
     }
+    int choices = 0;
 };
 
 TEST_F(UnwritableSettingsTest, StartUpSaysSoOnceAndTheWindowComesUpWhole) {
@@ -77,6 +82,23 @@ TEST_F(UnwritableSettingsTest, AChoiceThatCannotBeSavedStillTakesEffect) {
     EXPECT_EQ(window->MidiSynthToPC->PortState(), misClosed);
     EXPECT_EQ(window->iCtrlIn, 0);
     EXPECT_EQ(window->MidiBCtoPC->PortState(), misOpen);
+    EXPECT_EQ(dialogs.shown.size(), 1u); // the question only
+}
+
+// Said at start-up, then never again until shut-down, whatever is chosen meanwhile.
+TEST_F(UnwritableSettingsTest, AFailureSaidAtStartUpIsNotSaidAgainForEachChoice) {
+    MakeUnwritable();
+    Open();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    dialogs.answers = {DialogAnswer::Yes};
+    choices = 1;
+    Choose(window->lbMidiOut, 0, &TfMidi::lbMidiOutClick);
+    Choose(window->lbCtrlOut, 0, &TfMidi::lbCtrlOutClick); // taken over with Yes
+    Choose(window->lbMidiIn, 2, &TfMidi::lbMidiInClick);   // "None"
+    EXPECT_TRUE(midi.IsOpen("DW Out"));
+    EXPECT_EQ(window->iCtrlOut, 0);
+    EXPECT_EQ(dialogs.shown.size(), 2u); // the question only
+    EXPECT_EQ(dialogs.shown[1].text, "The Midi output has this device.\nReset the Midi Output?");
 }
 
 } // namespace

@@ -7,12 +7,16 @@
 #include "support/temp_folder.h"
 
 #include <QCoreApplication>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 #include <memory>
 
 class WindowTest : public testing::Test {
 protected:
+    // The patch library lives in the test's own folder, never the user's.
+    WindowTest() { qputenv("XDG_DATA_HOME", folder.Path().toUtf8()); }
+
     QString IniName() const { return IniFileNameFor(QCoreApplication::applicationFilePath()); }
 
     // One MIDI interface, so that start-up finds a device and asks nothing.

@@ -100,6 +100,8 @@ TEST_F(WindowLayoutTest, PanelLabelsNeitherOverlapNorLeaveThePanel) {
 }
 
 TEST_F(WindowLayoutTest, ValueAndCaptionLabelsHaveTheirOwnStyle) {
+    // Their look once a patch has come; before it, they are dimmed.
+    window->ShowNoPatchYet(false);
     for (const CcParam& row : window->params) {
         const QLabel& label = *row.label;
         SCOPED_TRACE(label.objectName().toStdString());
@@ -134,7 +136,7 @@ TEST_F(WindowLayoutTest, TheRandomiseCaptionSitsUnderItsButton) {
     EXPECT_EQ(label.font(), window->Label12->font()) << "a caption's";
 }
 
-TEST_F(WindowLayoutTest, PageControlHasEditMidiAndAHiddenLibPage) {
+TEST_F(WindowLayoutTest, PageControlHasEditMidiAndLibPages) {
     QTabWidget& pages = *window->pcGraphMidi;
     EXPECT_EQ(pages.geometry(), QRect(734, 53, 199, 677));
     ASSERT_EQ(pages.count(), 3);
@@ -146,10 +148,10 @@ TEST_F(WindowLayoutTest, PageControlHasEditMidiAndAHiddenLibPage) {
     EXPECT_EQ(pages.tabText(2), "Lib");
     EXPECT_TRUE(pages.isTabVisible(0));
     EXPECT_TRUE(pages.isTabVisible(1));
-    EXPECT_FALSE(pages.isTabVisible(2));
-    EXPECT_FALSE(pages.isTabEnabled(2));
-    EXPECT_FALSE(window->tsPatches->isEnabled());
-    EXPECT_EQ(window->ePatchName->text(), "Write name, press save");
+    EXPECT_TRUE(pages.isTabVisible(2));
+    EXPECT_TRUE(pages.isTabEnabled(2));
+    EXPECT_TRUE(window->tsPatches->isEnabled());
+    EXPECT_EQ(window->ePatchName->placeholderText(), "Write name, press save");
     EXPECT_EQ(window->bSavePatch->text(), "Save Patch");
 }
 

@@ -7,7 +7,8 @@ namespace {
 
 using Action = ControllerAction;
 
-TEST(MatchControllerMessage, ControlChangesOfTheTableSetTheirRowRandomiseOn120Value1) {
+TEST(MatchControllerMessage,
+     ControlChangesOfTheTableSetTheirRowRandomiseOn120Value1HistoryOn102To104) {
     struct Case {
         const char* what;
         uint8_t status, data1, data2;
@@ -24,6 +25,16 @@ TEST(MatchControllerMessage, ControlChangesOfTheTableSetTheirRowRandomiseOn120Va
         {"controller 120 value 1 on channel 16", 0xBF, 120, 1, {Action::Randomise}},
         {"controller 120 value 0", 0xB0, 120, 0, {}},
         {"controller 120 value 2", 0xB0, 120, 2, {}},
+        {"undo pressed", 0xB0, 102, 127, {Action::Undo}},
+        {"undo pressed on channel 16", 0xBF, 102, 127, {Action::Undo}},
+        {"undo released", 0xB0, 102, 0, {}},
+        {"redo pressed", 0xB0, 103, 127, {Action::Redo}},
+        {"redo with another value", 0xB0, 103, 1, {}},
+        {"compare latched on", 0xB0, 104, 127, {Action::Compare, -1, 1}},
+        {"compare latched off", 0xB0, 104, 0, {Action::Compare, -1, 0}},
+        {"compare with another value", 0xB0, 104, 64, {}},
+        {"a neighbour of the history's controllers", 0xB0, 105, 127, {}},
+        {"undo's controller as a note", 0x90, 102, 127, {}},
         {"note on", 0x90, 40, 100, {}},
         {"note off", 0x80, 40, 0, {}},
         {"program change", 0xC0, 40, 0, {}},

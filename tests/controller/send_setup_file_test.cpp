@@ -1,5 +1,5 @@
-// "Send Sysex to  BCR": finding the set-up file, sending its messages paced, and the
-// button and cursor coming back however the send ends.
+// "Send Sysex to  BCR": finding the set-up file, sending its messages paced while the
+// window goes on, and the button and cursor coming back however the send ends.
 #include "app/synth_link_fixture.h"
 #include "midi/midi_output.h"
 #include "support/qt_test_main.h"
@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <chrono>
@@ -41,8 +42,11 @@ protected:
     }
 
     // Through the button's signal, as a user's click, so an error takes the window's
-    // route to the error box.
-    void Click() { window->bLoadBCR->click(); }
+    // route to the error box; returns once the send is over.
+    void Click() {
+        window->bLoadBCR->click();
+        EXPECT_TRUE(RunUntil([&] { return window->bLoadBCR->isEnabled(); }));
+    }
 
     // The send is over and left nothing behind.
     void ExpectReadyAgain() const {
@@ -69,6 +73,46 @@ TEST_F(SendSetupFileTest, SendsEachMessageWholeAndPausesAfterIt) {
         EXPECT_GE(sent[k].time - sent[k - 1].time, std::chrono::milliseconds(10)) << k;
     EXPECT_EQ(busyWhileSending, std::vector<bool>(messages.size(), true));
     EXPECT_EQ(window->bcrSetupStream, Bytes(file.begin(), file.end()));
+    ExpectReadyAgain();
+}
+
+// The window goes on during the send: the button counts the messages sent, clicks
+// that come meanwhile start nothing, and a patch that comes meanwhile reaches the
+// controller after the file.
+TEST_F(SendSetupFileTest, TheWindowGoesOnDuringTheSendAndClicksStartNothing) {
+    const std::vector<Bytes> messages = {Message(1, 10), Message(2, 10), Message(3, 10)};
+    folder.Write("Quorvin.SYX", FileOf(messages));
+    OpenOn();
+    dialogs.Clear();
+    midi.ClearSent("BCR Out");
+    std::vector<std::string> buttonAtSend;
+    midi.Connect("BCR Out", [&](const Bytes& bytes) {
+        if (bytes.front() != 0xF0)
+            return;
+        buttonAtSend.push_back(window->bLoadBCR->text().toStdString());
+        if (buttonAtSend.size() > 1)
+            return;
+        // A user's click, queued as the window system queues it, and a direct call.
+        const QPointF at(5, 5);
+        QCoreApplication::postEvent(
+            window->bLoadBCR, new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
+                                              Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(window->bLoadBCR,
+                                    new QMouseEvent(QEvent::MouseButtonRelease, at, at,
+                                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        window->bLoadBCRClick();
+        midi.Inject("DW In", Dump(Dw6000Patch{}));
+    });
+    Click();
+    Settle();
+
+    const std::vector<Bytes> sent = SentTo("BCR Out");
+    ASSERT_EQ(sent.size(), messages.size() + kParamCount);
+    EXPECT_EQ(std::vector<Bytes>(sent.begin(), sent.begin() + 3), messages);
+    EXPECT_EQ(buttonAtSend,
+              (std::vector<std::string>{"Send Sysex to  BCR", "Sending 1 of 3", "Sending 2 of 3"}));
+    EXPECT_EQ(window->bLoadBCR->text(), "Send Sysex to  BCR");
+    EXPECT_TRUE(dialogs.shown.empty());
     ExpectReadyAgain();
 }
 
@@ -118,6 +162,54 @@ TEST_F(SendSetupFileTest, WarnsWhenThePartnerResetTheControllerOutput) {
     EXPECT_EQ(dialogs.shown[0].text, "No Midi output device selected for the BCR");
     EXPECT_TRUE(SentTo("BCR Out").empty());
     EXPECT_EQ(window->bcrSetupStream, Message(1, 5)) << "loaded before the port is looked at";
+    ExpectReadyAgain();
+}
+
+// A controller output chosen but not there: remembered from an earlier run, or gone
+// while the editor runs.
+TEST_F(SendSetupFileTest, NamesTheChosenControllerThatIsNotConnected) {
+    struct Case {
+        const char* what;
+        std::string device;
+        bool removed;
+    };
+    const Case cases[] = {{"absent at start-up", "Gone BCR", false},
+                          {"gone since", "BCR Out", true}};
+    folder.Write("Quorvin.SYX", FileOf({Message(1, 5)}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenOn("DW Out", c.device);
+        if (c.removed) {
+            midi.RemoveOutputDevice(c.device);
+            ASSERT_TRUE(RunUntil([&] { return window->MidiPCtoBC->PortState() == mosClosed; }));
+        }
+        ASSERT_FALSE(window->bLoadBCR->isHidden());
+        dialogs.Clear();
+        Click();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, ShownKind::MessageDialog);
+        EXPECT_EQ(dialogs.shown[0].type, DialogType::Warning);
+        EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+                  "The controller's output device \"" + c.device +
+                      "\" is not connected; nothing was sent.");
+        ExpectReadyAgain();
+        Close();
+    }
+    EXPECT_TRUE(SentTo("BCR Out").empty());
+}
+
+TEST_F(SendSetupFileTest, AControllerOutputThatGoesDuringTheSendStopsItWithAWarning) {
+    folder.Write("Quorvin.SYX", FileOf({Message(1, 10), Message(2, 10), Message(3, 10)}));
+    OpenOn();
+    dialogs.Clear();
+    midi.ClearSent("BCR Out");
+    midi.Connect("BCR Out", [&](const Bytes&) { midi.RemoveOutputDevice("BCR Out"); });
+    Click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].type, DialogType::Warning);
+    EXPECT_EQ(dialogs.shown[0].text, "The controller output closed during the send of the "
+                                     "set-up file: 1 of its 3 messages were sent.");
+    EXPECT_EQ(SentTo("BCR Out").size(), 1u);
     ExpectReadyAgain();
 }
 

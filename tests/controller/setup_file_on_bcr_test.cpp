@@ -32,8 +32,12 @@ const PanelRow kPanel[] = {
     {"encoder row 2", false, 41, {45, 46, 47, 48, 49, 50, 0, 52}},
     {"encoder row 3", false, 49, {53, 54, 55, 56, 57, 58, 0, 0}},
 };
-// Lower button row, column 8: above the "Randomise" caption.
+// Lower button row, column 8: above the "Randomise" caption; 5 to 7 above "Undo", "Redo"
+// and "Compare".
 constexpr int kRandomiseButton = 48;
+constexpr int kUndoButton = 45;
+constexpr int kRedoButton = 46;
+constexpr int kCompareButton = 47;
 
 const ParamRow* RowOfController(int controller) {
     for (const ParamRow& row : kParamRows)
@@ -149,13 +153,33 @@ TEST_F(ProgrammedBcr, EveryButtonCyclesThroughEachValueFromWhereverItStands) {
     EXPECT_EQ(buttons, 7);
 }
 
+TEST_F(ProgrammedBcr, UndoAndRedoSendOnThePressOnlyCompareLatchesAndFollowsTheEditor) {
+    for (const auto& [button, controller] :
+         {std::pair{kUndoButton, 102}, std::pair{kRedoButton, 103}}) {
+        for (int press = 0; press < 2; ++press) {
+            EXPECT_EQ(sim.Press(button), (MidiMessages{{0xB0, uint8_t(controller), 127}}));
+            EXPECT_TRUE(sim.Release(button).empty());
+        }
+    }
+    EXPECT_FALSE(sim.Button(kCompareButton).lit);
+    EXPECT_EQ(sim.Press(kCompareButton), (MidiMessages{{0xB0, 104, 127}}));
+    EXPECT_TRUE(sim.Release(kCompareButton).empty());
+    EXPECT_TRUE(sim.Button(kCompareButton).lit);
+    // The editor ends the comparison (an edit) and says so: the next press compares again.
+    const uint8_t off[] = {0xB0, 104, 0};
+    sim.Receive(off, sizeof off);
+    EXPECT_FALSE(sim.Button(kCompareButton).lit);
+    EXPECT_EQ(sim.Press(kCompareButton), (MidiMessages{{0xB0, 104, 127}}));
+    EXPECT_EQ(sim.Press(kCompareButton), (MidiMessages{{0xB0, 104, 0}}));
+}
+
 TEST_F(ProgrammedBcr, TheRandomiseButtonSendsController120Value1AndNothingElseSends) {
     EXPECT_EQ(sim.Press(kRandomiseButton), (MidiMessages{{0xB0, 120, 1}}));
     EXPECT_TRUE(sim.Release(kRandomiseButton).empty());
     EXPECT_EQ(sim.Press(kRandomiseButton), (MidiMessages{{0xB0, 120, 1}}));
     sim.Release(kRandomiseButton);
 
-    std::set<int> encoders, buttons = {kRandomiseButton};
+    std::set<int> encoders, buttons = {kRandomiseButton, kUndoButton, kRedoButton, kCompareButton};
     for (const PanelRow& panel : kPanel)
         for (int column = 0; column < 8; ++column)
             if (panel.controllers[column] != 0)

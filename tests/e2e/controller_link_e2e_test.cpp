@@ -2,10 +2,12 @@
 // window: "Send Sysex to  BCR" clicked on the real editor programs a factory-fresh
 // simulated BCR2000; a turn on the programmed controller reaches the synthesizer and the
 // editor's label and nothing goes back to the controller; the controller's Randomise
-// button leaves both instruments and the editor's labels on one patch.
+// button leaves both instruments and the editor's labels on one patch; undo, redo and
+// compare from the editor's keys and the controller's buttons.
 #include "e2e/reference_window.h"
 #include "e2e/shown_editor.h"
 #include "e2e/sim_readings.h"
+#include "sim/dw6000_sim.h"
 #include "support/e2e_harness.h"
 #include "support/sim_process.h"
 #include "synth/param_rows.h"
@@ -25,43 +27,15 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kSetupLines = 209;
+constexpr int kSetupLines = 219;
 const char* const kSetupFile = QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX";
-
-// Lines from the simulator, one at a time, until done holds for one of them or none
-// comes for `quiet`.
-std::vector<std::string> LinesUntil(SimProcess& sim,
-                                    const std::function<bool(const std::string&)>& done,
-                                    std::chrono::milliseconds quiet = 3s) {
-    std::vector<std::string> lines;
-    while (const auto line = sim.ReadUntil("", quiet)) {
-        lines.push_back(line->back());
-        if (done(lines.back()))
-            break;
-    }
-    return lines;
-}
-
-// A control change the controller received ("BCR2000: encoder 33 ← 40", or one that
-// matched no control).
-bool ReachedController(const std::string& line) {
-    return line.rfind("BCR2000: ", 0) == 0 && (line.find(" \u2190 ") != std::string::npos ||
-                                               line.find(": no control") != std::string::npos);
-}
-
-// Waits for the 35 control changes the editor sends once the patch came at start-up.
-void AwaitStartUp(SimProcess& sim) {
-    int controls = 0;
-    LinesUntil(sim, [&](const std::string& line) {
-        return ReachedController(line) && ++controls == kParamCount;
-    });
-}
 
 // What the editor sends to the controller, heard by a JACK client of the test beside
 // the simulated controller: the line index and frame of each message, and the frames at
@@ -252,7 +226,7 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
         ASSERT_TRUE(shown->Click(823, 663)); // "Send Sysex to  BCR" below the port lists
         send = {};
         for (const std::string& line : LinesUntil(*sim, [](const std::string& line) {
-                 return line.rfind("BCR2000: BCL 208 ", 0) == 0;
+                 return line.rfind("BCR2000: BCL " + std::to_string(kSetupLines - 1) + " ", 0) == 0;
              })) {
             int index = 0;
             if (std::sscanf(line.c_str(), "BCR2000: BCL %d ", &index) != 1)
@@ -328,6 +302,57 @@ TEST_F(ControllerLinkOverJack, ATurnReachesTheSynthesizerAndTheLabelAndNothingIs
     EXPECT_EQ(shown->Terminate(), 0);
 }
 
+// A synthesizer slow to answer: the patch it sends holds VCF Cutoff as it was before a
+// turn made while the request waited. The editor keeps the turn, sends it again and
+// shows it on the controller, so all three end on it.
+TEST_F(ControllerLinkOverJack, AnEditMadeWhileAPatchIsFetchedIsNotUndoneByTheAnswer) {
+    ASSERT_NO_FATAL_FAILURE(StartSim(true));
+    const auto before = ControllerValues(*sim);
+    ASSERT_TRUE(before && before->contains(37));
+    const int turnedTo = before->at(37) + (before->at(37) < 32 ? 5 : -5);
+    const ParamRow& cutoff = kParamRows[6];
+    const Dw6000Patch& program23 = Dw6000Sim().Program(Dw6000ProgramFromName("23"));
+    ASSERT_NE(turnedTo, program23[cutoff.dumpIndex] & cutoff.mask)
+        << "the answer would agree with the turn anyway";
+
+    sim->WriteLine("hold on");
+    sim->WriteLine("program 23"); // the editor asks for it; the answer waits
+    const auto asked = LinesUntil(*sim, [](const std::string& line) {
+        return line.rfind("DW-6000: data save request", 0) == 0;
+    });
+    ASSERT_FALSE(asked.empty()) << shown->Output();
+    sim->WriteLine("turn 33 " + std::to_string(turnedTo - before->at(37)));
+    const std::string change = "DW-6000: VCF Cutoff = " + std::to_string(turnedTo);
+    const auto taken = LinesUntil(*sim, [&](const std::string& line) { return line == change; });
+    ASSERT_FALSE(taken.empty());
+    ASSERT_EQ(taken.back(), change);
+
+    // The answer: 35 control changes to the controller and the cutoff sent again.
+    sim->WriteLine("hold off");
+    int controls = 0;
+    bool sentAgain = false;
+    LinesUntil(*sim, [&](const std::string& line) {
+        controls += ReachedController(line) ? 1 : 0;
+        sentAgain = sentAgain || line == change;
+        return controls == kParamCount && sentAgain;
+    });
+    EXPECT_EQ(controls, kParamCount);
+    EXPECT_TRUE(sentAgain);
+
+    const auto values = ControllerValues(*sim);
+    ASSERT_TRUE(values);
+    ControlChanges onController;
+    for (const ParamRow& row : kParamRows)
+        onController.emplace_back(row.bcrController, values->at(row.bcrController));
+    const std::optional<Dw6000Patch> synthesizer = SynthEditBuffer(*sim);
+    ASSERT_TRUE(synthesizer);
+    EXPECT_EQ((*synthesizer)[cutoff.dumpIndex] & cutoff.mask, turnedTo);
+    EXPECT_EQ(*synthesizer, PatchShown(onController));
+    EXPECT_EQ(LabelsNotShowing(*shown, looks, *synthesizer), std::vector<std::string>{});
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
+}
+
 TEST_F(ControllerLinkOverJack, TheControllersRandomiseButtonLeavesAllThreeOnOnePatch) {
     ASSERT_NO_FATAL_FAILURE(StartSim(true));
     int controls = 0, parameterChanges = 0;
@@ -366,3 +391,132 @@ TEST_F(ControllerLinkOverJack, TheControllersRandomiseButtonLeavesAllThreeOnOneP
 }
 
 } // namespace
+
+// Undo, redo and compare over JACK: the real editor's keys and the simulated controller's
+// buttons, checked in the simulated instruments.
+class HistoryOverJack : public ControllerLinkOverJack {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(StartSim(true));
+        start = SynthEditBuffer(*sim);
+        ASSERT_TRUE(start);
+        // Every step below starts from the patch the editor fetched at start-up. On a busy
+        // machine that fetch may not have come through: choosing the program that plays
+        // makes the editor fetch it again.
+        if (!RingsShow(*start)) {
+            sim->WriteLine("program 11");
+            AwaitStartUp(*sim);
+        }
+        ASSERT_TRUE(RingsShow(*start)) << shown->Output();
+    }
+
+    // The controller's rings and buttons show patch, as the editor sends it a fetched one.
+    bool RingsShow(const Dw6000Patch& patch) {
+        const auto values = ControllerValues(*sim);
+        return values && std::all_of(kParamRows.begin(), kParamRows.end(), [&](const ParamRow& r) {
+                   return values->contains(r.bcrController) &&
+                          values->at(r.bcrController) == (patch[r.dumpIndex] & r.mask) >> r.shift;
+               });
+    }
+
+    // Turns "VCF Cutoff" five detents away from where it stands; its value before.
+    int TurnCutoff() {
+        const auto values = ControllerValues(*sim);
+        if (!values || !values->contains(37)) {
+            ADD_FAILURE() << "no cutoff on the controller";
+            return -1;
+        }
+        const int cutoff = values->at(37);
+        const int detents = cutoff < 32 ? 5 : -5;
+        sim->WriteLine("turn 33 " + std::to_string(detents));
+        EXPECT_TRUE(SynthSays("VCF Cutoff = " + std::to_string(cutoff + detents)));
+        return cutoff;
+    }
+
+    // Waits for the simulated DW-6000 to report what it did, as "DW-6000: <what>".
+    bool SynthSays(const std::string& what) {
+        const std::string line = "DW-6000: " + what;
+        const auto lines = LinesUntil(*sim, [&](const std::string& l) { return l == line; });
+        return !lines.empty() && lines.back() == line;
+    }
+
+    std::optional<Dw6000Patch> start;
+};
+
+TEST_F(HistoryOverJack, ATurnUndoneByCtrlZPutsBackTheSynthesizersByteAndTheRing) {
+    const int cutoff = TurnCutoff();
+    ASSERT_GE(cutoff, 0);
+    ASSERT_TRUE(shown->Key("ctrl+z"));
+    ASSERT_TRUE(SynthSays("VCF Cutoff = " + std::to_string(cutoff))) << shown->Output();
+    EXPECT_EQ(SynthEditBuffer(*sim), start);
+    const auto values = ControllerValues(*sim);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->at(37), cutoff);
+    EXPECT_EQ(LabelsNotShowing(*shown, looks, *start), std::vector<std::string>{});
+
+    ASSERT_TRUE(shown->Key("ctrl+y"));
+    EXPECT_TRUE(SynthSays("VCF Cutoff = " + std::to_string(cutoff < 32 ? cutoff + 5 : cutoff - 5)));
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
+}
+
+TEST_F(HistoryOverJack, TheControllersUndoButtonDoesWhatCtrlZDoes) {
+    const int cutoff = TurnCutoff();
+    ASSERT_GE(cutoff, 0);
+    sim->WriteLine("click 45");
+    ASSERT_TRUE(SynthSays("VCF Cutoff = " + std::to_string(cutoff))) << shown->Output();
+    EXPECT_EQ(SynthEditBuffer(*sim), start);
+    const auto values = ControllerValues(*sim);
+    ASSERT_TRUE(values);
+    EXPECT_EQ(values->at(37), cutoff);
+    EXPECT_EQ(shown->Terminate(), 0);
+}
+
+TEST_F(HistoryOverJack, AnEditLostToAProgramChosenOnTheSynthesizerComesBackByUndo) {
+    ASSERT_GE(TurnCutoff(), 0);
+    const std::optional<Dw6000Patch> edited = SynthEditBuffer(*sim);
+    ASSERT_TRUE(edited);
+    sim->WriteLine("program 27");
+    ASSERT_TRUE(SynthSays("data save request: sent the edit buffer"));
+    // The editor has the new patch once it has shown it on the controller.
+    int controls = 0;
+    LinesUntil(*sim, [&](const std::string& line) {
+        return ReachedController(line) && ++controls == kParamCount;
+    });
+    ASSERT_EQ(controls, kParamCount);
+    ASSERT_NE(SynthEditBuffer(*sim), edited);
+
+    ASSERT_TRUE(shown->Key("ctrl+z"));
+    ASSERT_TRUE(SynthSays("data dump: loaded into the edit buffer")) << shown->Output();
+    EXPECT_EQ(SynthEditBuffer(*sim), edited);
+    EXPECT_EQ(LabelsNotShowing(*shown, looks, *edited), std::vector<std::string>{});
+    EXPECT_EQ(shown->Terminate(), 0);
+}
+
+TEST_F(HistoryOverJack, CompareTogglesTheSynthesizersEditBufferAndLightsTheButton) {
+    ASSERT_GE(TurnCutoff(), 0);
+    const std::optional<Dw6000Patch> edited = SynthEditBuffer(*sim);
+    ASSERT_TRUE(edited);
+    const auto lit = [&] {
+        sim->WriteLine("show bcr");
+        const auto lines = sim->ReadUntil("BCR2000: button 48:");
+        return lines && std::any_of(lines->begin(), lines->end(), [](const std::string& line) {
+                   return line.rfind("BCR2000: button 47:", 0) == 0 && line.ends_with("LED on");
+               });
+    };
+    for (const auto& [how, expected, on] :
+         {std::tuple{"click 47", *start, true}, std::tuple{"ctrl+b", *edited, false},
+          std::tuple{"ctrl+b", *start, true}, std::tuple{"click 47", *edited, false}}) {
+        SCOPED_TRACE(how);
+        if (std::string(how) == "click 47")
+            sim->WriteLine(how);
+        else
+            ASSERT_TRUE(shown->Key(how));
+        ASSERT_TRUE(SynthSays("data dump: loaded into the edit buffer")) << shown->Output();
+        EXPECT_EQ(SynthEditBuffer(*sim), expected);
+        const bool shouldLight = on;
+        EXPECT_TRUE(WaitUntil([&] { return lit() == shouldLight; }, 2s));
+    }
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
+}

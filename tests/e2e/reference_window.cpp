@@ -39,6 +39,8 @@ ReferenceWindow::ReferenceWindow() {
 ReferenceWindow::~ReferenceWindow() = default;
 
 QImage ReferenceWindow::Drawn(const Dw6000Patch& patch) {
+    // A patch that came: the labels' look once one has.
+    window->ShowNoPatchYet(false);
     for (int row = 0; row < kParamCount; ++row) {
         window->params[row].SetFromDumpByte(patch[kParamRows[row].dumpIndex]);
         const Dw6000Field& field = Dw6000Fields()[row];
@@ -59,6 +61,13 @@ std::vector<std::string> ReferenceWindow::LabelsDiffering(const QImage& capture,
             differing.push_back(param.label->objectName().toStdString());
     }
     return differing;
+}
+
+QRect ReferenceWindow::Place(const QString& objectName) const {
+    const auto* control = window->findChild<QWidget*>(objectName);
+    if (control == nullptr)
+        return {};
+    return {control->mapTo(window.get(), QPoint(0, 0)), control->size()};
 }
 
 std::vector<std::string> LabelsNotShowing(ShownEditor& shown, ReferenceWindow& reference,

@@ -29,6 +29,8 @@ public:
     QImage Drawn(const Dw6000Patch& patch);
     // The names of the value labels whose surroundings differ between capture and drawn.
     std::vector<std::string> LabelsDiffering(const QImage& capture, const QImage& drawn) const;
+    // Where the named control lies within the window.
+    QRect Place(const QString& objectName) const;
 
 private:
     TempFolder folder;

@@ -4,6 +4,8 @@
 
 #include <QProcessEnvironment>
 
+#include <cstdlib>
+
 XDisplay::XDisplay() {
     // -displayfd: the server takes the first free number and writes it on standard
     // output once it takes clients.
@@ -65,8 +67,11 @@ std::optional<QByteArray> ShownEditor::Run(const QString& program, const QString
 
 // Waits until the window is shown.
 QString ShownEditor::WindowId() const {
+    if (!mainWindow.isEmpty())
+        return mainWindow;
     const auto ids = Run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "^Quorvin$"});
-    return ids ? QString::fromLatin1(ids->split('\n').front().trimmed()) : QString();
+    mainWindow = ids ? QString::fromLatin1(ids->split('\n').front().trimmed()) : QString();
+    return mainWindow;
 }
 
 bool ShownEditor::DialogShown() {
@@ -87,6 +92,57 @@ bool ShownEditor::Click(int x, int y) {
     const QString window = WindowId();
     return !window.isEmpty() && Run("xdotool", {"mousemove", "--window", window, QString::number(x),
                                                 QString::number(y), "click", "1"});
+}
+
+bool ShownEditor::Key(const QString& keys) {
+    const QString window = WindowId();
+    return !window.isEmpty() &&
+           Run("xdotool", {"windowfocus", "--sync", window, "key", "--clearmodifiers", keys});
+}
+
+bool ShownEditor::Wheel(int x, int y, int notches) {
+    const QString window = WindowId();
+    // X reports a wheel notch as a click of button 4 (up) or 5 (down).
+    return !window.isEmpty() &&
+           Run("xdotool", {"mousemove", "--window", window, QString::number(x), QString::number(y),
+                           "click", "--repeat", QString::number(std::abs(notches)), "--delay", "10",
+                           notches > 0 ? "4" : "5"});
+}
+
+bool ShownEditor::Drag(QPoint from, QPoint to) {
+    const QString window = WindowId();
+    if (window.isEmpty())
+        return false;
+    QStringList args = {
+        "mousemove", "--window", window, QString::number(from.x()), QString::number(from.y()),
+        "mousedown", "1"};
+    constexpr int kSteps = 5;
+    for (int k = 1; k <= kSteps; ++k) {
+        const QPoint p = from + (to - from) * k / kSteps;
+        args << "sleep"
+             << "0.02"
+             << "mousemove"
+             << "--window" << window << QString::number(p.x()) << QString::number(p.y());
+    }
+    args << "sleep"
+         << "0.05"
+         << "mouseup"
+         << "1";
+    return bool(Run("xdotool", args));
+}
+
+bool ShownEditor::KeysTo(const QString& title, const QStringList& keys) {
+    const QString main = WindowId();
+    QString dialog;
+    WaitUntil([&] {
+        const auto ids = Run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+        for (const QByteArray& id : ids ? ids->split('\n') : QList<QByteArray>())
+            if (!id.trimmed().isEmpty() && QString::fromLatin1(id.trimmed()) != main)
+                dialog = QString::fromLatin1(id.trimmed());
+        return !dialog.isEmpty();
+    });
+    return !dialog.isEmpty() && Run("xdotool", {"windowfocus", "--sync", dialog}) &&
+           Run("xdotool", QStringList{"key", "--delay", "50"} + keys);
 }
 
 QImage ShownEditor::Capture() {

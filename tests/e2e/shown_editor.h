@@ -3,6 +3,7 @@
 // as a user would: Xvfb picks a free display number, and xdotool moves the pointer and
 // clicks within the window. Both are stopped by their destructors.
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -47,6 +48,17 @@ public:
     // A left click at (x, y) of the editor's window, once the window is shown. False
     // when the window does not appear or xdotool fails.
     bool Click(int x, int y);
+    // Keys typed into the editor's window, in xdotool's words ("ctrl+z"), once the window
+    // is shown and has the keyboard. False when the window does not appear or xdotool
+    // fails.
+    bool Key(const QString& keys);
+    // Turns the mouse wheel over (x, y): notches up when positive, down when negative.
+    bool Wheel(int x, int y, int notches);
+    // Presses the left button at from, moves to `to` in a few steps and releases it there.
+    bool Drag(QPoint from, QPoint to);
+    // Keys pressed in a dialog of the editor's, once a window of that title other than
+    // the main window shows: xdotool key names, such as "Return", "2" or "y".
+    bool KeysTo(const QString& title, const QStringList& keys);
     // The editor's window as it shows now; a null image when it cannot be taken.
     QImage Capture();
     // Sends SIGTERM and waits for the end; the exit code, or -1 when it had to be killed.
@@ -60,6 +72,7 @@ private:
     QString WindowId() const;
 
     QString display;
+    mutable QString mainWindow;
     QProcess editor;
     bool started = false;
     std::string output;

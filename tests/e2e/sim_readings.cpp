@@ -1,16 +1,36 @@
 #include "sim_readings.h"
 
+#include "sim/dw6000_sim.h"
 #include "synth/param_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 Dw6000Patch PatchShown(const ControlChanges& controls) {
     Dw6000Patch patch{};
     for (int row = 0; row < kParamCount; ++row)
         patch[kParamRows[row].dumpIndex] |= uint8_t(controls[row].second << kParamRows[row].shift);
+    return patch;
+}
+
+std::optional<Dw6000Patch> SynthProgram(SimProcess& sim, int program) {
+    const std::string number = Dw6000ProgramName(program);
+    sim.WriteLine("memory " + number);
+    const std::string prefix = "DW-6000: program " + number + " in memory:";
+    const auto lines = sim.ReadUntil(prefix);
+    if (!lines)
+        return std::nullopt;
+    std::istringstream bytes(lines->back().substr(prefix.size()));
+    Dw6000Patch patch{};
+    for (uint8_t& byte : patch) {
+        unsigned value = 0;
+        if (!(bytes >> std::hex >> value))
+            return std::nullopt;
+        byte = uint8_t(value);
+    }
     return patch;
 }
 
@@ -66,4 +86,28 @@ std::optional<std::map<int, int>> ControllerValues(SimProcess& sim) {
             values[controller] = value;
     }
     return values;
+}
+
+std::vector<std::string> LinesUntil(SimProcess& sim,
+                                    const std::function<bool(const std::string&)>& done,
+                                    std::chrono::milliseconds quiet) {
+    std::vector<std::string> lines;
+    while (const auto line = sim.ReadUntil("", quiet)) {
+        lines.push_back(line->back());
+        if (done(lines.back()))
+            break;
+    }
+    return lines;
+}
+
+bool ReachedController(const std::string& line) {
+    return line.rfind("BCR2000: ", 0) == 0 && (line.find(" \u2190 ") != std::string::npos ||
+                                               line.find(": no control") != std::string::npos);
+}
+
+void AwaitStartUp(SimProcess& sim) {
+    int controls = 0;
+    LinesUntil(sim, [&](const std::string& line) {
+        return ReachedController(line) && ++controls == kParamCount;
+    });
 }

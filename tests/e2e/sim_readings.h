@@ -4,8 +4,11 @@
 #include "sim/dw6000_patch.h"
 #include "support/sim_process.h"
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,22 @@ Dw6000Patch PatchShown(const ControlChanges& controls);
 // The synthesizer's edit buffer as "show dw" prints it, field by field, back in bytes.
 std::optional<Dw6000Patch> SynthEditBuffer(SimProcess& sim);
 
+// A program 0-63 of the synthesizer's memory, as its "memory" command prints it.
+std::optional<Dw6000Patch> SynthProgram(SimProcess& sim, int program);
+
 // Controller number to value of every programmed control of the shipped set-up file,
 // as "show bcr" prints them (the Randomise button, $button 48, comes last).
 std::optional<std::map<int, int>> ControllerValues(SimProcess& sim);
+
+// Lines from the simulator, one at a time, until done holds for one of them or none
+// comes for `quiet`.
+std::vector<std::string> LinesUntil(SimProcess& sim,
+                                    const std::function<bool(const std::string&)>& done,
+                                    std::chrono::milliseconds quiet = std::chrono::seconds(3));
+
+// A control change the controller received ("BCR2000: encoder 33 ← 40", or one that
+// matched no control).
+bool ReachedController(const std::string& line);
+
+// Waits for the 35 control changes the editor sends once the patch came at start-up.
+void AwaitStartUp(SimProcess& sim);

@@ -116,6 +116,34 @@ TEST_F(QuorvinSimOnJack, RefusesASetupFileTheControllerDoesNotTake) {
     std::remove(path.c_str());
 }
 
+TEST_F(QuorvinSimOnJack, TheControllerAnswersLateAndRefusesTheChosenLineWhenAsked) {
+    SimProcess sim({"--api", "jack", "--name", name, "--bcr-slow", "300", "--bcr-refuse", "2:11"});
+    ASSERT_TRUE(sim.ReadUntil("ready")) << "quorvin-sim did not start";
+    RtMidiOut toController(RtMidi::UNIX_JACK, name + "x-to-bcr");
+    RtMidiIn fromController(RtMidi::UNIX_JACK, name + "x-from-bcr");
+    fromController.ignoreTypes(false, true, true);
+    toController.openPort(PortNamed(toController, name + "-bcr-in:BCR2000 in"));
+    fromController.openPort(PortNamed(fromController, name + "-bcr-out:BCR2000 out"));
+
+    const std::vector<std::vector<unsigned char>> lines = {
+        {0xF0, 0x00, 0x20, 0x32, 0x7F, 0x15, 0x20, 0x00, 0x00, '$', 'r', 'e', 'v', ' ', 'R', '1',
+         0xF7},
+        {0xF0, 0x00, 0x20, 0x32, 0x7F, 0x15, 0x20, 0x00, 0x01, '$', 'p', 'r', 'e', 's', 'e', 't',
+         0xF7}};
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const auto sent = Clock::now();
+        toController.sendMessage(&lines[k]);
+        const std::vector<unsigned char> answer = NextMessage(fromController);
+        EXPECT_GE(Clock::now() - sent, std::chrono::milliseconds(300)) << "line " << k + 1;
+        // The second line is taken but answered with "value out of range".
+        EXPECT_EQ(answer,
+                  (std::vector<unsigned char>{0xF0, 0x00, 0x20, 0x32, 0x00, 0x15, 0x21, 0x00,
+                                              uint8_t(k), uint8_t(k == 1 ? 11 : 0), 0xF7}));
+    }
+    sim.CloseInput();
+    EXPECT_EQ(sim.WaitExit(), 0);
+}
+
 TEST_F(QuorvinSimOnJack, StopsCleanlyOnSigterm) {
     SimProcess sim({"--api", "jack", "--name", name, "--no-input"});
     ASSERT_TRUE(sim.ReadUntil("ready"));

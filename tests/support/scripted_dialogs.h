@@ -6,9 +6,10 @@
 #include <QString>
 
 #include <deque>
+#include <optional>
 #include <vector>
 
-enum class ShownKind { MessageDialog, PlainMessage, ErrorBox };
+enum class ShownKind { MessageDialog, PlainMessage, ErrorBox, OpenFile, SaveFile, NumberPrompt };
 
 struct ShownDialog {
     ShownKind kind;
@@ -22,6 +23,9 @@ public:
     std::vector<ShownDialog> shown;
     std::deque<DialogAnswer> answers;
     DialogAnswer defaultAnswer = DialogAnswer::No;
+    // Answers to file dialogs and number prompts, in order; cancelled when none is left.
+    std::deque<QString> fileNames;
+    std::deque<std::optional<int>> numbers;
 
     DialogAnswer MessageDlg(const QString& text, DialogType type, DialogButtons buttons) override {
         shown.push_back({ShownKind::MessageDialog, type, buttons, text});
@@ -40,8 +44,44 @@ public:
         shown.push_back({ShownKind::ErrorBox, DialogType::Error, DialogButtons::Ok, message});
     }
 
+    QString OpenFileName(const QString& caption, const QString&) override {
+        return NextFileName(ShownKind::OpenFile, caption);
+    }
+    QString SaveFileName(const QString& caption, const QString&, const QString&) override {
+        return NextFileName(ShownKind::SaveFile, caption);
+    }
+    std::optional<int> AskNumber(const QString& text, int, int) override {
+        shown.push_back({ShownKind::NumberPrompt, DialogType::Warning, DialogButtons::Ok, text});
+        if (numbers.empty())
+            return std::nullopt;
+        const std::optional<int> number = numbers.front();
+        numbers.pop_front();
+        return number;
+    }
+
     void Clear() {
         shown.clear();
         answers.clear();
+        fileNames.clear();
+        numbers.clear();
+    }
+
+    // The texts shown so far, of one kind.
+    std::vector<QString> Texts(ShownKind kind) const {
+        std::vector<QString> texts;
+        for (const ShownDialog& dialog : shown)
+            if (dialog.kind == kind)
+                texts.push_back(dialog.text);
+        return texts;
+    }
+
+private:
+    QString NextFileName(ShownKind kind, const QString& caption) {
+        shown.push_back({kind, DialogType::Warning, DialogButtons::Ok, caption});
+        if (fileNames.empty())
+            return {};
+        const QString name = fileNames.front();
+        fileNames.pop_front();
+        return name;
     }
 };

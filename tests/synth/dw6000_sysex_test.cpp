@@ -84,6 +84,44 @@ TEST(Dw6000Sysex, DecodableRowsFollowTheBlockLength) {
         EXPECT_EQ(DecodableRows(c.size), c.rows) << c.size << " bytes";
 }
 
+// The closing F7 is never patch data: a dump cut short decodes only the bytes before it.
+TEST(Dw6000Sysex, DecodeStopsAtTheClosingF7) {
+    const auto block = [](std::size_t patchBytes, bool f7, std::size_t extra = 0) {
+        Bytes bytes{0xF0, 0x42, 0x30, 0x04, 0x40};
+        for (std::size_t i = 0; i < patchBytes; ++i)
+            bytes.push_back(static_cast<uint8_t>(i + 1));
+        if (f7)
+            bytes.push_back(0xF7);
+        bytes.resize(bytes.size() + extra, 0x55);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        Bytes block;
+        int rows;
+    };
+    const Case cases[] = {
+        {"whole dump", block(26, true), 35},
+        {"whole dump, no F7", block(26, false), 35},
+        {"whole dump, bytes after the F7", block(26, true, 12), 35},
+        {"24 patch bytes then F7", block(24, true), 31},
+        {"25 patch bytes, no F7", block(25, false), 33},
+        {"25 patch bytes then F7", block(25, true), 33},
+        {"header then F7", block(0, true), 0},
+        {"header alone", block(0, false), 0},
+        {"F7 early, more after it", block(3, true, 30), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DecodedPatch patch = DecodeDump(c.block);
+        EXPECT_EQ(patch.rows, c.rows);
+        // Patch byte k holds k + 1: every row decoded took its own byte, none the F7.
+        for (int row = 0; row < patch.rows; ++row)
+            EXPECT_EQ(patch.values[row], (kParamRows[row].dumpIndex + 1) & kParamRows[row].mask)
+                << "row " << row;
+    }
+}
+
 TEST(Dw6000Sysex, NoMoreThanTheBufferIsKept) {
     EXPECT_EQ(KeptSysexSize(0), 0u);
     EXPECT_EQ(KeptSysexSize(32), 32u);

@@ -1,0 +1,51 @@
+#pragma once
+// The set-up file's send checked line by line: each BCL line goes out once the controller
+// has answered the one before with no error, and the send stops at a refusal or at a line
+// left unanswered. A state machine driven by the controller's answers and by a timeout
+// the caller keeps; pure, free of Qt and of the ports.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// How long the controller has to answer one line. It answers within milliseconds; a
+// second leaves room for a busy MIDI system and still stops a send to a controller that
+// is not there well before the user wonders.
+inline constexpr int kBclAnswerTimeoutMs = 1000;
+
+// What the controller's error code means: "value out of range" for 11.
+std::string BclErrorMeaning(int code);
+
+struct CheckedSendStep {
+    enum State { Waiting, Done, Failed };
+    std::vector<std::size_t> send; // messages to send now, in order
+    State state = Waiting;         // after sending them
+    std::string text;              // Done and Failed: what to tell the user
+
+    bool operator==(const CheckedSendStep&) const = default;
+};
+
+class CheckedSetupSend {
+public:
+    // The file's messages in sending order. A message that is no BCL line gets no answer
+    // and goes out with the line after it.
+    explicit CheckedSetupSend(std::vector<std::vector<uint8_t>> messages);
+
+    CheckedSendStep Start();
+    // A message from the controller. Anything but the answer to the line sent last (other
+    // SysEx, control changes, a late answer to an earlier line) leaves it waiting.
+    CheckedSendStep Received(std::span<const uint8_t> message);
+    // No answer came within the timeout of the last line sent.
+    CheckedSendStep TimedOut();
+
+private:
+    CheckedSendStep SendOn();
+    std::string Quoted(std::size_t message) const;
+
+    std::vector<std::vector<uint8_t>> messages;
+    std::size_t next = 0;    // first message not sent yet
+    std::size_t waiting = 0; // the line whose answer is awaited
+    int bclLines = 0;        // BCL lines taken so far
+    CheckedSendStep::State state = CheckedSendStep::Waiting;
+};

@@ -1,0 +1,103 @@
+#include "controller/setup_file_send.h"
+
+#include "midi/midi_output.h"
+#include "platform/shell/dialogs.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace {
+
+// Room of the working buffer each message is copied into; a longer message gets a
+// buffer of its own size.
+constexpr std::size_t kMessageBufferRoom = 1001;
+
+} // namespace
+
+// The busy cursor while the send runs, restored however it ends.
+class TSetupFileSend::BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+TSetupFileSend::TSetupFileSend(Dialogs& dialogs_, QObject* parent)
+    : QObject(parent), dialogs(dialogs_) {
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, this, [this] { Step(); });
+    messageBuffer.reserve(kMessageBufferRoom);
+}
+
+TSetupFileSend::~TSetupFileSend() = default;
+
+void TSetupFileSend::Start(TMidiOutput& port_, const std::vector<uint8_t>& file,
+                           std::vector<SetupMessage> messages_) {
+    port = &port_;
+    bytes = file;
+    messages = std::move(messages_);
+    sent = 0;
+    due = std::chrono::steady_clock::now();
+    busy = std::make_unique<BusyCursor>();
+    Step();
+}
+
+// A timer may fire a little early: the rest of the pause is waited for before anything
+// goes out.
+void TSetupFileSend::Step() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < due) {
+        timer.start(std::chrono::ceil<std::chrono::milliseconds>(due - now));
+        return;
+    }
+    if (sent == messages.size()) {
+        End();
+        return;
+    }
+    if (port->PortState() == mosClosed) {
+        const std::size_t total = messages.size();
+        End();
+        dialogs.MessageDlg(QStringLiteral("The controller output closed during the send of the "
+                                          "set-up file: %1 of its %2 messages were sent.")
+                               .arg(sent)
+                               .arg(total),
+                           DialogType::Warning, DialogButtons::Ok);
+        return;
+    }
+    try {
+        SendNext();
+    } catch (...) {
+        End();
+        ShowException(dialogs, std::current_exception());
+        return;
+    }
+    if (OnProgress)
+        OnProgress(sent, messages.size());
+    timer.start(kPauseAfterMessage);
+}
+
+void TSetupFileSend::SendNext() {
+    const SetupMessage& message = messages[sent];
+    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(message.position);
+    messageBuffer.assign(first, first + static_cast<std::ptrdiff_t>(message.length));
+    port->PutLong(messageBuffer.data(), static_cast<uint16_t>(messageBuffer.size()));
+    ++sent;
+    due = std::chrono::steady_clock::now() + kPauseAfterMessage;
+}
+
+// What OnEnded raises reaches the error box here: the timer's signal is not to be
+// unwound through.
+void TSetupFileSend::End() {
+    timer.stop();
+    port = nullptr;
+    busy.reset();
+    if (!OnEnded)
+        return;
+    try {
+        OnEnded();
+    } catch (...) {
+        ShowException(dialogs, std::current_exception());
+    }
+}

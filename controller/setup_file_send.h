@@ -1,0 +1,60 @@
+#pragma once
+// The set-up file sent to the controller one message at a time, paced by a single-shot
+// timer rather than by sleeping: the window goes on repainting and handling input while
+// the controller takes the file, and a click that comes meanwhile finds the send running
+// instead of waiting to start a second one.
+#include "controller/setup_file_split.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Dialogs;
+class TMidiOutput;
+
+class TSetupFileSend : public QObject {
+public:
+    // The controller takes a message only after the one before it is done with: no
+    // message goes out sooner than this after the one before, nor does the send end
+    // sooner after the last.
+    static constexpr std::chrono::milliseconds kPauseAfterMessage{10};
+
+    TSetupFileSend(Dialogs& dialogs, QObject* parent);
+    ~TSetupFileSend() override;
+
+    bool Running() const { return port != nullptr; }
+
+    // Sends the messages of file through port, the first one now; the cursor is busy
+    // until the send ends. A port that closes stops the send with a warning, a port that
+    // fails stops it with the error.
+    void Start(TMidiOutput& port, const std::vector<uint8_t>& file,
+               std::vector<SetupMessage> messages);
+
+    // After each message: how many went out, of how many.
+    std::function<void(std::size_t sent, std::size_t total)> OnProgress;
+    // Once the send has ended, however it ended; not when the sender is destroyed.
+    std::function<void()> OnEnded;
+
+private:
+    class BusyCursor;
+
+    void Step();
+    void SendNext();
+    void End();
+
+    Dialogs& dialogs;
+    QTimer timer;
+    TMidiOutput* port = nullptr;
+    std::vector<uint8_t> bytes;
+    std::vector<SetupMessage> messages;
+    std::size_t sent = 0;
+    std::chrono::steady_clock::time_point due;
+    std::vector<uint8_t> messageBuffer;
+    std::unique_ptr<BusyCursor> busy;
+};

@@ -1,0 +1,180 @@
+#include "history/history_controls.h"
+
+#include "app/tf_midi.h"
+#include "controller/controller_input_match.h"
+#include "midi/midi_output.h"
+#include "platform/shell/dialogs.h"
+#include "synth/graphs_hidden.h"
+#include "widgets/wallpaper.h"
+
+#include <QKeySequence>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QShortcut>
+
+#include <array>
+#include <chrono>
+
+namespace {
+
+// The captions sit under the lower button row's columns 5 to 7, on the line of
+// "Randomise" (column 8). Column k's centre is 85 + 84.4 k pixels from the panel's left.
+constexpr int kUndoColumn = 4;
+constexpr int kRedoColumn = 5;
+constexpr int kCompareColumn = 6;
+constexpr int kCaptionTop = 244;
+
+int ColumnCentre(int column) {
+    return 85 + column * 844 / 10;
+}
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+const QString kCompareTip =
+    QStringLiteral("Compare with the patch last fetched from the DW-6000 or auditioned (Ctrl+B)");
+const QString kComparingTip = QStringLiteral(
+    "Comparing: the DW-6000 plays the reference patch; click or press Ctrl+B to go back to "
+    "your edit");
+
+} // namespace
+
+THistoryControls::THistoryControls(TfMidi& window_, Dialogs& dialogs_, Clock clock_)
+    : QObject(&window_), window(window_), dialogs(dialogs_),
+      clock(clock_ ? std::move(clock_) : Clock(SteadyMs)), model(RowsPatch()) {
+    lUndo = NewCaption("lUndo", QStringLiteral("Undo"), kUndoColumn);
+    lUndo->setToolTip(QStringLiteral("Undo the last change of the patch (Ctrl+Z)"));
+    lRedo = NewCaption("lRedo", QStringLiteral("Redo"), kRedoColumn);
+    lRedo->setToolTip(QStringLiteral("Redo the change undone last (Ctrl+Shift+Z or Ctrl+Y)"));
+    lCompare = NewCaption("lCompare", QStringLiteral("Compare"), kCompareColumn);
+    lCompare->setToolTip(kCompareTip);
+
+    const std::array<std::pair<QKeySequence, std::function<void()>>, 4> keys{{
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { Undo(); }},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { Redo(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), [this] { Redo(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_B), [this] { ToggleCompare(); }},
+    }};
+    for (const auto& [key, action] : keys) {
+        auto* shortcut = new QShortcut(key, &window);
+        connect(shortcut, &QShortcut::activated, this, Guarded(dialogs, action));
+    }
+}
+
+QLabel* THistoryControls::NewCaption(const char* name, const QString& text, int column) {
+    // Drawn as "Randomise" is: its face and colours.
+    auto* label = new QLabel(text, window.Wallpaper1);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(window.Label17->font());
+    label->setPalette(window.Label17->palette());
+    label->setAutoFillBackground(true);
+    label->setAccessibleName(text);
+    label->adjustSize();
+    label->move(ColumnCentre(column) - label->width() / 2, kCaptionTop);
+    label->installEventFilter(this);
+    return label;
+}
+
+// A left button released over a caption is its click, as for "Randomise".
+bool THistoryControls::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonRelease)
+        return QObject::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const auto* label = static_cast<QLabel*>(watched);
+    if (mouse->button() != Qt::LeftButton || !label->rect().contains(mouse->position().toPoint()))
+        return QObject::eventFilter(watched, event);
+    Guarded(dialogs, [this, label] {
+        if (label == lUndo)
+            Undo();
+        else if (label == lRedo)
+            Redo();
+        else
+            ToggleCompare();
+    })();
+    return true;
+}
+
+PatchBytes THistoryControls::RowsPatch() const {
+    std::array<int32_t, kParamCount> values{};
+    for (int row = 0; row < kParamCount; ++row)
+        values[row] = window.params[row].value;
+    return PatchOfValues(values);
+}
+
+void THistoryControls::RowEdited(int row) {
+    model.RowEdited(row, RowsPatch(), clock());
+    ShowComparing();
+}
+
+void THistoryControls::PatchArrived(PatchSource source) {
+    model.PatchArrived(source, RowsPatch());
+    ShowComparing();
+}
+
+void THistoryControls::Undo() {
+    if (const auto patch = model.Undo())
+        Show(*patch, RestoreBy::Changes);
+    ShowComparing();
+}
+
+void THistoryControls::Redo() {
+    if (const auto patch = model.Redo())
+        Show(*patch, RestoreBy::Changes);
+    ShowComparing();
+}
+
+void THistoryControls::SetComparing(bool on) {
+    // The controller's button latched on the press: it shows what was asked for.
+    buttonLit = on;
+    if (const auto patch = model.SetComparing(on))
+        Show(*patch, RestoreBy::Dump);
+    ShowComparing();
+}
+
+void THistoryControls::ToggleCompare() {
+    if (const auto patch = model.SetComparing(!model.Comparing()))
+        Show(*patch, RestoreBy::Dump);
+    ShowComparing();
+}
+
+void THistoryControls::Show(const PatchBytes& patch, RestoreBy by) {
+    const PatchBytes from = RowsPatch();
+    const RestoreMessages messages = MessagesForRestore(from, patch, by);
+    // The sound first: the synthesizer is what the user listens to.
+    if (window.MidiPCToSynth->PortState() != mosClosed)
+        for (const std::vector<uint8_t>& message : messages.synth)
+            window.MidiPCToSynth->PutLong(message.data(), static_cast<uint16_t>(message.size()));
+    const GraphsHidden hidden(window);
+    for (int row = 0; row < kParamCount; ++row) {
+        if (RowValue(from, row) == RowValue(patch, row))
+            continue;
+        window.params[row].SetFromDumpByte(patch[kParamRows[row].dumpIndex]);
+        // Its 1 ms pause spaces the control changes, as a decode's are.
+        window.UpdateParamDisplay(row);
+        window.SendParamToBcr(row);
+    }
+}
+
+void THistoryControls::ShowComparing() {
+    const bool comparing = model.Comparing();
+    // Called after every edit: the caption is touched only when the state changes.
+    if (comparing != captionComparing) {
+        QPalette palette = window.Label17->palette();
+        if (comparing) {
+            palette.setColor(QPalette::Window, QColor(192, 0, 0));
+            palette.setColor(QPalette::WindowText, Qt::white);
+        }
+        lCompare->setPalette(palette);
+        lCompare->setToolTip(comparing ? kComparingTip : kCompareTip);
+        lCompare->setAccessibleDescription(comparing ? QStringLiteral("comparing") : QString());
+        captionComparing = comparing;
+    }
+    if (buttonLit != comparing && window.MidiPCtoBC->PortState() != mosClosed) {
+        window.MidiPCtoBC->PutShort(0xB0, kCompareController, comparing ? kButtonOnValue : 0);
+        buttonLit = comparing;
+    }
+}

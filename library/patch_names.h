@@ -1,0 +1,43 @@
+#pragma once
+// Names in the library: a patch named N is the file "N.syx"; a bank of 64 is 64 patches
+// sharing a name and ending in the synthesizer's program numbers 11-88. Pure, free of Qt;
+// names are UTF-8.
+#include <cstddef>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr int kProgramCount = 64;
+
+// Longest name in bytes: the file name, with ".syx" and the temporary suffix it is first
+// written under, stays within the 255 bytes a Linux file name may have.
+inline constexpr std::size_t kMaxPatchNameBytes = 200;
+
+enum class NameFault { None, Empty, Slash, OnlyDots, TooLong, ControlCharacter };
+
+// Why a name cannot be a patch's file name, or None.
+NameFault CheckPatchName(std::string_view name);
+// The message the user sees for a fault.
+std::string NameFaultText(NameFault fault);
+
+std::string PatchFileName(std::string_view name);
+// The patch name of a library file: its name without ".syx" (any case); none for other
+// files and for hidden ones (a leading dot).
+std::optional<std::string> PatchNameOfFile(std::string_view fileName);
+
+// The synthesizer's own number of program 0-63: 0 is "11", 7 "18", 8 "21", 63 "88".
+std::string ProgramNumber(int program);
+// The program 0-63 of a number "11"-"88", none for any other text.
+std::optional<int> ProgramOfNumber(std::string_view number);
+
+// The names of count patches read from one file named base: a bank of 64 is named by
+// program number, any other count 1, 2, ...
+std::vector<std::string> ImportedPatchNames(std::string_view base, std::size_t count);
+
+// "DW-6000 backup YYYY-MM-DD HH-MM", with " partial" for one that did not finish.
+std::string BackupBankName(const std::tm& time, bool partial);
+
+// The bank a patch name belongs to (the name before " 11"..." 88"), or none.
+std::optional<std::string> BankOfPatch(std::string_view name);

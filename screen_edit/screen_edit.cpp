@@ -1,0 +1,244 @@
+#include "screen_edit/screen_edit.h"
+
+#include "app/tf_midi.h"
+#include "platform/shell/dialogs.h"
+#include "screen_edit/envelope_edit.h"
+#include "widgets/mbadsr2.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace {
+
+constexpr int kWheelStep = 120; // one notch of a mouse wheel, in eighths of a degree
+
+QString RangeText(const CcParam& param) {
+    if (param.valueNames.isEmpty())
+        return QStringLiteral("0 to %1").arg(param.maxValue);
+    return param.valueNames.mid(0, param.maxValue + 1).join(QStringLiteral(", "));
+}
+
+// A small editor over a value label: a list of the value names for a named row, a number
+// field otherwise. A chosen name commits, and so does Enter or leaving the number field;
+// Escape, or a click elsewhere while the list is open, leaves the value as it was.
+class ValueEditor : public QWidget {
+public:
+    ValueEditor(QLabel& label, const CcParam& param, const QString& caption, int32_t current,
+                std::function<void(int32_t)> commit_)
+        : QWidget(label.parentWidget()), commit(std::move(commit_)) {
+        setObjectName(QStringLiteral("ValueEditor"));
+        QWidget* field = nullptr;
+        if (param.valueNames.isEmpty()) {
+            auto* number = new QSpinBox(this);
+            number->setRange(0, param.maxValue);
+            number->setValue(current);
+            number->selectAll();
+            connect(number, &QSpinBox::editingFinished, this,
+                    [this, number] { Finish(number->value()); });
+            field = number;
+        } else {
+            auto* names = new QComboBox(this);
+            names->addItems(param.valueNames.mid(0, param.maxValue + 1));
+            names->setCurrentIndex(current);
+            connect(names, &QComboBox::activated, this, [this](int index) { Finish(index); });
+            field = names;
+        }
+        field->setObjectName(QStringLiteral("ValueField"));
+        field->setAccessibleName(caption);
+        field->installEventFilter(this);
+        field->adjustSize();
+        resize(field->size());
+        move(label.x(), label.y());
+        show();
+        raise();
+        field->setFocus(Qt::OtherFocusReason);
+        if (auto* names = qobject_cast<QComboBox*>(field))
+            QTimer::singleShot(0, names, &QComboBox::showPopup);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            Close();
+            return true;
+        }
+        // A click or a tab elsewhere leaves the list; its own popup, or the window losing
+        // the activation, does not.
+        if (event->type() == QEvent::FocusOut && qobject_cast<QComboBox*>(watched) != nullptr) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+                reason == Qt::BacktabFocusReason)
+                Close();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    void Finish(int32_t value) {
+        if (done)
+            return;
+        done = true;
+        commit(value);
+        Close();
+    }
+    void Close() {
+        done = true;
+        hide();
+        deleteLater();
+    }
+
+    std::function<void(int32_t)> commit;
+    bool done = false;
+};
+
+} // namespace
+
+TScreenEdit::TScreenEdit(TfMidi& window_, Dialogs& dialogs_) : window(window_), dialogs(dialogs_) {
+    pending.fill(kNone);
+    for (int32_t row = 0; row < kParamCount; ++row) {
+        const CcParam& param = window.params[row];
+        const QString caption = QString::fromLatin1(kParamRows[row].caption);
+        QLabel& label = *param.label;
+        label.setCursor(Qt::PointingHandCursor);
+        label.setToolTip(QStringLiteral("%1: %2\nWheel or drag up and down to change it, "
+                                        "double-click to set it")
+                             .arg(caption, RangeText(param)));
+        label.setAccessibleName(caption);
+        label.setAccessibleDescription(RangeText(param));
+        label.installEventFilter(this);
+    }
+    window.VCFadsr->setAccessibleName(QStringLiteral("VCF envelope"));
+    window.VCAadsr->setAccessibleName(QStringLiteral("VCA envelope"));
+    window.VCFadsr->OnChange = [this](QObject*) { GraphChanged(*this->window.VCFadsr, true); };
+    window.VCAadsr->OnChange = [this](QObject*) { GraphChanged(*this->window.VCAadsr, false); };
+}
+
+TScreenEdit::~TScreenEdit() = default;
+
+int32_t TScreenEdit::RowOf(const QObject* label) const {
+    const auto& params = window.params;
+    const auto found = std::find_if(params.begin(), params.end(),
+                                    [label](const CcParam& param) { return param.label == label; });
+    return found == params.end() ? kNone : static_cast<int32_t>(found - params.begin());
+}
+
+int32_t TScreenEdit::Upcoming(int32_t row) const {
+    return pending[row] != kNone ? pending[row] : window.params[row].PlainValue();
+}
+
+void TScreenEdit::Request(int32_t row, int32_t value) {
+    pending[row] = std::clamp(value, 0, window.params[row].maxValue);
+    if (flushQueued)
+        return;
+    flushQueued = true;
+    QMetaObject::invokeMethod(this, Guarded(dialogs, [this] { Flush(); }), Qt::QueuedConnection);
+}
+
+void TScreenEdit::Flush() {
+    flushQueued = false;
+    // Taken out first: an edit that fails leaves none of its followers waiting for a
+    // flush that is no longer queued.
+    const auto edits = pending;
+    pending.fill(kNone);
+    for (int32_t row = 0; row < kParamCount; ++row)
+        if (edits[row] != kNone)
+            window.EditRowFromScreen(row, edits[row]);
+}
+
+bool TScreenEdit::eventFilter(QObject* watched, QEvent* event) {
+    const int32_t row = RowOf(watched);
+    if (row == kNone)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Wheel:
+        Wheel(row, static_cast<QWheelEvent*>(event)->angleDelta().y());
+        return true;
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        // Screen coordinates: the label resizes with its text while it is dragged.
+        drag = {row, qRound(mouse->globalPosition().y()), Upcoming(row)};
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (drag.row != row || !(mouse->buttons() & Qt::LeftButton))
+            break;
+        const int steps = (drag.startY - qRound(mouse->globalPosition().y())) / kPixelsPerStep;
+        const int32_t target = std::clamp(drag.startValue + steps, 0, window.params[row].maxValue);
+        if (target != Upcoming(row))
+            Request(row, target);
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            drag = {};
+            // Opened once the double-click's button is up: a list opened before would
+            // take that release as the choice of the name under the pointer.
+            if (std::exchange(editorAsked, false))
+                OpenEditor(row);
+        }
+        return true;
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            editorAsked = true;
+        return true;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TScreenEdit::Wheel(int32_t row, int angleDelta) {
+    // A touchpad sends a notch in several smaller parts.
+    wheelRest[row] += angleDelta;
+    const int steps = wheelRest[row] / kWheelStep;
+    wheelRest[row] -= steps * kWheelStep;
+    if (steps != 0)
+        Request(row, Upcoming(row) + steps);
+}
+
+void TScreenEdit::OpenEditor(int32_t row) {
+    if (editor)
+        editor->deleteLater();
+    const CcParam& param = window.params[row];
+    editor = new ValueEditor(*param.label, param, QString::fromLatin1(kParamRows[row].caption),
+                             Upcoming(row), [this, row](int32_t value) { Request(row, value); });
+}
+
+void TScreenEdit::GraphChanged(Tmbadsr2& graph, bool vcf) {
+    std::array<int, 8> values{};
+    for (int index = 0; index < 8; ++index)
+        values[index] = graph.GetValue(index);
+    const EnvelopeRowValues dragged = RowsFromGraph(values);
+    const auto rows = EnvelopeRows(vcf ? EnvelopeGraph::Vcf : EnvelopeGraph::Vca);
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        if (dragged[k] != Upcoming(rows[k]))
+            Request(rows[k], dragged[k]);
+    ShowEnvelope(graph, vcf);
+}
+
+// The graph shows what its rows will hold: a marker dragged past the rows' range, or a
+// level no row drives (the peak, the start and end), goes back to where the rows put it.
+void TScreenEdit::ShowEnvelope(Tmbadsr2& graph, bool vcf) {
+    const auto rows = EnvelopeRows(vcf ? EnvelopeGraph::Vcf : EnvelopeGraph::Vca);
+    EnvelopeRowValues values{};
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        values[k] = Upcoming(rows[k]);
+    const int32_t start = vcf ? VcfStartLevel(window.params[kPolarityRow].value) : 0;
+    const std::array<int, 8> shown = DrawnEnvelope(values, start);
+    for (int index = 0; index < 8; ++index)
+        graph.SetValue(shown[index], index);
+}

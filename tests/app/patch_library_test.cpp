@@ -1,0 +1,479 @@
+// The "Lib" page on a real window: saving, listing, auditioning, importing and
+// exporting patches, and the backup and write against the simulated DW-6000.
+#include "history/history_controls.h"
+#include "library/patch_library.h"
+#include "midi/midi_input.h"
+#include "sim/dw6000_patch.h"
+#include "synth_link_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+void PressKey(QWidget* widget, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+class PatchLibraryTest : public SynthLinkTest {
+protected:
+    QString LibraryFile(const QString& name) const {
+        return TPatchLibrary::Folder() + QLatin1Char('/') + name + QStringLiteral(".syx");
+    }
+    Bytes LibraryBytes(const QString& name) const {
+        QFile file(LibraryFile(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = file.readAll();
+        return {bytes.begin(), bytes.end()};
+    }
+    void PutInLibrary(const QString& name, const Bytes& bytes) const {
+        QDir().mkpath(TPatchLibrary::Folder());
+        QFile file(LibraryFile(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    QStringList Listed() const {
+        QStringList names;
+        for (int row = 0; row < window->lbLib->count(); ++row)
+            names.append(window->lbLib->item(row)->text());
+        return names;
+    }
+    // The patch the window shows, as a dump.
+    Bytes Shown() const {
+        Bytes dump{0xF0, 0x42, 0x30, 0x04, 0x40};
+        dump.resize(31, 0);
+        for (const CcParam& row : window->params)
+            dump[5 + row.dumpIndex] |= uint8_t(row.value);
+        dump.push_back(0xF7);
+        return dump;
+    }
+    TPatchLibrary& Library() { return *window->PatchLibrary; }
+    bool Idle() {
+        return RunUntil([&] { return !Library().Busy(); }, std::chrono::seconds(20));
+    }
+
+    static Dw6000Patch Numbered(uint8_t first) {
+        Dw6000Patch patch{};
+        for (std::size_t i = 0; i < patch.size(); ++i)
+            patch[i] = uint8_t((first + i) & 0x1F);
+        return patch;
+    }
+};
+
+TEST_F(PatchLibraryTest, PageControlsFitAndCarryNames) {
+    OpenOn();
+    for (QWidget* control :
+         window->tsPatches->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        EXPECT_LE(control->geometry().right(), 199);
+        EXPECT_LT(control->geometry().bottom(), 640) << "below the page's foot";
+        EXPECT_FALSE(control->accessibleName().isEmpty() &&
+                     control->property("text").toString().isEmpty());
+    }
+    EXPECT_EQ(window->lbLib->accessibleName(), "Patch library");
+    EXPECT_EQ(window->ePatchName->accessibleName(), "Patch name");
+}
+
+TEST_F(PatchLibraryTest, SaveWritesTheShownPatchAndAsksBeforeReplacing) {
+    ConnectSynth();
+    OpenOn();
+    ASSERT_TRUE(ControllerGot(kParamCount));
+    const Bytes shown = Shown();
+
+    window->ePatchName->setText("Brass");
+    window->bSavePatch->click();
+    EXPECT_EQ(LibraryBytes("Brass"), shown);
+    EXPECT_EQ(Listed(), QStringList{"Brass"});
+
+    // Return saves too; an existing name asks first, and No keeps the file.
+    PutInLibrary("Brass", Dump(Numbered(3)));
+    dialogs.answers = {DialogAnswer::No};
+    PressKey(window->ePatchName, Qt::Key_Return);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].buttons, DialogButtons::YesNo);
+    EXPECT_EQ(LibraryBytes("Brass"), Dump(Numbered(3)));
+    dialogs.answers = {DialogAnswer::Yes};
+    PressKey(window->ePatchName, Qt::Key_Return);
+    EXPECT_EQ(LibraryBytes("Brass"), shown);
+    EXPECT_TRUE(QDir(TPatchLibrary::Folder()).entryList(QDir::Hidden | QDir::Files).size() == 1)
+        << "no temporary file is left";
+}
+
+TEST_F(PatchLibraryTest, NamesThatCannotBeFilesAreRefused) {
+    OpenOn();
+    for (const QString& name : {QString(), QString("a/b"), QString(".."), QString(300, 'x')}) {
+        SCOPED_TRACE(name.toStdString());
+        dialogs.Clear();
+        window->ePatchName->setText(name);
+        window->bSavePatch->click();
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].type, DialogType::Error);
+    }
+    EXPECT_TRUE(Listed().isEmpty());
+}
+
+// A file where the folder should be stands for any folder that cannot be written (the
+// tests may run as root, whom permissions do not stop).
+TEST_F(PatchLibraryTest, AnUnwritableFolderSaysSo) {
+    QDir().mkpath(folder.File("quorvin"));
+    folder.Write("quorvin/library", "not a folder");
+    OpenOn();
+    window->ePatchName->setText("Lost");
+    window->bSavePatch->click();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "Cannot make the library folder " + TPatchLibrary::Folder());
+}
+
+TEST_F(PatchLibraryTest, ListFollowsTheFolderSortedIgnoringCase) {
+    PutInLibrary("beta", Dump(Numbered(1)));
+    OpenOn();
+    EXPECT_EQ(Listed(), QStringList{"beta"});
+    PutInLibrary("Alpha", Dump(Numbered(2)));
+    PutInLibrary("gamma", Dump(Numbered(3)));
+    QFile(TPatchLibrary::Folder() + "/notes.txt").open(QIODevice::WriteOnly);
+    EXPECT_TRUE(RunUntil([&] {
+        return Listed() == QStringList{"Alpha", "beta", "gamma"};
+    })) << Listed().join(",").toStdString();
+    QFile::rename(LibraryFile("beta"), LibraryFile("Zeta"));
+    QFile::remove(LibraryFile("gamma"));
+    EXPECT_TRUE(RunUntil([&] {
+        return Listed() == QStringList{"Alpha", "Zeta"};
+    })) << Listed().join(",").toStdString();
+}
+
+TEST_F(PatchLibraryTest, AuditionLoadsTheEditBufferAndShowsThePatchNotMemory) {
+    ConnectSynth();
+    PutInLibrary("one", Dump(Numbered(1)));
+    Bytes otherChannel = Dump(Numbered(9));
+    otherChannel[2] = 0x3A;
+    PutInLibrary("two", otherChannel);
+    OpenOn();
+    ASSERT_TRUE(ControllerGot(kParamCount));
+    const auto memory = [&] {
+        std::vector<Dw6000Patch> programs;
+        for (int p = 0; p < Dw6000Sim::kProgramCount; ++p)
+            programs.push_back(synth.Program(p));
+        return programs;
+    }();
+    midi.ClearSent("DW Out");
+    midi.ClearSent("BCR Out");
+
+    window->lbLib->setFocus();
+    window->lbLib->setCurrentRow(0);
+    EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{Dump(Numbered(1))});
+    EXPECT_EQ(synth.EditBuffer(), Numbered(1));
+    EXPECT_EQ(Shown(), Dump(Numbered(1)));
+    EXPECT_EQ(midi.Sent("BCR Out").size(), std::size_t(kParamCount));
+
+    // The arrow keys choose as the mouse does; a dump from another channel goes on
+    // channel 1.
+    PressKey(window->lbLib, Qt::Key_Down);
+    EXPECT_EQ(synth.EditBuffer(), Numbered(9));
+    EXPECT_EQ(Shown(), Dump(Numbered(9)));
+    for (int p = 0; p < Dw6000Sim::kProgramCount; ++p)
+        EXPECT_EQ(synth.Program(p), memory[p]) << "program " << p;
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// An audition replaces the edit like a fetched patch: one undo brings the edit back, and
+// the auditioned patch is what Compare plays against.
+TEST_F(PatchLibraryTest, AnAuditionIsOneUndoAwayAndTheCompareReference) {
+    ConnectSynth();
+    PutInLibrary("one", Dump(Numbered(1)));
+    OpenOn();
+    ASSERT_TRUE(ControllerGot(kParamCount));
+    const Dw6000Patch before = synth.EditBuffer();
+    window->lbLib->setCurrentRow(0);
+    ASSERT_EQ(synth.EditBuffer(), Numbered(1));
+
+    const uint8_t cutoff = Numbered(1)[5] == 10 ? 20 : 10;
+    midi.Inject("BCR In", {0xB0, 37, cutoff});
+    midi.WaitDelivered("BCR In");
+    Settle();
+    ASSERT_EQ(synth.EditBuffer()[5], cutoff);
+    window->History->SetComparing(true);
+    Settle();
+    EXPECT_EQ(synth.EditBuffer(), Numbered(1));
+    window->History->SetComparing(false);
+    Settle();
+    EXPECT_EQ(synth.EditBuffer()[5], cutoff);
+
+    window->History->Undo();
+    Settle();
+    EXPECT_EQ(synth.EditBuffer(), Numbered(1));
+    window->History->Undo();
+    Settle();
+    EXPECT_EQ(synth.EditBuffer(), before);
+    EXPECT_EQ(Shown(), Dump(before));
+}
+
+// Without the synthesizer's output the patch is still shown, and the user is told once.
+TEST_F(PatchLibraryTest, AnAuditionWithoutTheOutputSaysSoOnce) {
+    PutInLibrary("one", Dump(Numbered(1)));
+    PutInLibrary("two", Dump(Numbered(2)));
+    OpenOn("None");
+    window->lbLib->setCurrentRow(0);
+    window->lbLib->setCurrentRow(1);
+    EXPECT_EQ(Shown(), Dump(Numbered(2)));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].type, DialogType::Warning);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith("No Midi output device selected for the DW6000"));
+}
+
+TEST_F(PatchLibraryTest, AVanishedOrCorruptFileSaysSoAndChangesNothing) {
+    PutInLibrary("gone", Dump(Numbered(1)));
+    PutInLibrary("junk", {0xF0, 0x42, 0x30, 0x04, 0x40, 0x01, 0xF7});
+    OpenOn();
+    const Bytes before = Shown();
+    QFile::remove(LibraryFile("gone"));
+    window->lbLib->setCurrentRow(0);
+    ASSERT_EQ(Listed(), QStringList{"junk"}) << "the list follows at once";
+    window->lbLib->setCurrentRow(0);
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_TRUE(dialogs.shown[0].text.contains("\"gone\"")) << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs.shown[1].text.contains("no whole DW-6000 patch"));
+    EXPECT_EQ(Shown(), before);
+}
+
+TEST_F(PatchLibraryTest, ImportNamesByFileAndExportGivesTheSameBytes) {
+    OpenOn();
+    Bytes bank;
+    for (int p = 0; p < 64; ++p) {
+        Bytes dump = Dump(Numbered(uint8_t(p)));
+        dump[2] = uint8_t(0x30 | (p % 16));
+        bank.insert(bank.end(), dump.begin(), dump.end());
+    }
+    const Bytes junk{0x90, 0x40, 0x40};
+    Bytes file = junk;
+    file.insert(file.end(), bank.begin(), bank.end());
+    folder.Write("Factory.syx",
+                 QByteArray(reinterpret_cast<const char*>(file.data()), file.size()));
+    dialogs.fileNames = {folder.File("Factory.syx")};
+    window->PatchLibrary->bImport->click();
+    EXPECT_EQ(dialogs.Texts(ShownKind::PlainMessage),
+              std::vector<QString>{"64 patches imported, 1 message skipped"});
+    ASSERT_EQ(Listed().size(), 64);
+    EXPECT_EQ(Listed().front(), "Factory 11");
+    EXPECT_EQ(Listed().back(), "Factory 88");
+
+    // Nothing chosen: all of them, back to back, exactly as read.
+    window->lbLib->clearSelection();
+    dialogs.fileNames = {folder.File("out.syx")};
+    window->PatchLibrary->bExport->click();
+    const QByteArray exported = folder.Read("out.syx");
+    EXPECT_EQ(Bytes(exported.begin(), exported.end()), bank);
+
+    // Chosen ones only, in the list's order.
+    window->lbLib->item(9)->setSelected(true);
+    window->lbLib->item(2)->setSelected(true);
+    dialogs.fileNames = {folder.File("two.syx")};
+    window->PatchLibrary->bExport->click();
+    const QByteArray two = folder.Read("two.syx");
+    Bytes expected(bank.begin() + 2 * 32, bank.begin() + 3 * 32);
+    expected.insert(expected.end(), bank.begin() + 9 * 32, bank.begin() + 10 * 32);
+    EXPECT_EQ(Bytes(two.begin(), two.end()), expected);
+
+    // Three dumps name patches 1-3; a file of none says so.
+    Bytes three(bank.begin(), bank.begin() + 96);
+    folder.Write("Set.syx", QByteArray(reinterpret_cast<const char*>(three.data()), 96));
+    folder.Write("Empty.syx", QByteArray());
+    dialogs.Clear();
+    dialogs.fileNames = {folder.File("Set.syx"), folder.File("Empty.syx")};
+    window->PatchLibrary->bImport->click();
+    window->PatchLibrary->bImport->click();
+    EXPECT_TRUE(Listed().contains("Set 3"));
+    EXPECT_EQ(dialogs.Texts(ShownKind::PlainMessage),
+              std::vector<QString>{"3 patches imported, 0 messages skipped"});
+    const auto errors = dialogs.Texts(ShownKind::MessageDialog);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].endsWith("holds no DW-6000 patch (0 messages skipped)."));
+}
+
+TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
+    ConnectSynth();
+    OpenOn();
+    ASSERT_TRUE(ControllerGot(kParamCount));
+    window->params[6].SetFromController(17); // an edit not in any program
+    window->SendParamToSynth(6);
+    const Bytes edited = Shown();
+    midi.ClearSent("BCR Out");
+
+    window->PatchLibrary->bBackup->click();
+    EXPECT_TRUE(window->PatchLibrary->bCancel->isEnabled());
+    ASSERT_TRUE(Idle());
+
+    const QStringList names = Listed();
+    ASSERT_EQ(names.size(), 64);
+    const QString bank = names.front().chopped(3);
+    EXPECT_TRUE(bank.startsWith("DW-6000 backup ")) << bank.toStdString();
+    for (int p = 0; p < 64; ++p)
+        EXPECT_EQ(LibraryBytes(names[p]), Dump(synth.Program(p))) << names[p].toStdString();
+    // The display and the controller never saw the programs; the edit is back.
+    EXPECT_EQ(Shown(), edited);
+    EXPECT_TRUE(midi.Sent("BCR Out").empty());
+    EXPECT_EQ(Dump(synth.EditBuffer()), edited);
+    EXPECT_EQ(window->PatchLibrary->pbProgress->value(), 64);
+    EXPECT_EQ(dialogs.Texts(ShownKind::PlainMessage).size(), 1u);
+}
+
+TEST_F(PatchLibraryTest, SilentProgramsAreAskedTwiceThenNamed) {
+    // The synthesizer answers every request but those for programs 13 and 14.
+    int program = 0;
+    int asked13 = 0;
+    midi.Connect("DW Out", [&](const Bytes& bytes) {
+        if (bytes.size() == 2)
+            program = bytes[1];
+        if (bytes.size() == 6 && program == 2)
+            ++asked13;
+        for (const Bytes& reply : synth.Receive(bytes.data(), bytes.size()))
+            if (program != 2 && program != 3)
+                midi.Inject("DW In", reply);
+    });
+    OpenOn();
+    window->PatchLibrary->answerTimeoutMs = 300; // well beyond a loaded machine's answers
+    window->PatchLibrary->bBackup->click();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(asked13, 2);
+    EXPECT_EQ(Listed().size(), 62);
+    const auto messages = dialogs.Texts(ShownKind::PlainMessage);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].endsWith("No answer for 13, 14.")) << messages[0].toStdString();
+}
+
+TEST_F(PatchLibraryTest, CancelKeepsWhatArrivedAsAPartialBank) {
+    // Answers come only when the test lets them.
+    std::vector<Bytes> held;
+    midi.Connect("DW Out", [&](const Bytes& bytes) {
+        for (const Bytes& reply : synth.Receive(bytes.data(), bytes.size()))
+            held.push_back(reply);
+    });
+    OpenOn();
+    held.clear(); // the answer to the start-up request
+    window->PatchLibrary->bBackup->click();
+    for (int i = 0; i < 3; ++i) {
+        std::vector<Bytes> answers;
+        answers.swap(held);
+        for (const Bytes& answer : answers)
+            if (answer.size() == 32)
+                FromSynth(answer);
+    }
+    // An edit at the controller meanwhile is part of the patch given back.
+    window->params[6].SetFromController(41);
+    window->SendParamToSynth(6);
+    window->PatchLibrary->bCancel->click();
+    EXPECT_FALSE(Library().Busy());
+    EXPECT_EQ(Dump(synth.EditBuffer()), Shown());
+    EXPECT_EQ(window->params[6].PlainValue(), 41);
+    ASSERT_EQ(Listed().size(), 3);
+    EXPECT_TRUE(Listed().front().endsWith(" partial 11")) << Listed().front().toStdString();
+    EXPECT_TRUE(window->PatchLibrary->bBackup->isEnabled());
+}
+
+// The program ending in the middle (as on SIGTERM) keeps what arrived, whole files only.
+TEST_F(PatchLibraryTest, ClosingDuringABackupKeepsAPartialBank) {
+    std::vector<Bytes> held;
+    midi.Connect("DW Out", [&](const Bytes& bytes) {
+        for (const Bytes& reply : synth.Receive(bytes.data(), bytes.size()))
+            held.push_back(reply);
+    });
+    OpenOn();
+    held.clear();
+    window->PatchLibrary->bBackup->click();
+    for (int i = 0; i < 2; ++i) {
+        const Bytes answer = held.back();
+        held.clear();
+        FromSynth(answer);
+    }
+    Close();
+    const QStringList files = QDir(TPatchLibrary::Folder()).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_TRUE(files[0].endsWith(" partial 11.syx")) << files[0].toStdString();
+    EXPECT_EQ(LibraryBytes(files[1].chopped(4)), Dump(synth.Program(1)));
+}
+
+TEST_F(PatchLibraryTest, WriteSaysWhatTheSynthesizerAnswered) {
+    ConnectSynth();
+    OpenOn();
+    ASSERT_TRUE(ControllerGot(kParamCount));
+    const Bytes edited = Shown();
+    const Dw6000Patch before = synth.Program(10);
+
+    // Protected: refused, memory unchanged.
+    synth.SetWriteProtected(true);
+    dialogs.numbers = {23};
+    dialogs.answers = {DialogAnswer::Yes};
+    window->PatchLibrary->bWritePatch->click();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(synth.Program(10), before);
+    ASSERT_GE(dialogs.shown.size(), 3u);
+    EXPECT_EQ(dialogs.shown[1].text, "Overwrite program 23 on the DW-6000?");
+    EXPECT_TRUE(dialogs.shown[2].text.contains("memory is protected"));
+    EXPECT_TRUE(dialogs.shown[2].text.contains("WRITE switch"));
+
+    synth.SetWriteProtected(false);
+    dialogs.Clear();
+    dialogs.numbers = {23};
+    dialogs.answers = {DialogAnswer::Yes};
+    window->PatchLibrary->bWritePatch->click();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(Dump(synth.Program(10)), edited);
+    EXPECT_EQ(dialogs.Texts(ShownKind::PlainMessage),
+              std::vector<QString>{"Program 23 written on the DW-6000."});
+
+    // No such program, and No to the question: nothing sent.
+    dialogs.Clear();
+    midi.ClearSent("DW Out");
+    dialogs.numbers = {19, 24};
+    dialogs.answers = {DialogAnswer::No};
+    window->PatchLibrary->bWritePatch->click();
+    window->PatchLibrary->bWritePatch->click();
+    EXPECT_TRUE(midi.Sent("DW Out").empty());
+}
+
+TEST_F(PatchLibraryTest, WriteBankStopsAtTheFirstRefusal) {
+    int writes = 0;
+    midi.Connect("DW Out", [&](const Bytes& bytes) {
+        if (bytes.size() == 7 && bytes[4] == 0x11 && ++writes == 5)
+            synth.SetWriteProtected(true);
+        for (const Bytes& reply : synth.Receive(bytes.data(), bytes.size()))
+            midi.Inject("DW In", reply);
+    });
+    for (int p = 0; p < 64; ++p)
+        PutInLibrary(QString("Mine %1").arg(QString::fromStdString(ProgramNumber(p))),
+                     Dump(Numbered(uint8_t(p))));
+    OpenOn();
+    window->lbLib->setCurrentRow(0);
+    dialogs.Clear();
+    dialogs.answers = {DialogAnswer::Yes};
+    window->PatchLibrary->bWriteBank->click();
+    ASSERT_TRUE(Idle());
+    for (int p = 0; p < 4; ++p)
+        EXPECT_EQ(synth.Program(p), Numbered(uint8_t(p)));
+    EXPECT_NE(synth.Program(4), Numbered(4));
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_TRUE(dialogs.shown[1].text.contains("refused to write program 15"))
+        << dialogs.shown[1].text.toStdString();
+    EXPECT_TRUE(dialogs.shown[1].text.endsWith("Programs 11 to 14 were written."));
+}
+
+TEST_F(PatchLibraryTest, BackupAndWriteNeedBothSynthesizerPorts) {
+    OpenOn("None");
+    window->PatchLibrary->bBackup->click();
+    dialogs.numbers = {11};
+    window->PatchLibrary->bWritePatch->click();
+    ASSERT_EQ(dialogs.shown.size(), 2u);
+    for (const ShownDialog& shown : dialogs.shown)
+        EXPECT_TRUE(shown.text.contains("needs both the input from and the output to the DW6000"));
+    EXPECT_FALSE(Library().Busy());
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+#include "controller/bcl_message.h"
+#include "controller/checked_setup_send.h"
+#include "controller/setup_file_generator.h"
+#include "controller/setup_file_split.h"
+#include "sim/bcr2000_sim.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Step = CheckedSendStep;
+
+Bytes Answer(int index, uint8_t error) {
+    return {0xF0,  0x00, 0x20, 0x32, 0x00, 0x15, 0x21, uint8_t(index >> 7), uint8_t(index & 0x7F),
+            error, 0xF7};
+}
+
+const std::vector<Bytes> kThreeLines = {BclMessage(0, "$rev R1"), BclMessage(1, "$encoder 33"),
+                                        BclMessage(2, "  .mode 1dot")};
+
+TEST(CheckedSetupSend, EachLineWaitsForTheAnswerToTheOneBeforeAndTheEndSaysHowMany) {
+    CheckedSetupSend send(kThreeLines);
+    EXPECT_EQ(send.Start(), (Step{{0}, Step::Waiting, {}}));
+    EXPECT_EQ(send.Received(Answer(0, 0)), (Step{{1}, Step::Waiting, {}}));
+    EXPECT_EQ(send.Received(Answer(1, 0)), (Step{{2}, Step::Waiting, {}}));
+    EXPECT_EQ(send.Received(Answer(2, 0)),
+              (Step{{}, Step::Done, "The BCR2000 was programmed with 3 lines."}));
+}
+
+TEST(CheckedSetupSend, StopsAtAnErrorOrSilenceNamingTheLineItsTextAndTheMeaning) {
+    struct Case {
+        const char* what;
+        std::function<Step(CheckedSetupSend&)> fault;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"value out of range", [](CheckedSetupSend& s) { return s.Received(Answer(1, 11)); },
+         "The BCR2000 refused line 2, \"$encoder 33\": value out of range (error 11). The send "
+         "stopped there."},
+        {"out of sequence", [](CheckedSetupSend& s) { return s.Received(Answer(1, 22)); },
+         "The BCR2000 refused line 2, \"$encoder 33\": line out of sequence (error 22). The send "
+         "stopped there."},
+        {"an undocumented code", [](CheckedSetupSend& s) { return s.Received(Answer(1, 99)); },
+         "The BCR2000 refused line 2, \"$encoder 33\": an error the controller does not "
+         "document (error 99). The send stopped there."},
+        {"silence", [](CheckedSetupSend& s) { return s.TimedOut(); },
+         "The BCR2000 did not answer line 2, \"$encoder 33\". The send stopped there."},
+    };
+    for (const Case& c : cases) {
+        CheckedSetupSend send(kThreeLines);
+        send.Start();
+        send.Received(Answer(0, 0));
+        EXPECT_EQ(c.fault(send), (Step{{}, Step::Failed, c.text})) << c.what;
+        // Nothing after the stop sends anything more.
+        EXPECT_EQ(send.Received(Answer(1, 0)), (Step{{}, Step::Failed, {}})) << c.what;
+        EXPECT_EQ(send.TimedOut(), (Step{{}, Step::Failed, {}})) << c.what;
+    }
+}
+
+TEST(CheckedSetupSend, AnythingButTheAwaitedAnswerLeavesItWaiting) {
+    CheckedSetupSend send(kThreeLines);
+    send.Start();
+    send.Received(Answer(0, 0));
+    const Bytes others[] = {
+        Answer(0, 0),                   // a late answer to the line before
+        Answer(2, 0),                   // one for a line not sent yet
+        Answer(1 + 128, 0),             // the right low 7 bits of another index
+        {0xB0, 37, 5},                  // a turn meanwhile
+        {0xF0, 0x00, 0x20, 0x32, 0xF7}, // a cut answer
+        {0xF0, 0x42, 0x30, 0x04, 0xF7}, // someone else's SysEx
+    };
+    for (const Bytes& other : others)
+        EXPECT_EQ(send.Received(other), (Step{{}, Step::Waiting, {}}));
+    EXPECT_EQ(send.Received(Answer(1, 0)), (Step{{2}, Step::Waiting, {}}));
+}
+
+TEST(CheckedSetupSend, MessagesThatAreNoBclLineGoOutWithTheNextLineUnanswered) {
+    const Bytes other = {0xF0, 0x7E, 0x00, 0x06, 0x01, 0xF7};
+    CheckedSetupSend send({other, kThreeLines[0], other, other});
+    EXPECT_EQ(send.Start(), (Step{{0, 1}, Step::Waiting, {}}));
+    EXPECT_EQ(send.Received(Answer(0, 0)),
+              (Step{{2, 3}, Step::Done, "The BCR2000 was programmed with 1 line."}));
+    EXPECT_EQ(CheckedSetupSend({}).Start(),
+              (Step{{}, Step::Done, "The BCR2000 was programmed with 0 lines."}));
+}
+
+// The shipped file against the simulated controller, fresh from the factory: taken
+// whole, or stopped at the line it is told to refuse.
+TEST(CheckedSetupSend, TheShippedFileOnTheSimulatedControllerEndsOrStopsAtTheRefusal) {
+    const Bytes file = SetupFileBytes();
+    std::vector<Bytes> messages;
+    for (const SetupMessage& m : SplitSetupFile(file))
+        messages.emplace_back(file.begin() + long(m.position),
+                              file.begin() + long(m.position + m.length));
+    const auto run = [&](Bcr2000Sim& bcr) {
+        CheckedSetupSend send(messages);
+        Step step = send.Start();
+        for (int rounds = 0; step.state == Step::Waiting && rounds < int(messages.size());
+             ++rounds) {
+            EXPECT_EQ(step.send.size(), 1u);
+            const Bytes& line = messages[step.send.at(0)];
+            const MidiMessages answers = bcr.Receive(line.data(), line.size());
+            EXPECT_EQ(answers.size(), 1u);
+            step = send.Received(answers.at(0));
+        }
+        return step;
+    };
+    Bcr2000Sim fresh;
+    EXPECT_EQ(run(fresh), (Step{{},
+                                Step::Done,
+                                "The BCR2000 was programmed with " +
+                                    std::to_string(messages.size()) + " lines."}));
+    Bcr2000Sim refusing;
+    refusing.RefuseLine(4, BclError::ValueOutOfRange);
+    EXPECT_EQ(run(refusing), (Step{{},
+                                   Step::Failed,
+                                   "The BCR2000 refused line 5, \"  .request off\": value out "
+                                   "of range (error 11). The send stopped there."}));
+}
+
+} // namespace

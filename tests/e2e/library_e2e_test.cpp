@@ -1,0 +1,200 @@
+// The "Lib" page of the real editor over JACK against quorvin-sim, clicked on an X
+// display as a user would, and checked from the synthesizer's side: a backup holds its
+// memory byte for byte and gives the edit back, an audition changes the edit buffer and
+// not the memory, and a write lands in memory unless the memory is protected.
+#include "e2e/shown_editor.h"
+#include "e2e/sim_readings.h"
+#include "sim/dw6000_patch.h"
+#include "sim/dw6000_sim.h"
+#include "support/e2e_harness.h"
+#include "support/sim_process.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Where the "Lib" page's controls are in the window: the page starts at (734, 78).
+constexpr int kLibTabX = 875, kTabY = 62;
+constexpr int kFirstRowX = 790, kFirstRowY = 95;
+constexpr int kWritePatchX = 827, kWritePatchY = 560;
+constexpr int kBackupX = 827, kBackupY = 589;
+
+QByteArray DumpOf(const Dw6000Patch& patch) {
+    QByteArray dump("\xF0\x42\x30\x04\x40", 5);
+    for (const uint8_t byte : patch)
+        dump.append(char(byte));
+    dump.append('\xF7');
+    return dump;
+}
+
+class LibraryOverJack : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(jack.Running());
+        ASSERT_TRUE(sim.ReadUntil("ready")) << "quorvin-sim did not start";
+        ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
+        editor.WriteIni(
+            DevicesIni(ports.synthOut, ports.synthIn, ports.controllerOut, ports.controllerIn));
+        qputenv("XDG_DATA_HOME", (editor.Folder() + "/data").toUtf8());
+        QDir().mkpath(Library());
+    }
+
+    QString Library() const { return editor.Folder() + "/data/quorvin/library"; }
+    QStringList Files() const {
+        return QDir(Library()).entryList({"*.syx"}, QDir::Files, QDir::Name);
+    }
+    QByteArray Read(const QString& file) const {
+        QFile in(Library() + "/" + file);
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+    // A patch in no program of the simulator, in the library as "Probe".
+    void PutProbe() {
+        for (std::size_t i = 0; i < probe.size(); ++i)
+            probe[i] = uint8_t(i & 0x0F);
+        QFile file(Library() + "/Probe.syx");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(DumpOf(probe));
+    }
+    // The editor shown and heard by the synthesizer, on its "Lib" page. On a busy
+    // machine JACK may lose the start-up request (a client missing its cycle): a program
+    // chosen on the synthesizer's panel makes the editor ask again.
+    void Show() {
+        shown = std::make_unique<ShownEditor>(display, editor.Folder());
+        ASSERT_TRUE(shown->Started());
+        bool asked = bool(sim.ReadUntil("DW-6000: data save request"));
+        for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+            sim.WriteLine("program 11");
+            asked = bool(sim.ReadUntil("DW-6000: data save request", std::chrono::seconds(3)));
+        }
+        ASSERT_TRUE(asked) << shown->Output();
+        ASSERT_TRUE(shown->Click(kLibTabX, kTabY));
+    }
+    // Writes the patch shown into program number, answering both dialogs; what the
+    // synthesizer made of the write request.
+    std::string WriteTo(const char* number) {
+        if (!shown->Click(kWritePatchX, kWritePatchY) ||
+            !shown->KeysTo("Quorvin",
+                           {"ctrl+a", QString(number[0]), QString(number[1]), "Return"}) ||
+            !shown->KeysTo("Warning", {"y"}))
+            return "no click";
+        const auto lines = sim.ReadUntil("DW-6000: write request");
+        return lines ? lines->back() : "no write request";
+    }
+
+    JackServer jack;
+    const std::string name = "qvlib" + std::to_string(getpid());
+    const SimPorts ports = SimPortsNamed(name);
+    SimProcess sim{{"--api", "jack", "--name", name}};
+    EditorProcess editor;
+    XDisplay display;
+    std::unique_ptr<ShownEditor> shown;
+    const Dw6000Sim reference; // the simulator's memory as it starts
+    Dw6000Patch probe{};
+};
+
+TEST_F(LibraryOverJack, ABackupEqualsTheMemoryAndGivesTheEditBack) {
+    // The patch being edited is one in no program.
+    PutProbe();
+    Show();
+    ASSERT_TRUE(shown->Click(kFirstRowX, kFirstRowY));
+    ASSERT_TRUE(WaitUntil([&] { return SynthEditBuffer(sim) == probe; }));
+    QFile::remove(Library() + "/Probe.syx");
+
+    ASSERT_TRUE(shown->Click(kBackupX, kBackupY));
+    ASSERT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no end of the backup shown";
+    ASSERT_TRUE(WaitUntil([&] { return Files().size() == 64; })) << Files().size() << " files\n"
+                                                                 << shown->Output();
+    for (int program = 0; program < 64; ++program) {
+        const auto stored = SynthProgram(sim, program);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(Read(Files()[program]), DumpOf(*stored)) << Files()[program].toStdString();
+    }
+    EXPECT_TRUE(Files().front().startsWith("DW-6000 backup "));
+    EXPECT_TRUE(WaitUntil([&] { return SynthEditBuffer(sim) == probe; }))
+        << "the edit is not back in the edit buffer";
+}
+
+TEST_F(LibraryOverJack, AnAuditionChangesTheEditBufferNotTheMemory) {
+    PutProbe();
+    Show();
+    ASSERT_TRUE(shown->Click(kFirstRowX, kFirstRowY));
+    EXPECT_TRUE(WaitUntil([&] { return SynthEditBuffer(sim) == probe; }));
+    for (int program = 0; program < 64; ++program)
+        EXPECT_EQ(SynthProgram(sim, program), reference.Program(program)) << program;
+}
+
+TEST_F(LibraryOverJack, AWriteReadsBackEqualAndProtectionRefusesIt) {
+    Show();
+    const auto edited = SynthEditBuffer(sim);
+    ASSERT_TRUE(edited);
+    ASSERT_NE(reference.Program(10), *edited);
+
+    EXPECT_EQ(WriteTo("23"), "DW-6000: write request: edit buffer written to program 23");
+    EXPECT_TRUE(WaitUntil([&] { return SynthProgram(sim, 10) == edited; })) << shown->Output();
+    ASSERT_TRUE(shown->KeysTo("Quorvin", {"Return"})); // "Program 23 written on the DW-6000."
+
+    sim.WriteLine("protect on");
+    ASSERT_TRUE(sim.ReadUntil("DW-6000: write protection on"));
+    EXPECT_EQ(WriteTo("24"), "DW-6000: write request for program 24: refused, write protected");
+    EXPECT_EQ(SynthProgram(sim, 11), reference.Program(11));
+    EXPECT_TRUE(shown->KeysTo("Error", {"Return"})) << "no refusal shown";
+}
+
+// SIGTERM in the middle of a backup: a synthesizer of the test's own answers the first
+// three requests and then falls silent, so the backup is still waiting when the signal
+// comes. The editor ends in order, and the three programs are kept whole as a partial
+// bank.
+TEST(LibraryBackupOverJack, SigtermKeepsWhatArrivedAsAPartialBank) {
+    JackServer jack;
+    ASSERT_TRUE(jack.Running());
+    TestMidiPorts ports;
+    const EditorPorts editorPorts(ports);
+    EditorProcess editor;
+    editor.WriteIni(editorPorts.Ini());
+    XDisplay display;
+    ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
+    const QString library = editor.Folder() + "/data/quorvin/library";
+    qputenv("XDG_DATA_HOME", (editor.Folder() + "/data").toUtf8());
+    ShownEditor shown(display, editor.Folder());
+    ASSERT_TRUE(shown.Started());
+    const auto requests = [&](std::size_t count) {
+        return ports.WaitFor(editorPorts.toSynth, [&](const std::vector<MidiMessage>& got) {
+            return std::size_t(std::count(got.begin(), got.end(),
+                                          MidiMessage{0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7})) >=
+                   count;
+        });
+    };
+    ASSERT_TRUE(requests(1)) << "no start-up request";
+    ASSERT_TRUE(shown.Click(kLibTabX, kTabY));
+    ASSERT_TRUE(shown.Click(kBackupX, kBackupY));
+    Dw6000Patch patch{};
+    for (uint8_t program = 0; program < 3; ++program) {
+        ASSERT_TRUE(requests(2 + program)) << "no request for program " << int(program);
+        patch.fill(program);
+        const QByteArray dump = DumpOf(patch);
+        ports.Send(editorPorts.fromSynth, MidiMessage(dump.begin(), dump.end()));
+    }
+    ASSERT_TRUE(requests(5)) << "the fourth program is not asked for";
+    EXPECT_EQ(shown.Terminate(), 0) << shown.Output();
+    const QStringList files = QDir(library).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    ASSERT_EQ(files.size(), 3) << files.join(", ").toStdString();
+    for (int program = 0; program < 3; ++program) {
+        EXPECT_TRUE(files[program].endsWith(
+            " partial " + QString::fromStdString(Dw6000ProgramName(program)) + ".syx"))
+            << files[program].toStdString();
+        QFile file(library + "/" + files[program]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        patch.fill(uint8_t(program));
+        EXPECT_EQ(file.readAll(), DumpOf(patch));
+    }
+}
+
+} // namespace

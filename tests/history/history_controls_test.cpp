@@ -1,0 +1,193 @@
+// Undo, redo and compare on a real window with the simulated DW-6000 behind its output,
+// from the keys, the captions and the controller's buttons: what each sends to both
+// instruments and what the window shows.
+#include "app/synth_link_fixture.h"
+#include "history/history_controls.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QShortcut>
+
+namespace {
+
+class HistoryControlsTest : public SynthLinkTest {
+protected:
+    void SetUp() override {
+        ConnectSynth();
+        OpenOn();
+        ASSERT_TRUE(ControllerGot(kParamCount)); // the start-up patch
+        startPatch = synth.EditBuffer();
+        Clear();
+    }
+
+    void Clear() {
+        midi.ClearSent("DW Out");
+        midi.ClearSent("BCR Out");
+    }
+
+    void FromController(const Bytes& bytes) {
+        midi.Inject("BCR In", bytes);
+        midi.WaitDelivered("BCR In");
+        Settle();
+    }
+
+    // The key as the user presses it: the window's shortcut for it.
+    void Press(const QKeySequence& key) {
+        for (QShortcut* shortcut : window->findChildren<QShortcut*>())
+            if (shortcut->key() == key) {
+                emit shortcut->activated();
+                Settle();
+                return;
+            }
+        ADD_FAILURE() << "no shortcut " << key.toString().toStdString();
+    }
+
+    static void Click(QLabel* label) {
+        const QPointF at(3, 3);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(label, &release);
+    }
+
+    // A cutoff that differs from the start patch's.
+    uint8_t OtherCutoff() const { return startPatch[5] == 10 ? 20 : 10; }
+
+    THistoryControls& History() { return *window->History; }
+
+    Dw6000Patch startPatch{};
+};
+
+TEST_F(HistoryControlsTest, ATurnUndoneByTheKeyPutsBackTheSynthesizersByteTheRingAndTheLabel) {
+    const uint8_t old = startPatch[5];
+    FromController({0xB0, 37, OtherCutoff()});
+    ASSERT_EQ(synth.EditBuffer()[5], OtherCutoff());
+    Clear();
+
+    Press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(SentTo("DW Out"),
+              (std::vector<Bytes>{{0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, old, 0xF7}}));
+    EXPECT_EQ(SentTo("BCR Out"), (std::vector<Bytes>{{0xB0, 37, old}}));
+    EXPECT_EQ(synth.EditBuffer(), startPatch);
+    EXPECT_EQ(window->lEnc37->text(), QString::number(old));
+
+    for (const QKeySequence& redo :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+        Press(redo);
+        EXPECT_EQ(synth.EditBuffer()[5], OtherCutoff()) << redo.toString().toStdString();
+        EXPECT_EQ(window->lEnc37->text(), QString::number(OtherCutoff()));
+        Press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    }
+}
+
+TEST_F(HistoryControlsTest, TheStartUpPatchIsWhereUndoStopsNothingIsSent) {
+    Press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_TRUE(SentTo("DW Out").empty());
+    EXPECT_TRUE(SentTo("BCR Out").empty());
+    EXPECT_EQ(synth.EditBuffer(), startPatch);
+}
+
+TEST_F(HistoryControlsTest, AnEditLostToAProgramChangeComesBackByUndoAsOneDump) {
+    FromController({0xB0, 37, OtherCutoff()});
+    const Dw6000Patch edited = synth.EditBuffer();
+    // A program on the synthesizer's panel: it announces it and is asked for the patch.
+    for (const Bytes& announce : synth.SelectProgram(9))
+        FromSynth(announce);
+    ASSERT_TRUE(RunUntil([&] { return window->lEnc37->text().toInt() == synth.EditBuffer()[5]; }));
+    ASSERT_TRUE(RunUntil([&] { return History().Model().UndoCount() == 2; }));
+    ASSERT_NE(synth.EditBuffer(), edited);
+    Clear();
+
+    Click(History().lUndo);
+    const auto sent = SentTo("DW Out");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], Dump(edited));
+    EXPECT_EQ(synth.EditBuffer(), edited);
+    EXPECT_EQ(window->lEnc37->text(), QString::number(OtherCutoff()));
+}
+
+TEST_F(HistoryControlsTest, TheControllersButtonsUndoAndRedoOnThePressOnly) {
+    FromController({0xB0, 37, OtherCutoff()});
+    FromController({0xB0, 102, 0}); // a release does nothing
+    EXPECT_EQ(synth.EditBuffer()[5], OtherCutoff());
+    FromController({0xB0, 102, 127});
+    EXPECT_EQ(synth.EditBuffer(), startPatch);
+    FromController({0xB0, 103, 127});
+    EXPECT_EQ(synth.EditBuffer()[5], OtherCutoff());
+    Click(History().lUndo);
+    EXPECT_EQ(synth.EditBuffer(), startPatch);
+    Click(History().lRedo);
+    EXPECT_EQ(synth.EditBuffer()[5], OtherCutoff());
+}
+
+TEST_F(HistoryControlsTest, CompareSendsTheReferenceAsOneDumpLightsTheButtonAndAnEditEndsIt) {
+    FromController({0xB0, 37, OtherCutoff()});
+    const Dw6000Patch edited = synth.EditBuffer();
+    const QColor plain = History().lCompare->palette().color(QPalette::Window);
+    Clear();
+
+    Press(QKeySequence(Qt::CTRL | Qt::Key_B));
+    EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{Dump(startPatch)});
+    EXPECT_EQ(SentTo("BCR Out"), (std::vector<Bytes>{{0xB0, 37, startPatch[5]}, {0xB0, 104, 127}}));
+    EXPECT_EQ(synth.EditBuffer(), startPatch);
+    EXPECT_NE(History().lCompare->palette().color(QPalette::Window), plain);
+    EXPECT_EQ(History().lCompare->accessibleDescription(), "comparing");
+
+    Clear();
+    Click(History().lCompare);
+    EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{Dump(edited)});
+    EXPECT_EQ(SentTo("BCR Out"), (std::vector<Bytes>{{0xB0, 37, OtherCutoff()}, {0xB0, 104, 0}}));
+    EXPECT_EQ(History().lCompare->palette().color(QPalette::Window), plain);
+
+    // Compare from the controller's latched button, then an edit on the reference: the
+    // comparison ends, the button goes dark, and the stashed edit is one undo away.
+    FromController({0xB0, 104, 127});
+    EXPECT_EQ(synth.EditBuffer(), startPatch);
+    Clear();
+    FromController({0xB0, 38, uint8_t(startPatch[6] == 3 ? 4 : 3)});
+    EXPECT_FALSE(History().Model().Comparing());
+    EXPECT_EQ(SentTo("BCR Out"), (std::vector<Bytes>{{0xB0, 104, 0}}));
+    Press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(synth.EditBuffer(), edited);
+}
+
+TEST_F(HistoryControlsTest, CompareWithoutAReferenceTurnsTheControllersButtonBackOff) {
+    Close();
+    midi.Connect("DW Out", [](const Bytes&) {}); // a synthesizer that never answers
+    OpenOn();
+    Clear();
+    FromController({0xB0, 104, 127});
+    EXPECT_FALSE(History().Model().Comparing());
+    EXPECT_TRUE(SentTo("DW Out").empty());
+    EXPECT_EQ(SentTo("BCR Out"), (std::vector<Bytes>{{0xB0, 104, 0}}));
+}
+
+TEST_F(HistoryControlsTest, RandomiseIsAStepAndTheCaptionsSitBesideItNamedWithTheirKeys) {
+    window->Label17Click();
+    ASSERT_NE(synth.EditBuffer(), startPatch);
+    Press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(synth.EditBuffer(), startPatch);
+
+    struct Caption {
+        QLabel* label;
+        const char* text;
+        double column; // centre of the lower button row's column
+        const char* key;
+    };
+    const Caption captions[] = {{History().lUndo, "Undo", 422.6, "Ctrl+Z"},
+                                {History().lRedo, "Redo", 507.0, "Ctrl+Y"},
+                                {History().lCompare, "Compare", 591.4, "Ctrl+B"}};
+    QRect left;
+    for (const Caption& c : captions) {
+        EXPECT_EQ(c.label->text(), c.text);
+        EXPECT_EQ(c.label->accessibleName(), c.text);
+        EXPECT_TRUE(c.label->toolTip().contains(c.key)) << c.text;
+        EXPECT_NEAR(c.label->geometry().center().x(), c.column, 2) << c.text;
+        EXPECT_EQ(c.label->y(), window->Label17->y());
+        EXPECT_EQ(c.label->font(), window->Label17->font());
+        EXPECT_FALSE(c.label->geometry().intersects(left)) << c.text;
+        left = c.label->geometry();
+    }
+    EXPECT_LT(left.right(), window->Label17->x());
+}
+
+} // namespace

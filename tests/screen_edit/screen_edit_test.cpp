@@ -1,0 +1,343 @@
+// Editing from the screen through a real window with both instruments on loopback
+// devices: each edit reaches the synthesizer as its parameter change, the controller as
+// its control change, and the label; a turn of the controller still echoes nothing.
+#include "app/synth_link_fixture.h"
+#include "screen_edit/screen_edit.h"
+#include "synth/patch_pictures.h"
+#include "widgets/mbadsr2.h"
+#include "widgets/mbgrafsw.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QWheelEvent>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr int kCutoff = 6, kOsc1Wave = 31, kAssignMode = 0;
+constexpr int kVcaAttack = 15, kVcaSlope = 18, kVcaSustain = 19, kVcfAttack = 9;
+
+class ScreenEditTest : public SynthLinkTest {
+protected:
+    void SetUp() override {
+        ConnectSynth();
+        OpenOn();
+        ASSERT_TRUE(ControllerGot(kParamCount)); // the start-up patch
+        Forget();
+    }
+
+    void Forget() {
+        Settle();
+        midi.ClearSent("DW Out");
+        midi.ClearSent("BCR Out");
+    }
+
+    QLabel& Label(int row) const { return *window->params[row].label; }
+    int32_t Plain(int row) const { return window->params[row].PlainValue(); }
+
+    // Sets a row on the screen and the synthesizer, as a turn of the controller would;
+    // forgets what was sent.
+    void Give(std::initializer_list<int> rows, int32_t plain) {
+        for (const int row : rows) {
+            window->params[row].SetFromController(plain);
+            window->SendParamToSynth(row);
+        }
+        Forget();
+    }
+
+    void Wheel(int row, int delta, int times = 1) {
+        for (int i = 0; i < times; ++i) {
+            const QPointF at(3, 3);
+            // Queued as the window system hands them over: a fast wheel is one run.
+            QCoreApplication::postEvent(&Label(row),
+                                        new QWheelEvent(at, Label(row).mapToGlobal(at), QPoint(),
+                                                        QPoint(0, delta), Qt::NoButton,
+                                                        Qt::NoModifier, Qt::NoScrollPhase, false));
+        }
+        Settle();
+    }
+
+    static void Mouse(QWidget& widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        const QPointF local(at);
+        QMouseEvent event(type, local, widget.mapToGlobal(local),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&widget, &event);
+    }
+
+    // A left-button drag on widget from `from` through each of `to`, released at the last.
+    void Drag(QWidget& widget, QPoint from, std::initializer_list<QPoint> to) {
+        Mouse(widget, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (const QPoint& p : to)
+            Mouse(widget, QEvent::MouseMove, p, Qt::LeftButton);
+        Mouse(widget, QEvent::MouseButtonRelease, *(to.end() - 1), Qt::NoButton);
+        Settle();
+    }
+
+    void DoubleClick(int row) {
+        // As the window system hands one over: press, release, double-click, release.
+        Mouse(Label(row), QEvent::MouseButtonPress, {3, 3}, Qt::LeftButton);
+        Mouse(Label(row), QEvent::MouseButtonRelease, {3, 3}, Qt::NoButton);
+        Mouse(Label(row), QEvent::MouseButtonDblClick, {3, 3}, Qt::LeftButton);
+        EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("ValueEditor")), nullptr);
+        Mouse(Label(row), QEvent::MouseButtonRelease, {3, 3}, Qt::NoButton);
+        Settle();
+    }
+
+    // The parameter change the synthesizer must have got for the row as it stands: the
+    // whole patch byte, with the partner's bits.
+    Bytes ParamChange(int row) const {
+        const CcParam& param = window->params[row];
+        uint8_t byte = uint8_t(param.value);
+        if (param.partner >= 0)
+            byte |= uint8_t(window->params[param.partner].value);
+        return {0xF0, 0x42, 0x30, 0x04, 0x41, uint8_t(param.dumpIndex), byte, 0xF7};
+    }
+    Bytes ControlChange(int row) const {
+        return {0xB0, uint8_t(window->params[row].bcrController), uint8_t(Plain(row))};
+    }
+
+    // Each row's one parameter change and one control change, in row order, and the label
+    // showing the value.
+    void ExpectSentOnce(std::initializer_list<int> rows) {
+        std::vector<Bytes> changes, controller;
+        for (const int row : rows) {
+            changes.push_back(ParamChange(row));
+            controller.push_back(ControlChange(row));
+        }
+        EXPECT_EQ(SentTo("DW Out"), changes);
+        EXPECT_EQ(SentTo("BCR Out"), controller);
+        for (const int row : rows) {
+            const CcParam& param = window->params[row];
+            EXPECT_EQ(Label(row).text(), param.valueNames.isEmpty()
+                                             ? QString::number(Plain(row))
+                                             : param.valueNames.at(Plain(row)))
+                << "row " << row;
+        }
+        EXPECT_EQ(synth.EditBuffer(), EditorsPatch());
+    }
+
+    // Where a graph draws marker k now.
+    static QPoint Marker(const Tmbadsr2& graph, int k) {
+        EnvValues values{};
+        for (int index = 0; index < 8; ++index)
+            values[index] = graph.GetValue(index);
+        const EnvPoint p = EnvelopePoints(graph.width(), graph.height(), graph.Max(), values)[k];
+        return {p.x, p.y};
+    }
+
+    // A dragged marker ends under the pointer, within one step of its values.
+    static void ExpectMarkerAt(const Tmbadsr2& graph, int k, QPoint pointer) {
+        const QPoint at = Marker(graph, k);
+        EXPECT_LE(std::abs(at.x() - pointer.x()), (graph.width() - 1) / 4 / graph.Max() + 1);
+        EXPECT_LE(std::abs(at.y() - pointer.y()), (graph.height() - 1) / graph.Max() + 1);
+    }
+
+    // The graph draws its rows as the patch display does, its peak and start where the
+    // polarity (or, for the VCA envelope, nothing) puts them.
+    void ExpectGraphShowsItsRows(const Tmbadsr2& graph) const {
+        const bool vcf = &graph == window->VCFadsr;
+        const int32_t start = vcf ? VcfStartLevel(window->params[kPolarityRow].value) : 0;
+        const int first = vcf ? 9 : 15;
+        const int indexes[] = {0, 2, 3, 4, 5, 6};
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(graph.GetValue(indexes[k]),
+                      ShownEnvelopeValue(indexes[k], window->params[first + k].value))
+                << "index " << indexes[k];
+        EXPECT_EQ(graph.GetValue(7), start);
+        EXPECT_EQ(graph.GetValue(1), 31 - start);
+    }
+
+    Dw6000Patch EditorsPatch() const {
+        Dw6000Patch patch{};
+        for (const CcParam& param : window->params)
+            patch[param.dumpIndex] += uint8_t(param.value);
+        return patch;
+    }
+};
+
+TEST_F(ScreenEditTest, TheWheelStepsByOneWithinTheRangeAndAFastRunSendsItsLastValueOnce) {
+    Give({kCutoff}, 10);
+    Wheel(kCutoff, 120);
+    EXPECT_EQ(Plain(kCutoff), 11);
+    ExpectSentOnce({kCutoff});
+
+    // Thirty notches at once: one change, the last value, to each instrument.
+    Forget();
+    Wheel(kCutoff, -120, 30);
+    EXPECT_EQ(Plain(kCutoff), 0);
+    ExpectSentOnce({kCutoff});
+
+    // At the end of the range nothing moves and nothing is sent.
+    Forget();
+    Wheel(kCutoff, -120, 3);
+    EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{});
+    EXPECT_EQ(SentTo("BCR Out"), std::vector<Bytes>{});
+    Give({kCutoff}, 62);
+    Wheel(kCutoff, 120, 5);
+    EXPECT_EQ(Plain(kCutoff), 63);
+    ExpectSentOnce({kCutoff});
+
+    // A touchpad's half notches add up to steps.
+    Forget();
+    Wheel(kCutoff, -60, 3);
+    EXPECT_EQ(Plain(kCutoff), 62);
+    ExpectSentOnce({kCutoff});
+}
+
+TEST_F(ScreenEditTest, AVerticalDragOnALabelStepsOnceEveryFewPixels) {
+    Give({kCutoff}, 20);
+    const int step = TScreenEdit::kPixelsPerStep;
+    Drag(Label(kCutoff), {5, 5}, {{5, 5 - step}, {6, 5 - 5 * step}, {6, 5 - 5 * step - 1}});
+    EXPECT_EQ(Plain(kCutoff), 25);
+    ExpectSentOnce({kCutoff});
+
+    // Down past the bottom of the range: clamped, and a second drag starts where the
+    // first one left the value.
+    Forget();
+    Drag(Label(kCutoff), {5, 5}, {{5, 5 + 100 * step}});
+    EXPECT_EQ(Plain(kCutoff), 0);
+    Drag(Label(kCutoff), {5, 5}, {{5, 5 - 2 * step}});
+    EXPECT_EQ(Plain(kCutoff), 2);
+}
+
+TEST_F(ScreenEditTest, ADoubleClickTypesANumberOrPicksANameAndEscapeChangesNothing) {
+    Give({kCutoff}, 5);
+    DoubleClick(kCutoff);
+    auto* number = window->findChild<QSpinBox*>(QStringLiteral("ValueField"));
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->value(), 5);
+    EXPECT_EQ(number->maximum(), 63);
+    EXPECT_EQ(number->accessibleName(), QStringLiteral("VCF Cutoff"));
+    number->setValue(47);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(number, &enter);
+    Settle();
+    EXPECT_EQ(Plain(kCutoff), 47);
+    ExpectSentOnce({kCutoff});
+    EXPECT_EQ(window->findChild<QSpinBox*>(QStringLiteral("ValueField")), nullptr);
+
+    // Named rows offer the names of their range only: no "INHIBIT".
+    Forget();
+    DoubleClick(kAssignMode);
+    auto* names = window->findChild<QComboBox*>(QStringLiteral("ValueField"));
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(names->count(), 3);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(names, &escape);
+    Settle();
+    EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("ValueField")), nullptr);
+    EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{});
+    EXPECT_EQ(SentTo("BCR Out"), std::vector<Bytes>{});
+
+    // A waveform picked by name: its byte with the partner's bits, and its picture.
+    Give({kOsc1Wave}, 0);
+    DoubleClick(kOsc1Wave);
+    names = window->findChild<QComboBox*>(QStringLiteral("ValueField"));
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->count(), 8);
+    EXPECT_EQ(names->itemText(3), QStringLiteral("Elec Piano"));
+    names->hidePopup();
+    names->setCurrentIndex(3);
+    emit names->activated(3);
+    Settle();
+    EXPECT_EQ(Plain(kOsc1Wave), 3);
+    EXPECT_EQ(window->gOsc1->State(), 3);
+    ExpectSentOnce({kOsc1Wave});
+}
+
+TEST_F(ScreenEditTest, DraggingAVcaMarkerEditsItsRowsAndTheGraphShowsWhatTheyHold) {
+    Give({15, 16, 17, 18, 19, 20}, 16);
+    Tmbadsr2& vca = *window->VCAadsr;
+    // Marker 3, the sustain's start: right lengthens the slope, up raises the sustain.
+    const QPoint p3 = Marker(vca, 3);
+    Drag(vca, p3, {p3 + QPoint(5, -6), p3 + QPoint(11, -14)});
+    ExpectMarkerAt(vca, 3, p3 + QPoint(11, -14));
+    EXPECT_GT(Plain(kVcaSlope), 16);
+    EXPECT_GT(Plain(kVcaSustain), 16);
+    ExpectSentOnce({kVcaSlope, kVcaSustain});
+    EXPECT_EQ(Plain(kVcaAttack), 16);
+    ExpectGraphShowsItsRows(vca);
+
+    // The peak dragged down and the start dragged up: the envelope the synthesizer has
+    // comes back, and the attack (the peak's time) follows the pointer alone.
+    Forget();
+    const QPoint p1 = Marker(vca, 1);
+    Drag(vca, p1, {p1 + QPoint(-22, 40)});
+    EXPECT_LT(Plain(kVcaAttack), 16);
+    EXPECT_LE(std::abs(Marker(vca, 1).x() - (p1.x() - 22)), 2);
+    EXPECT_EQ(Marker(vca, 1).y(), p1.y());
+    ExpectSentOnce({kVcaAttack});
+    Forget();
+    Drag(vca, Marker(vca, 0), {Marker(vca, 0) - QPoint(0, 30)});
+    EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{});
+    ExpectGraphShowsItsRows(vca);
+
+    // A time dragged past the graph's full scale ends at the row's shortest.
+    Drag(vca, Marker(vca, 1), {{-200, Marker(vca, 1).y()}});
+    EXPECT_EQ(Plain(kVcaAttack), 0);
+    ExpectGraphShowsItsRows(vca);
+}
+
+// Under "Invert" the VCF envelope starts at the top and peaks at the bottom; a drag reads
+// the times and levels as the rows draw them all the same.
+TEST_F(ScreenEditTest, DraggingTheInvertedVcfEnvelopeEditsItsRowsAndKeepsItInverted) {
+    Give({kPolarityRow}, 1);
+    Give({9, 10, 11, 12, 13, 14}, 10);
+    Tmbadsr2& vcf = *window->VCFadsr;
+    ASSERT_EQ(vcf.GetValue(7), 31);
+    const QPoint p1 = Marker(vcf, 1);
+    Drag(vcf, p1, {p1 + QPoint(9, -30)});
+    EXPECT_GT(Plain(kVcfAttack), 10);
+    EXPECT_LE(std::abs(Marker(vcf, 1).x() - (p1.x() + 9)), 2);
+    ExpectSentOnce({kVcfAttack});
+    EXPECT_EQ(Marker(vcf, 1).y(), vcf.height() - 1);
+    ExpectGraphShowsItsRows(vcf);
+
+    // Marker 4, the release's start: left lengthens the release, down lowers the sustain.
+    Forget();
+    const QPoint p4 = Marker(vcf, 4);
+    Drag(vcf, p4, {p4 + QPoint(-15, 20)});
+    ExpectMarkerAt(vcf, 4, p4 + QPoint(-15, 20));
+    EXPECT_LT(Plain(13), 10);
+    EXPECT_GT(Plain(14), 10);
+    ExpectSentOnce({13, 14});
+    ExpectGraphShowsItsRows(vcf);
+}
+
+TEST_F(ScreenEditTest, AScreenEditEchoesToTheControllerAndATurnOfTheControllerDoesNot) {
+    Wheel(kCutoff, 120);
+    ASSERT_EQ(SentTo("BCR Out").size(), 1u);
+    Forget();
+    midi.Inject("BCR In", {0xB0, 37, 30});
+    midi.WaitDelivered("BCR In");
+    Settle();
+    EXPECT_EQ(Plain(kCutoff), 30);
+    EXPECT_EQ(SentTo("DW Out").size(), 1u);
+    EXPECT_EQ(SentTo("BCR Out"), std::vector<Bytes>{});
+}
+
+TEST_F(ScreenEditTest, EveryValueLabelSaysWhatItEditsAndShowsItCanBeUsed) {
+    for (int row = 0; row < kParamCount; ++row) {
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        const QLabel& label = Label(row);
+        const QString caption = QString::fromLatin1(kParamRows[row].caption);
+        EXPECT_EQ(label.accessibleName(), caption);
+        EXPECT_EQ(label.cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_TRUE(label.toolTip().startsWith(caption + ": ")) << label.toolTip().toStdString();
+        const QString range =
+            kParamRows[row].valueNames.empty()
+                ? QStringLiteral("0 to %1").arg(kParamRows[row].maxValue)
+                : QString::fromLatin1(kParamRows[row].valueNames[kParamRows[row].maxValue]);
+        EXPECT_TRUE(label.toolTip().contains(range)) << label.toolTip().toStdString();
+        EXPECT_FALSE(label.toolTip().contains(QStringLiteral("INHIBIT")));
+    }
+    EXPECT_FALSE(window->VCFadsr->accessibleName().isEmpty());
+    EXPECT_FALSE(window->VCAadsr->accessibleName().isEmpty());
+}
+
+} // namespace
