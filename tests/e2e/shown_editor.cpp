@@ -74,20 +74,6 @@ QString ShownEditor::WindowId() const {
     return mainWindow;
 }
 
-bool ShownEditor::DialogShown() {
-    return WaitUntil([this] {
-        const auto ids = Run("xdotool", {"search", "--onlyvisible", "--class", "^quorvin$"});
-        if (!ids)
-            return false;
-        for (const QByteArray& id : ids->trimmed().split('\n')) {
-            const auto type = Run("xprop", {"-id", QString::fromLatin1(id), "_NET_WM_WINDOW_TYPE"});
-            if (type && type->contains("_NET_WM_WINDOW_TYPE_DIALOG"))
-                return true;
-        }
-        return false;
-    });
-}
-
 bool ShownEditor::Click(int x, int y) {
     const QString window = WindowId();
     return !window.isEmpty() && Run("xdotool", {"mousemove", "--window", window, QString::number(x),

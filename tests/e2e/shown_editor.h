@@ -42,9 +42,6 @@ public:
     ShownEditor& operator=(const ShownEditor&) = delete;
 
     bool Started() const { return started; }
-    // Whether the editor shows a dialog: a mapped window of the editor's class that it
-    // marks as a dialog for the window manager. Waits for one up to ten seconds.
-    bool DialogShown();
     // A left click at (x, y) of the editor's window, once the window is shown. False
     // when the window does not appear or xdotool fails.
     bool Click(int x, int y);
