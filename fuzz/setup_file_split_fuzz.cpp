@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         previousEnd = end;
         FUZZ_CHECK(file[m.position] == 0xF0 || m.position == 0);
         FUZZ_CHECK(std::find(file.begin() + static_cast<std::ptrdiff_t>(m.position) + 1,
-                             file.begin() + static_cast<std::ptrdiff_t>(end), 0xF0) ==
-                   file.begin() + static_cast<std::ptrdiff_t>(end));
+                             file.begin() + static_cast<std::ptrdiff_t>(end),
+                             0xF0) == file.begin() + static_cast<std::ptrdiff_t>(end));
     }
     return 0;
 }

@@ -20,8 +20,6 @@ constexpr uint32_t kOutputDone = MidiCallbackMessage::kOutputDone;
 constexpr uint32_t kRingFull = 0x400;
 // The services' news that devices may have come or gone, posted to a device watch.
 constexpr uint32_t kDevicesChanged = 0x401;
-// The session asking whether it may end.
-constexpr uint32_t kQueryEndSession = 0x11;
 } // namespace PortNotification
 
 struct TPortCallbackData {

@@ -3,27 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-constexpr const char* kOutOfRange = "Specified error number is out of range";
-constexpr std::size_t kErrorTextRoom = 128;
-} // namespace
-
 TMidiInput::TMidiInput(MidiServices& services, QObject* owner) : TMidiIO(services, owner) {
-    portState_ = misCreating;
-    sysexOnly_ = false;
     numDevs_ = services_.InputCount();
-    deviceHandle_ = 0;
     if (numDevs_ > 0)
         SetDeviceID(0);
-    capacity_ = 1024;
-    sysexBufferSize_ = 4096;
-    sysexBufferCount_ = 16;
     notifyWindow_ = std::make_unique<TNotifyWindow>(
         [this](uint32_t message, uintptr_t param1, uintptr_t param2) {
             return MidiInput(message, param1, param2);
         },
         ErrorRoute());
-    filteredMessages_ = {msgActiveSensing, msgMidiTimeCode};
     portState_ = misClosed;
 }
 
@@ -47,30 +35,20 @@ uint32_t TMidiInput::DeviceCount() {
     return numDevs_;
 }
 
-std::vector<std::string> TMidiInput::DeviceNames() {
-    std::vector<std::string> names(DeviceCount());
-    for (uint32_t id = 0; id < names.size(); ++id) {
-        MidiInputCaps caps;
-        Check(services_.InputCaps(id, caps));
-        names[id] = caps.productName.substr(0, kMaxDeviceNameLength);
-    }
-    return names;
+std::string TMidiInput::ListedName(uint32_t id) {
+    MidiInputCaps caps;
+    Check(services_.InputCaps(id, caps));
+    return caps.productName;
 }
 
-void TMidiInput::SelectDevice(const std::string& name) {
-    const std::optional<uint32_t> id = FindDevice(name);
-    if (!id)
-        throw EMidiInputError("MIDI Input Device " + name + " not installed ");
-    SetDeviceID(*id);
+void TMidiInput::NotInstalled(const std::string& name) {
+    throw EMidiInputError("MIDI Input Device " + name + " not installed ");
 }
 
 std::string TMidiInput::MidiInErrorString(uint32_t code) {
     std::string text;
-    if (services_.InputErrorText(code, text) != MidiResult::kOk)
-        return kOutOfRange;
-    if (text.size() >= kErrorTextRoom)
-        text.resize(kErrorTextRoom - 1);
-    return text;
+    const uint32_t result = services_.InputErrorText(code, text);
+    return ErrorText(result, std::move(text));
 }
 
 void TMidiInput::Raise(uint32_t code) {
@@ -107,7 +85,7 @@ void TMidiInput::SetProductName(const std::string& name) {
         }
     }
     if (productName_ != name)
-        throw EMidiInputError("MIDI Input Device " + name + " not installed ");
+        NotInstalled(name);
     SetDeviceID(id);
 }
 
@@ -357,8 +335,6 @@ uintptr_t TMidiInput::MidiInput(uint32_t message, uintptr_t param1, uintptr_t pa
             OnOverflow(this);
         return 0;
     }
-    case PortNotification::kQueryEndSession:
-        return 1;
     default:
         return 0;
     }

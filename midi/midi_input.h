@@ -30,12 +30,7 @@ public:
     ~TMidiInput() override;
 
     uint32_t DeviceCount() override;
-    std::vector<std::string> DeviceNames() override;
-
-    void SetDeviceID(uint32_t id);
-    // Lists the devices anew and selects the one of exactly this name: a name, unlike a
-    // number, means the same device in every listing.
-    void SelectDevice(const std::string& name);
+    void SetDeviceID(uint32_t id) override;
     void SetProductName(const std::string& name);
     void SetCapacity(uint16_t capacity) { capacity_ = capacity; }
     void SetSysexBufferSize(uint16_t size);
@@ -72,6 +67,10 @@ public:
 
     // The notification window's handler.
     uintptr_t MidiInput(uint32_t message, uintptr_t param1, uintptr_t param2);
+
+protected:
+    std::string ListedName(uint32_t id) override;
+    [[noreturn]] void NotInstalled(const std::string& name) override;
 
 private:
     [[noreturn]] void Raise(uint32_t code);

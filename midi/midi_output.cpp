@@ -3,9 +3,6 @@
 #include <algorithm>
 
 namespace {
-constexpr const char* kOutOfRange = "Specified error number is out of range";
-constexpr std::size_t kErrorTextRoom = 128;
-
 struct ContextText {
     TMIDIErrorContext context;
     uint32_t code;
@@ -37,7 +34,6 @@ constexpr ContextText kContextTexts[] = {
 } // namespace
 
 TMidiOutput::TMidiOutput(MidiServices& services, QObject* owner) : TMidiIO(services, owner) {
-    portState_ = mosClosed;
     numDevs_ = services_.OutputCount();
     notifyWindow_ = std::make_unique<TNotifyWindow>(
         [this](uint32_t message, uintptr_t param1, uintptr_t param2) {
@@ -65,22 +61,15 @@ uint32_t TMidiOutput::DeviceCount() {
     return numDevs_;
 }
 
-std::vector<std::string> TMidiOutput::DeviceNames() {
-    std::vector<std::string> names(DeviceCount());
-    for (uint32_t id = 0; id < names.size(); ++id) {
-        MidiOutputCaps caps;
-        if (const uint32_t result = services_.OutputCaps(id, caps); result != MidiResult::kOk)
-            Raise(result, ecGeneric);
-        names[id] = caps.productName.substr(0, kMaxDeviceNameLength);
-    }
-    return names;
+std::string TMidiOutput::ListedName(uint32_t id) {
+    MidiOutputCaps caps;
+    if (const uint32_t result = services_.OutputCaps(id, caps); result != MidiResult::kOk)
+        Raise(result, ecGeneric);
+    return caps.productName;
 }
 
-void TMidiOutput::SelectDevice(const std::string& name) {
-    const std::optional<uint32_t> id = FindDevice(name);
-    if (!id)
-        throw EMidiOutputError("MIDI output Device " + name + " not installed");
-    SetDeviceID(*id);
+void TMidiOutput::NotInstalled(const std::string& name) {
+    throw EMidiOutputError("MIDI output Device " + name + " not installed");
 }
 
 std::string TMidiOutput::MidiOutErrorString(uint32_t code, TMIDIErrorContext context) {
@@ -88,11 +77,8 @@ std::string TMidiOutput::MidiOutErrorString(uint32_t code, TMIDIErrorContext con
         if (entry.context == context && entry.code == code)
             return entry.text;
     std::string text;
-    if (services_.OutputErrorText(code, text) != MidiResult::kOk)
-        return kOutOfRange;
-    if (text.size() >= kErrorTextRoom)
-        text.resize(kErrorTextRoom - 1);
-    return text;
+    const uint32_t result = services_.OutputErrorText(code, text);
+    return ErrorText(result, std::move(text));
 }
 
 void TMidiOutput::Raise(uint32_t code, TMIDIErrorContext context) {
@@ -144,7 +130,7 @@ void TMidiOutput::SetProductName(const std::string& name) {
     if (id != services_.OutputCount())
         productName_ = name;
     if (productName_ != name)
-        throw EMidiOutputError("MIDI output Device " + name + " not installed");
+        NotInstalled(name);
     SetDeviceID(id);
 }
 

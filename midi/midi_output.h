@@ -25,7 +25,6 @@ public:
     ~TMidiOutput() override;
 
     uint32_t DeviceCount() override;
-    std::vector<std::string> DeviceNames() override;
     // False when the device cannot be opened; raises only when the port is already open.
     virtual bool Open();
     // True when an open device was closed; false when the port was not open.
@@ -36,10 +35,7 @@ public:
     // Copies the bytes at once; the caller's buffer may be reused on return.
     virtual void PutLong(const uint8_t* data, uint16_t length);
 
-    void SetDeviceID(uint32_t id);
-    // Lists the devices anew and selects the one of exactly this name: a name, unlike a
-    // number, means the same device in every listing.
-    void SelectDevice(const std::string& name);
+    void SetDeviceID(uint32_t id) override;
     void SetProductName(const std::string& name);
     void SetTechnology(OutPortTech tech);
 
@@ -82,6 +78,10 @@ public:
 
     // The notification window's handler.
     uintptr_t MidiOutput(uint32_t message, uintptr_t param1, uintptr_t param2);
+
+protected:
+    std::string ListedName(uint32_t id) override;
+    [[noreturn]] void NotInstalled(const std::string& name) override;
 
 private:
     [[noreturn]] void Raise(uint32_t code, TMIDIErrorContext context);

@@ -52,8 +52,25 @@ public:
     // names come from this listing until the next.
     virtual uint32_t DeviceCount() = 0;
     // The names of the devices of this port's direction, in device-number order, listed
-    // anew; the port's own device is left as it is, so this may run while it is open.
-    virtual std::vector<std::string> DeviceNames() = 0;
+    // anew and cut to the limit; the port's own device is left as it is, so this may run
+    // while it is open.
+    std::vector<std::string> DeviceNames() {
+        std::vector<std::string> names(DeviceCount());
+        for (uint32_t id = 0; id < names.size(); ++id)
+            names[id] = ListedName(id).substr(0, kMaxDeviceNameLength);
+        return names;
+    }
+    // Selects the device of this number in the current listing; raises while the port is
+    // open.
+    virtual void SetDeviceID(uint32_t id) = 0;
+    // Lists the devices anew and selects the one of exactly this name: a name, unlike a
+    // number, means the same device in every listing.
+    void SelectDevice(const std::string& name) {
+        const std::optional<uint32_t> id = FindDevice(name);
+        if (!id)
+            NotInstalled(name);
+        SetDeviceID(*id);
+    }
     // True while the port is open on a device that has gone since (see DeviceNames: a
     // listing tells); closing the port is then all that is left to do.
     bool DeviceLost() const { return deviceHandle_ != 0 && services_.DeviceLost(deviceHandle_); }
@@ -76,6 +93,23 @@ public:
     TErrorEvent OnError;
 
 protected:
+    // The name of a device of the current listing as the platform gives it; raises the
+    // port's own error when the platform refuses.
+    virtual std::string ListedName(uint32_t id) = 0;
+    // Raises the port's own error for a device of this name that is not installed.
+    [[noreturn]] virtual void NotInstalled(const std::string& name) = 0;
+    // The platform's text for an error code as a port reports it: cut to the room the
+    // platform gives texts, or the out-of-range text when the platform does not know the
+    // code (result is not kOk).
+    static std::string ErrorText(uint32_t result, std::string text) {
+        constexpr std::size_t kErrorTextRoom = 128;
+        if (result != MidiResult::kOk)
+            return "Specified error number is out of range";
+        if (text.size() >= kErrorTextRoom)
+            text.resize(kErrorTextRoom - 1);
+        return text;
+    }
+
     // The notification window's error handler, which passes errors on to OnError.
     TNotifyWindow::ErrorHandler ErrorRoute() {
         return [this](const std::exception_ptr& error) { ReportError(error); };

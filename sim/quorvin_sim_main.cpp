@@ -7,6 +7,7 @@
 // ports and the lines waiting to be printed.
 #include "platform/midi_services/rtmidi_apis.h"
 #include "platform/midi_services/rtmidi_output_close.h"
+#include "platform/posix/descriptor_pair.h"
 #include "sim/bcr2000_sim.h"
 #include "sim/dw6000_sim.h"
 
@@ -14,7 +15,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fcntl.h>
 
 #include <chrono>
 #include <csignal>
@@ -69,11 +69,11 @@ Commands:
   quit               stop
 )";
 
-int signalPipe[2] = {-1, -1};
+DescriptorPair signalPipe;
 
 void OnSignal(int) {
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = write(signalPipe.WriteEnd(), &byte, 1);
 }
 
 struct Options {
@@ -193,10 +193,8 @@ public:
     Simulator(const Options& options, RtMidi::Api api_)
         : api(api_), synth(options.synth), controller(options.deviceId),
           answerDelay(options.bcrAnswerDelayMs) {
-        if (pipe(wake) != 0)
+        if (!wake.Open(DescriptorPair::Kind::kPipe, DescriptorPair::Blocking::kNonBlocking))
             throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-        for (const int end : wake)
-            fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
         if (!options.bcrSetup.empty())
             ProgramController(options.bcrSetup);
         // Only for what comes over MIDI: the file of --bcr-setup is taken whole.
@@ -221,14 +219,6 @@ public:
         return lines;
     }
 
-    ~Simulator() {
-        // The ports close first, so no callback writes into a closed pipe.
-        synthIn.reset();
-        controllerIn.reset();
-        close(wake[0]);
-        close(wake[1]);
-    }
-
     // Milliseconds until the next late answer is due, -1 for none: the main loop's wait.
     int MsToNextAnswer() {
         std::lock_guard lock(mutex);
@@ -249,7 +239,7 @@ public:
     }
 
     // Readable when lines wait to be printed.
-    int WakeFd() const { return wake[0]; }
+    int WakeFd() const { return wake.ReadEnd(); }
 
     // Prints the lines waiting, in the order they came.
     void Flush() {
@@ -258,7 +248,7 @@ public:
             std::lock_guard lock(mutex);
             lines.swap(unprinted);
             char drain[256];
-            while (read(wake[0], drain, sizeof drain) > 0) {
+            while (read(wake.ReadEnd(), drain, sizeof drain) > 0) {
             }
         }
         for (const std::string& line : lines) {
@@ -443,7 +433,7 @@ private:
     void Delay(const MidiMessage& answer) {
         lateAnswers.emplace_back(Clock::now() + answerDelay, answer);
         const char byte = 1;
-        [[maybe_unused]] const ssize_t written = write(wake[1], &byte, 1);
+        [[maybe_unused]] const ssize_t written = write(wake.WriteEnd(), &byte, 1);
     }
 
     // Called with the mutex held. A failed send is reported, never thrown into RtMidi.
@@ -498,14 +488,16 @@ private:
     void Print(const std::string& line) {
         unprinted.push_back(line);
         const char byte = 1;
-        [[maybe_unused]] const ssize_t written = write(wake[1], &byte, 1);
+        [[maybe_unused]] const ssize_t written = write(wake.WriteEnd(), &byte, 1);
     }
 
     RtMidi::Api api;
     std::map<std::string, std::string> listedNames;
     std::mutex mutex;
     std::vector<std::string> unprinted;
-    int wake[2] = {-1, -1};
+    // Made before the ports and so closed after them: no callback writes into a closed
+    // pipe.
+    DescriptorPair wake;
     Dw6000Sim synth;
     // A synthesizer slow to answer: its answers wait while holding.
     bool holding = false;
@@ -527,7 +519,7 @@ void RunCommands(Simulator& simulator, bool readInput) {
     std::string pending;
     bool inputOpen = readInput;
     while (true) {
-        pollfd fds[3] = {{signalPipe[0], POLLIN, 0},
+        pollfd fds[3] = {{signalPipe.ReadEnd(), POLLIN, 0},
                          {simulator.WakeFd(), POLLIN, 0},
                          {inputOpen ? 0 : -1, POLLIN, 0}};
         if (poll(fds, 3, simulator.MsToNextAnswer()) < 0)
@@ -569,7 +561,7 @@ int main(int argc, char** argv) {
         const std::optional<Options> options = ParseOptions(argc, argv);
         if (!options)
             return 0;
-        if (pipe(signalPipe) != 0)
+        if (!signalPipe.Open(DescriptorPair::Kind::kPipe, DescriptorPair::Blocking::kBlocking))
             throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
         struct sigaction action {};
         action.sa_handler = OnSignal;

@@ -147,14 +147,6 @@ std::optional<unsigned> RtMidiServices::PortNumber(const std::vector<std::string
     return std::nullopt;
 }
 
-std::optional<uint32_t> RtMidiServices::FindListed(const std::vector<ListedDevice>& devices,
-                                                   const std::string& name) {
-    for (std::size_t i = 0; i < devices.size(); ++i)
-        if (devices[i].name == name)
-            return static_cast<uint32_t>(i);
-    return std::nullopt;
-}
-
 std::string RtMidiServices::NextClientName() {
     return ownPrefix_ + std::to_string(++clientsMade_);
 }

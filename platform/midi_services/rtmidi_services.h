@@ -86,9 +86,6 @@ public:
     // The devices of the last listing, in device-number order.
     const std::vector<ListedDevice>& ListedInputs();
     const std::vector<ListedDevice>& ListedOutputs();
-    // The device number of the listed device with this unique name.
-    static std::optional<uint32_t> FindListed(const std::vector<ListedDevice>& devices,
-                                              const std::string& name);
 
     // The name a port reported by a back end is known by across runs.
     static std::string StableName(RtMidi::Api api, const std::string& reported);

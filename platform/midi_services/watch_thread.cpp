@@ -1,15 +1,12 @@
 #include "platform/midi_services/watch_thread.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 bool WatchThread::Start(const std::vector<int>& descriptors, std::function<void()> reader) {
-    if (pipe(wake_) != 0)
+    if (!wake_.Open(DescriptorPair::Kind::kPipe, DescriptorPair::Blocking::kBlocking))
         return false;
-    for (int fd : wake_)
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
     reader_ = std::move(reader);
     thread_ = std::thread([this, descriptors] { Run(descriptors); });
     return true;
@@ -24,15 +21,14 @@ void WatchThread::Stop() {
         return;
     // Wake, then join.
     const char stop = 0;
-    (void)!write(wake_[1], &stop, 1);
+    (void)!write(wake_.WriteEnd(), &stop, 1);
     thread_.join();
-    close(wake_[0]);
-    close(wake_[1]);
+    wake_.Close();
 }
 
 void WatchThread::Run(std::vector<int> descriptors) {
     // Made before the loop: the news itself allocates nothing.
-    std::vector<pollfd> waits{{wake_[0], POLLIN, 0}};
+    std::vector<pollfd> waits{{wake_.ReadEnd(), POLLIN, 0}};
     for (int descriptor : descriptors)
         waits.push_back({descriptor, POLLIN, 0});
     for (;;) {

@@ -5,6 +5,8 @@
 //
 // Threads: the reader runs on the watching thread; Start and the destructor on the
 // owner's.
+#include "platform/posix/descriptor_pair.h"
+
 #include <functional>
 #include <thread>
 #include <vector>
@@ -25,6 +27,6 @@ private:
     void Run(std::vector<int> descriptors);
 
     std::function<void()> reader_;
-    int wake_[2] = {-1, -1};
+    DescriptorPair wake_;
     std::thread thread_;
 };

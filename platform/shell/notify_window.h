@@ -9,6 +9,8 @@
 //
 // The channel is a POSIX pipe watched by a QSocketNotifier. A Windows build would post
 // to a hidden message-only window instead (PostMessage from the callback thread).
+#include "platform/posix/descriptor_pair.h"
+
 #include <QObject>
 
 #include <cstddef>
@@ -40,9 +42,6 @@ public:
     // on its own.
     void DispatchWaiting();
 
-    // Calls the handler directly, as a message sent rather than posted.
-    uintptr_t Send(uint32_t message, uintptr_t param1, uintptr_t param2);
-
 private:
     struct Record {
         uint32_t message;
@@ -57,7 +56,6 @@ private:
     Record batch_[kRecordsPerRead];
     std::size_t next_ = 0;
     std::size_t count_ = 0;
-    int readFd_ = -1;
-    int writeFd_ = -1;
+    DescriptorPair pipe_;
     QSocketNotifier* notifier_ = nullptr;
 };

@@ -10,10 +10,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -34,20 +32,12 @@ extern "C" void OnTerminateSignal(int) {
 
 } // namespace
 
-TerminateSignals::TerminateSignals(QWidget& window_) : TerminateSignals() {
-    SetWindow(window_);
-}
-
 TerminateSignals::TerminateSignals() {
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+    if (!sockets.Open(DescriptorPair::Kind::kSockets, DescriptorPair::Blocking::kNonBlocking))
         throw std::runtime_error(std::string("Cannot watch for terminate signals: ") +
                                  std::strerror(errno));
-    for (int fd : fds) {
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-    writeFd = fds[0];
-    notifier = std::make_unique<QSocketNotifier>(fds[1], QSocketNotifier::Read);
+    writeFd = sockets.WriteEnd();
+    notifier = std::make_unique<QSocketNotifier>(sockets.ReadEnd(), QSocketNotifier::Read);
     connect(notifier.get(), &QSocketNotifier::activated, this, &TerminateSignals::SignalArrived);
 
     struct sigaction action {};
@@ -63,8 +53,6 @@ TerminateSignals::~TerminateSignals() {
     sigaction(SIGTERM, &previousTerm, nullptr);
     writeFd = -1;
     notifier.reset();
-    close(fds[0]);
-    close(fds[1]);
 }
 
 void TerminateSignals::SetWindow(QWidget& window_) {
@@ -82,7 +70,7 @@ void Dismiss(QWidget* dialog) {
 
 void TerminateSignals::SignalArrived() {
     char bytes[16];
-    while (read(fds[1], bytes, sizeof bytes) > 0) {
+    while (read(sockets.ReadEnd(), bytes, sizeof bytes) > 0) {
     }
     if (!ending) {
         ending = true;

@@ -7,6 +7,8 @@
 // into a socket pair; the main thread reads it.
 // POSIX only: on Windows the class is absent.
 #ifndef _WIN32
+#include "platform/posix/descriptor_pair.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -20,7 +22,6 @@ class TerminateSignals : public QObject {
 public:
     // One instance at a time; the previous handlers come back when it is destroyed.
     TerminateSignals();
-    explicit TerminateSignals(QWidget& window);
     ~TerminateSignals() override;
 
     // The main window, once built: from then on a signal closes it.
@@ -34,7 +35,7 @@ private:
 
     QPointer<QWidget> window;
     bool ending = false;
-    int fds[2] = {-1, -1};
+    DescriptorPair sockets;
     std::unique_ptr<QSocketNotifier> notifier;
 };
 #endif

@@ -3,6 +3,7 @@
 // instrument switched off and on again is opened again (the port it shows, even after
 // another port took an earlier place in the listing), and the JACK server ending and
 // starting again under the editor brings its ports back.
+#include "midi/midi_input.h"
 #include "platform/midi_services/rtmidi_services.h"
 #include "support/e2e_harness.h"
 #include "support/jack_far_end.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -67,10 +69,11 @@ TEST_F(DevicesOverJack, AnInstrumentSwitchedOffAndOnIsOpenedAgainOnThePortItShow
     gap.reset();
 
     FarEnd newcomer("qvd" + std::to_string(getpid()) + "-new");
+    // Listed as the editor lists them: a port's place is its device number.
     RtMidiServices listing("qvd-list-" + std::to_string(getpid()));
-    listing.ListInputs();
+    const std::vector<std::string> names = TMidiInput(listing).DeviceNames();
     const auto place = [&](const std::string& port) {
-        return RtMidiServices::FindListed(listing.ListedInputs(), port);
+        return std::find(names.begin(), names.end(), port) - names.begin();
     };
     ASSERT_LT(place(newcomer.Source()), place(synth->Source()));
 

@@ -336,7 +336,6 @@ TEST_F(InputPort, NotificationsAndErrorTexts) {
     int fired = 0;
     port.OnMidiInput = [&](QObject*) { ++fired; };
     port.OnOverflow = [&](QObject*) { ++fired; };
-    EXPECT_EQ(port.MidiInput(PortNotification::kQueryEndSession, 0, 0), 1u);
     // A closed port fires nothing, and an open one only when events wait.
     port.MidiInput(PortNotification::kEventsWaiting, 0, 0);
     port.MidiInput(PortNotification::kRingFull, 0, 0);

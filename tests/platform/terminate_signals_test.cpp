@@ -32,7 +32,8 @@ class TerminateSignalsTest : public testing::TestWithParam<int> {};
 TEST_P(TerminateSignalsTest, SignalClosesTheWindowAsItsCloseButtonDoes) {
     CountingWindow window;
     window.show();
-    TerminateSignals watch(window);
+    TerminateSignals watch;
+    watch.SetWindow(window);
 
     ASSERT_EQ(raise(GetParam()), 0);
     WaitUntilHidden(window);
@@ -48,7 +49,8 @@ TEST(TerminateSignals, PreviousHandlerComesBackAfterwards) {
     sigaction(SIGTERM, nullptr, &before);
     {
         QWidget window;
-        TerminateSignals watch(window);
+        TerminateSignals watch;
+        watch.SetWindow(window);
     }
     struct sigaction after {};
     sigaction(SIGTERM, nullptr, &after);
