@@ -371,7 +371,7 @@ TEST_F(ControllerLinkOverJack, AnEditMadeWhileAPatchIsFetchedIsNotUndoneByTheAns
     ASSERT_TRUE(before && before->contains(37));
     const int turnedTo = before->at(37) + (before->at(37) < 32 ? 5 : -5);
     const ParamRow& cutoff = kParamRows[6];
-    const Dw6000Patch& program23 = Dw6000Sim().Program(Dw6000ProgramFromName("23"));
+    const Dw6000Patch program23 = Dw6000Sim().Program(Dw6000ProgramFromName("23"));
     ASSERT_NE(turnedTo, program23[cutoff.dumpIndex] & cutoff.mask)
         << "the answer would agree with the turn anyway";
 
