@@ -9,11 +9,11 @@
 // The set-up file: how many messages the shipped file holds and how long
 // "Send Sysex to  BCR" takes to send them.
 #include "app/tf_midi.h"
+#include "bench/bench_window.h"
 #include "controller/setup_file_generator.h"
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "platform/loopback/loopback_midi_services.h"
-#include "platform/shell/dialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -65,18 +65,6 @@ private:
     void* portData = nullptr;
 };
 
-// A dialog here would block the run: none is expected, and any is counted.
-class CountingDialogs : public Dialogs {
-public:
-    int shown = 0;
-    DialogAnswer MessageDlg(const QString&, DialogType, DialogButtons) override {
-        ++shown;
-        return DialogAnswer::No;
-    }
-    void ShowMessage(const QString&) override { ++shown; }
-    void ShowErrorBox(const QString&) override { ++shown; }
-};
-
 struct Figures {
     double p50, p99, max;
 };
@@ -102,13 +90,10 @@ int main(int argc, char** argv) {
     services.AddOutputDevice("DW Out");
     services.AddOutputDevice("BCR Out");
     {
-        QFile ini(folder.filePath(IniFileNameFor(QCoreApplication::applicationFilePath())));
         QFile setup(folder.filePath("Quorvin.SYX"));
         const std::vector<uint8_t> bytes = SetupFileBytes();
-        if (!ini.open(QIODevice::WriteOnly) || !setup.open(QIODevice::WriteOnly))
+        if (!ChooseLoopbackDevices(folder.path()) || !setup.open(QIODevice::WriteOnly))
             return 1;
-        ini.write("[MidiDevices]\nInput=DW In\nOutput=DW Out\nCtrlInput=BCR In\n"
-                  "CtrlOutput=BCR Out\n");
         setup.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
     }
     CountingDialogs dialogs;

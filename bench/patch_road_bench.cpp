@@ -3,8 +3,8 @@
 // both envelope graphs updated on the way. Its floor is the 35 pauses of 1 ms that space
 // the feedback; the same run also measures what 35 such pauses take on this machine.
 #include "app/tf_midi.h"
+#include "bench/bench_window.h"
 #include "platform/loopback/loopback_midi_services.h"
-#include "platform/shell/dialogs.h"
 #include "sim/dw6000_sim.h"
 
 #include <QApplication>
@@ -26,18 +26,6 @@ using Ms = std::chrono::duration<double, std::milli>;
 constexpr int kWarmUp = 10;
 constexpr int kDecodes = 250;
 constexpr double kFloorMs = 35.0;
-
-// A decode of a whole dump shows no dialog; any that did would be a fault worth seeing.
-class CountingDialogs : public Dialogs {
-public:
-    int shown = 0;
-    DialogAnswer MessageDlg(const QString&, DialogType, DialogButtons) override {
-        ++shown;
-        return DialogAnswer::Ok;
-    }
-    void ShowMessage(const QString&) override { ++shown; }
-    void ShowErrorBox(const QString&) override { ++shown; }
-};
 
 std::vector<uint8_t> Dump(const Dw6000Patch& patch) {
     std::vector<uint8_t> block(32);
@@ -75,18 +63,14 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QTemporaryDir folder;
-    CountingDialogs dialogs;
+    CountingDialogs dialogs(DialogAnswer::Ok);
     LoopbackMidiServices midi;
     midi.AddInputDevice("DW In");
     midi.AddInputDevice("BCR In");
     midi.AddOutputDevice("DW Out");
     midi.AddOutputDevice("BCR Out");
-    QFile ini(
-        QDir(folder.path()).filePath(IniFileNameFor(QCoreApplication::applicationFilePath())));
-    if (!ini.open(QIODevice::WriteOnly))
+    if (!ChooseLoopbackDevices(folder.path()))
         return 1;
-    ini.write("[MidiDevices]\nInput=DW In\nOutput=DW Out\nCtrlInput=BCR In\nCtrlOutput=BCR Out\n");
-    ini.close();
 
     TfMidi window(TfMidiServices{dialogs, midi, folder.path(), folder.path()});
     window.show();

@@ -9,8 +9,8 @@
 // from another thread, as the window system would hand over a very fast wheel. Each
 // burst is timed from its last notch to the moment both outputs have its last value.
 #include "app/tf_midi.h"
+#include "bench/bench_window.h"
 #include "platform/loopback/loopback_midi_services.h"
-#include "platform/shell/dialogs.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -35,17 +35,6 @@ constexpr int kBursts = 20;
 constexpr int kCutoffRow = 6;
 constexpr uint8_t kCutoffController = 37;
 constexpr int kUp = 80, kDown = 20;
-
-class CountingDialogs : public Dialogs {
-public:
-    int shown = 0;
-    DialogAnswer MessageDlg(const QString&, DialogType, DialogButtons) override {
-        ++shown;
-        return DialogAnswer::No;
-    }
-    void ShowMessage(const QString&) override { ++shown; }
-    void ShowErrorBox(const QString&) override { ++shown; }
-};
 
 struct Figures {
     double p50, p99, max;
@@ -99,13 +88,8 @@ int main(int argc, char** argv) {
     services.AddInputDevice("BCR In");
     services.AddOutputDevice("DW Out");
     services.AddOutputDevice("BCR Out");
-    {
-        QFile ini(folder.filePath(IniFileNameFor(QCoreApplication::applicationFilePath())));
-        if (!ini.open(QIODevice::WriteOnly))
-            return 1;
-        ini.write("[MidiDevices]\nInput=DW In\nOutput=DW Out\nCtrlInput=BCR In\n"
-                  "CtrlOutput=BCR Out\n");
-    }
+    if (!ChooseLoopbackDevices(folder.path()))
+        return 1;
     CountingDialogs dialogs;
     TfMidi window(TfMidiServices{dialogs, services, folder.path(), folder.path()});
     for (int i = 0; i < 20; ++i)

@@ -7,8 +7,8 @@
 // built) to the parameter change that puts the old value back. The two take turns, a
 // move then its undo, so every undo restores one row with one parameter change.
 #include "app/tf_midi.h"
+#include "bench/bench_window.h"
 #include "platform/loopback/loopback_midi_services.h"
-#include "platform/shell/dialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -25,17 +25,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 2000;
 constexpr uint8_t kCutoffController = 37;
-
-class NoDialogs : public Dialogs {
-public:
-    int shown = 0;
-    DialogAnswer MessageDlg(const QString&, DialogType, DialogButtons) override {
-        ++shown;
-        return DialogAnswer::No;
-    }
-    void ShowMessage(const QString&) override { ++shown; }
-    void ShowErrorBox(const QString&) override { ++shown; }
-};
 
 void Print(const char* what, std::vector<double> us) {
     std::sort(us.begin(), us.end());
@@ -54,14 +43,9 @@ int main(int argc, char** argv) {
     services.AddInputDevice("BCR In");
     services.AddOutputDevice("DW Out");
     services.AddOutputDevice("BCR Out");
-    {
-        QFile ini(folder.filePath(IniFileNameFor(QCoreApplication::applicationFilePath())));
-        if (!ini.open(QIODevice::WriteOnly))
-            return 1;
-        ini.write("[MidiDevices]\nInput=DW In\nOutput=DW Out\nCtrlInput=BCR In\n"
-                  "CtrlOutput=BCR Out\n");
-    }
-    NoDialogs dialogs;
+    if (!ChooseLoopbackDevices(folder.path()))
+        return 1;
+    CountingDialogs dialogs;
     TfMidi window(TfMidiServices{dialogs, services, folder.path(), folder.path()});
     window.show();
     window.activateWindow();

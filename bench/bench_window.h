@@ -1,0 +1,35 @@
+#pragma once
+// What the benchmarks of the real window share: dialogs that count instead of waiting
+// for a user, and the settings file that chooses the four loopback devices.
+#include "app/tf_midi.h"
+#include "platform/shell/dialogs.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+// A dialog would block the run: none is expected, and any is counted.
+class CountingDialogs : public Dialogs {
+public:
+    explicit CountingDialogs(DialogAnswer answer = DialogAnswer::No) : answer(answer) {}
+
+    int shown = 0;
+    DialogAnswer MessageDlg(const QString&, DialogType, DialogButtons) override {
+        ++shown;
+        return answer;
+    }
+    void ShowMessage(const QString&) override { ++shown; }
+    void ShowErrorBox(const QString&) override { ++shown; }
+
+private:
+    DialogAnswer answer;
+};
+
+// Writes the settings file in folder that chooses "DW In", "DW Out", "BCR In" and
+// "BCR Out"; false when it cannot be written.
+inline bool ChooseLoopbackDevices(const QString& folder) {
+    QFile ini(QDir(folder).filePath(IniFileNameFor(QCoreApplication::applicationFilePath())));
+    return ini.open(QIODevice::WriteOnly) &&
+           ini.write("[MidiDevices]\nInput=DW In\nOutput=DW Out\nCtrlInput=BCR In\n"
+                     "CtrlOutput=BCR Out\n") > 0;
+}
