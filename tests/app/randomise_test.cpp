@@ -99,9 +99,17 @@ TEST_F(RandomiseTest, AFailingSynthesizerOutputEndsTheRunWithTheGraphsShown) {
 
 TEST_F(SynthLinkTest, RandomiseWithTheSynthesizerClosedStillShowsAndFeedsBack) {
     OpenOn("None");
-    const QString before = window->lEnc20->text();
+    // One label may draw the value its design text shows (lEnc20 shows "20" before any
+    // patch); all 35 together cannot, short of a fault.
+    const auto texts = [&] {
+        QStringList all;
+        for (const CcParam& row : window->params)
+            all.append(row.label->text());
+        return all;
+    };
+    const QStringList before = texts();
     window->Randomise();
-    EXPECT_NE(window->lEnc20->text(), before) << "labels keep their design text";
+    EXPECT_NE(texts(), before) << "labels keep their design text";
     EXPECT_TRUE(midi.Sent("DW Out").empty());
     EXPECT_EQ(midi.Sent("BCR Out").size(), std::size_t(kParamCount));
 }
