@@ -45,6 +45,7 @@ std::optional<std::pair<int, int>> ShownOnController(const std::string& line) {
 struct Traffic {
     ControlChanges controls;
     int parameterChanges = 0;
+    std::vector<std::string> parameterLines; // "VCF Cutoff = 40", in the order they came
     bool dumpRequested = false;
 };
 Traffic Await(SimProcess& sim, std::size_t controls, int parameterChanges = 0) {
@@ -58,22 +59,44 @@ Traffic Await(SimProcess& sim, std::size_t controls, int parameterChanges = 0) {
             seen.controls.push_back(*shown);
         else if (text.rfind("DW-6000: data save request", 0) == 0)
             seen.dumpRequested = true;
-        else if (text.find(" = ") != std::string::npos && text.rfind("DW-6000: ", 0) == 0)
+        else if (text.find(" = ") != std::string::npos && text.rfind("DW-6000: ", 0) == 0) {
             ++seen.parameterChanges;
+            seen.parameterLines.push_back(text);
+        }
     }
     return seen;
 }
 
-// On a busy machine JACK may miss a cycle of a client, and that client's MIDI of the
-// cycle can be lost. A step whose traffic comes incomplete (seen, the step's first
-// traffic) is made again (again()), three times in all at most; traffic that comes
-// complete must be right.
+// Whether a step's traffic came whole: a control change for every row, in row order, and
+// where the step changes parameters, each row's parameter change with the value its
+// control change shows.
+bool Whole(const Traffic& seen, int parameterChanges) {
+    if (seen.controls.size() != std::size_t(kParamCount) ||
+        seen.parameterChanges < parameterChanges)
+        return false;
+    for (int row = 0; row < kParamCount; ++row)
+        if (seen.controls[row].first != kParamRows[row].bcrController)
+            return false;
+    if (parameterChanges == 0)
+        return true;
+    for (int row = 0; row < kParamCount; ++row) {
+        const Dw6000Field& field = Dw6000Fields()[row];
+        const auto code = static_cast<uint8_t>(seen.controls[row].second << field.Shift());
+        const std::string change = std::string(field.name) + " = " + field.Text(code);
+        if (seen.parameterLines[row].find(change) == std::string::npos)
+            return false;
+    }
+    return true;
+}
+
+// On a busy machine JACK may miss a cycle of a client: the far end then reads the
+// client's buffer of the cycle before once more and never the one it was late with, so
+// a message comes twice and the next never. A step whose traffic does not come whole
+// (seen, the step's first traffic) is made again (again()), three times in all at most;
+// the checks that follow hold the last traffic to what is right.
 Traffic Complete(SimProcess& sim, Traffic seen, const std::function<void()>& again,
                  int parameterChanges = 0) {
-    for (int attempt = 1; attempt < 3; ++attempt) {
-        if (seen.controls.size() == std::size_t(kParamCount) &&
-            seen.parameterChanges >= parameterChanges)
-            break;
+    for (int attempt = 1; attempt < 3 && !Whole(seen, parameterChanges); ++attempt) {
         again();
         seen = Await(sim, kParamCount, parameterChanges);
     }
