@@ -60,7 +60,10 @@ quorvin_jack_launch() {
     # none). Elsewhere -r: no realtime scheduling, which needs no special rights.
     local scheduling=(-r)
     chrt -r 70 true 2>/dev/null && scheduling=(-R -P 70)
-    jackd "${named[@]}" "${scheduling[@]}" -d dummy -r 48000 -p 128 >"$log" 2>&1 &
+    # Synchronous (-S): a cycle waits until every client has run. Without it a client late
+    # for its period leaves its far end the buffer of the cycle before, read once more:
+    # one message comes twice and the next never.
+    jackd "${named[@]}" "${scheduling[@]}" -S -d dummy -r 48000 -p 128 >"$log" 2>&1 &
     quorvin_jack_started=$!
     for _ in $(seq 1 50); do
         quorvin_jack_running && return 0

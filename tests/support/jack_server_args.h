@@ -2,7 +2,9 @@
 // How a test starts a JACK server of its own, as scripts/lib/jack.sh does: the dummy
 // driver, and realtime scheduling where this process may have it. Without it a client
 // that the processor starves is late for its period, and MIDI written in that period is
-// lost; a busy machine then fails tests over JACK that are right.
+// lost; a busy machine then fails tests over JACK that are right. Synchronous mode (-S):
+// each cycle waits until every client has run, so a client late for its period delays
+// the cycle instead of its far end reading its buffer of the cycle before once more.
 #include <QString>
 #include <QStringList>
 
@@ -33,7 +35,8 @@ inline QStringList JackServerArgs(const std::string& name) {
              << "-P" << QString::number(kJackRealtimePriority);
     else
         args << "-r";
-    args << "-d"
+    args << "-S"
+         << "-d"
          << "dummy"
          << "-r"
          << "48000"
