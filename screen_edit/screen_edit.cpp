@@ -5,6 +5,7 @@
 #include "screen_edit/envelope_edit.h"
 #include "widgets/mbadsr2.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,11 +17,44 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace {
 
 constexpr int kWheelStep = 120; // one notch of a mouse wheel, in eighths of a degree
+constexpr int kPageStep = 4;    // Page Up and Page Down, in steps
+
+// Behind a value label while it has the keyboard's focus.
+const QColor kFocusBackground(0, 112, 208);
+
+// How far a key moves a row's value, or to where; nothing for a key that edits nothing.
+std::optional<int32_t> ValueAfterKey(int key, int32_t value, int32_t maxValue) {
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Plus:
+        return std::min(value + 1, maxValue);
+    case Qt::Key_Down:
+    case Qt::Key_Minus:
+        return std::max(value - 1, 0);
+    case Qt::Key_PageUp:
+        return std::min(value + kPageStep, maxValue);
+    case Qt::Key_PageDown:
+        return std::max(value - kPageStep, 0);
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return maxValue;
+    default:
+        return std::nullopt;
+    }
+}
+
+void SetBackground(QLabel& label, const QColor& colour) {
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::Window, colour);
+    label.setPalette(palette);
+}
 
 QString RangeText(const CcParam& param) {
     if (param.valueNames.isEmpty())
@@ -30,12 +64,13 @@ QString RangeText(const CcParam& param) {
 
 // A small editor over a value label: a list of the value names for a named row, a number
 // field otherwise. A chosen name commits, and so does Enter or leaving the number field;
-// Escape, or a click elsewhere while the list is open, leaves the value as it was.
+// Escape, or a click elsewhere while the list is open, leaves the value as it was. Closed
+// from the keyboard, it gives the focus back to its label.
 class ValueEditor : public QWidget {
 public:
-    ValueEditor(QLabel& label, const CcParam& param, const QString& caption, int32_t current,
+    ValueEditor(QLabel& label_, const CcParam& param, const QString& caption, int32_t current,
                 std::function<void(int32_t)> commit_)
-        : QWidget(label.parentWidget()), commit(std::move(commit_)) {
+        : QWidget(label_.parentWidget()), label(&label_), commit(std::move(commit_)) {
         setObjectName(QStringLiteral("ValueEditor"));
         QWidget* field = nullptr;
         if (param.valueNames.isEmpty()) {
@@ -58,7 +93,7 @@ public:
         field->installEventFilter(this);
         field->adjustSize();
         resize(field->size());
-        move(label.x(), label.y());
+        move(label_.x(), label_.y());
         show();
         raise();
         field->setFocus(Qt::OtherFocusReason);
@@ -94,10 +129,14 @@ private:
     }
     void Close() {
         done = true;
+        const bool hadFocus = isAncestorOf(QApplication::focusWidget());
         hide();
+        if (hadFocus && label)
+            label->setFocus(Qt::OtherFocusReason);
         deleteLater();
     }
 
+    QPointer<QLabel> label;
     std::function<void(int32_t)> commit;
     bool done = false;
 };
@@ -112,8 +151,11 @@ TScreenEdit::TScreenEdit(TfMidi& window_, Dialogs& dialogs_) : window(window_), 
         QLabel& label = *param.label;
         label.setCursor(Qt::PointingHandCursor);
         label.setToolTip(QStringLiteral("%1: %2\nWheel or drag up and down to change it, "
-                                        "double-click to set it")
+                                        "double-click to set it.\nKeys: Up and Down, Page Up "
+                                        "and Page Down, Home and End; Enter to set it")
                              .arg(caption, RangeText(param)));
+        label.setFocusPolicy(Qt::StrongFocus);
+        background[row] = label.palette().color(QPalette::Window);
         label.setAccessibleName(caption);
         label.setAccessibleDescription(RangeText(param));
         label.installEventFilter(this);
@@ -195,6 +237,27 @@ bool TScreenEdit::eventFilter(QObject* watched, QEvent* event) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             editorAsked = true;
         return true;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+            break; // Ctrl+Z and the like belong to the window
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+            key->key() == Qt::Key_F2) {
+            OpenEditor(row);
+            return true;
+        }
+        const auto value = ValueAfterKey(key->key(), Upcoming(row), window.params[row].maxValue);
+        if (!value)
+            break;
+        if (*value != Upcoming(row))
+            Request(row, *value);
+        return true;
+    }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        SetBackground(*static_cast<QLabel*>(watched),
+                      event->type() == QEvent::FocusIn ? kFocusBackground : background[row]);
+        break;
     default:
         break;
     }

@@ -1,14 +1,16 @@
 #pragma once
 // Editing from the screen: the value labels over the panel picture take the mouse wheel,
-// a vertical drag and a double-click, and the markers of both envelope graphs drag their
-// rows. Every edit goes to TfMidi::EditRowFromScreen, which sends it to the synthesizer
-// and to the controller's ring.
+// a vertical drag, a double-click and, once focused, the arrow, page, Home, End and Enter
+// keys; the markers of both envelope graphs drag their rows. Every edit goes to
+// TfMidi::EditRowFromScreen, which sends it to the synthesizer and to the controller's
+// ring.
 //
 // Edits are gathered, one pending value a row, and handed on once the events already
 // waiting have been handled: a fast wheel or drag costs one parameter change a row and
 // never leaves the instruments behind what the screen shows.
 #include "synth/param_rows.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 
@@ -59,7 +61,8 @@ private:
     static constexpr int32_t kNone = -1;
     std::array<int32_t, kParamCount> pending{};
     bool flushQueued = false;
-    std::array<int, kParamCount> wheelRest{}; // eighths of a degree short of a step
+    std::array<int, kParamCount> wheelRest{};   // eighths of a degree short of a step
+    std::array<QColor, kParamCount> background; // behind each label while unfocused
     LabelDrag drag;
     bool editorAsked = false; // a double-click waits for its button to come up
     QPointer<QWidget> editor;

@@ -7,6 +7,7 @@
 #include "widgets/mbadsr2.h"
 #include "widgets/mbgrafsw.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -248,6 +249,65 @@ TEST_F(ScreenEditTest, ADoubleClickTypesANumberOrPicksANameAndEscapeChangesNothi
     EXPECT_EQ(Plain(kOsc1Wave), 3);
     EXPECT_EQ(window->gOsc1->State(), 3);
     ExpectSentOnce({kOsc1Wave});
+}
+
+TEST_F(ScreenEditTest, AFocusedLabelTakesTheKeysAndItsEditorGivesTheFocusBack) {
+    struct KeyCase {
+        Qt::Key key;
+        int32_t from, to;
+    };
+    const KeyCase cases[] = {
+        {Qt::Key_Up, 10, 11},     {Qt::Key_Plus, 10, 11},   {Qt::Key_Down, 10, 9},
+        {Qt::Key_Minus, 10, 9},   {Qt::Key_PageUp, 10, 14}, {Qt::Key_PageDown, 10, 6},
+        {Qt::Key_PageUp, 61, 63}, {Qt::Key_PageDown, 2, 0}, {Qt::Key_Home, 10, 0},
+        {Qt::Key_End, 10, 63},    {Qt::Key_Up, 63, 63},     {Qt::Key_Down, 0, 0},
+    };
+    QLabel& label = Label(kCutoff);
+    EXPECT_EQ(label.focusPolicy(), Qt::StrongFocus);
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " from " << c.from);
+        Give({kCutoff}, c.from);
+        QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&label, &press);
+        Settle();
+        EXPECT_EQ(Plain(kCutoff), c.to);
+        if (c.to == c.from) {
+            EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{});
+            EXPECT_EQ(SentTo("BCR Out"), std::vector<Bytes>{});
+        } else {
+            ExpectSentOnce({kCutoff});
+        }
+    }
+
+    // A key the window's shortcuts use edits nothing.
+    Give({kCutoff}, 10);
+    QKeyEvent ctrlUp(QEvent::KeyPress, Qt::Key_Up, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&label, &ctrlUp);
+    Settle();
+    EXPECT_EQ(Plain(kCutoff), 10);
+
+    // Enter opens the number field with the focus; Escape closes it and the label has
+    // the focus again, shown behind its text.
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
+    label.setFocus(Qt::TabFocusReason);
+    Settle();
+    ASSERT_TRUE(label.hasFocus());
+    const QColor unfocused = Label(kOsc1Wave).palette().color(QPalette::Window);
+    EXPECT_NE(label.palette().color(QPalette::Window), unfocused);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&label, &enter);
+    Settle();
+    auto* number = window->findChild<QSpinBox*>(QStringLiteral("ValueField"));
+    ASSERT_NE(number, nullptr);
+    EXPECT_TRUE(number->hasFocus());
+    EXPECT_EQ(label.palette().color(QPalette::Window), unfocused);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(number, &escape);
+    Settle();
+    EXPECT_TRUE(label.hasFocus());
+    EXPECT_EQ(Plain(kCutoff), 10);
+    EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{});
 }
 
 TEST_F(ScreenEditTest, DraggingAVcaMarkerEditsItsRowsAndTheGraphShowsWhatTheyHold) {
