@@ -28,13 +28,16 @@ SequenceStep BackupSequence::Start() {
 }
 
 SequenceStep BackupSequence::Ask() {
+    ++unanswered;
     return {{ProgramChange(program), MidiBytes(kDumpRequestMsg.begin(), kDumpRequestMsg.end())},
             SequenceStep::Timer::Restart};
 }
 
 SequenceStep BackupSequence::Next() {
     ++program;
+    unanswered = 0;
     retried = false;
+    givenUp = false;
     if (program < kProgramCount)
         return Ask();
     finished = true;
@@ -44,20 +47,30 @@ SequenceStep BackupSequence::Next() {
 SequenceStep BackupSequence::Answer(std::span<const uint8_t> block) {
     if (!Running() || !IsWholeDw6000Dump(block) || block[2] != 0x30)
         return {};
-    Dw6000Dump dump;
-    std::copy(block.begin(), block.end(), dump.begin());
-    dumps[static_cast<std::size_t>(program)] = dump;
-    return Next();
+    auto& kept = dumps[static_cast<std::size_t>(program)];
+    if (!kept && !givenUp) {
+        Dw6000Dump dump;
+        std::copy(block.begin(), block.end(), dump.begin());
+        kept = dump;
+    }
+    unanswered = std::max(unanswered - 1, 0);
+    if (unanswered == 0)
+        return Next();
+    // Asked twice: the other answer may still come.
+    return {{}, givenUp ? SequenceStep::Timer::Keep : SequenceStep::Timer::Restart};
 }
 
 SequenceStep BackupSequence::Timeout() {
     if (!Running())
         return {};
+    if (dumps[static_cast<std::size_t>(program)] || givenUp)
+        return Next();
     if (!retried) {
         retried = true;
         return Ask();
     }
-    return Next();
+    givenUp = true;
+    return {{}, SequenceStep::Timer::Restart};
 }
 
 SequenceStep BackupSequence::Cancel() {
@@ -85,6 +98,7 @@ SequenceStep WriteSequence::Start() {
 }
 
 SequenceStep WriteSequence::Send() {
+    ++unanswered;
     const WriteJob& job = jobs[next];
     const Dw6000Dump dump = OnChannelOne(job.dump);
     return {{MidiBytes(dump.begin(), dump.end()), WriteRequest(job.program)},
@@ -103,9 +117,22 @@ SequenceStep WriteSequence::Answer(std::span<const uint8_t> block) {
         return Stop(Outcome::Refused);
     if (!IsAnswer(block, kWriteCompleted))
         return {};
-    written.push_back(jobs[next].program);
+    if (!completed) {
+        completed = true;
+        written.push_back(jobs[next].program);
+    }
+    unanswered = std::max(unanswered - 1, 0);
+    if (unanswered == 0)
+        return Advance();
+    // Sent twice: the other answer may still come, and may be a refusal.
+    return {{}, SequenceStep::Timer::Restart};
+}
+
+SequenceStep WriteSequence::Advance() {
     ++next;
+    unanswered = 0;
     retried = false;
+    completed = false;
     if (next == jobs.size())
         return Stop(Outcome::Written);
     return Send();
@@ -114,6 +141,8 @@ SequenceStep WriteSequence::Answer(std::span<const uint8_t> block) {
 SequenceStep WriteSequence::Timeout() {
     if (outcome != Outcome::Running)
         return {};
+    if (completed)
+        return Advance();
     if (!retried) {
         retried = true;
         return Send();

@@ -23,6 +23,11 @@ struct SequenceStep {
 // For each program 0-63 in order: a program change on channel 1 and a data save request;
 // the dump that answers is kept and the next program asked for at once. A program that
 // stays silent is asked once more, then left out.
+//
+// A dump names no program, so an answer that comes late would be taken for the program
+// asked next. Once a program was asked twice, the next one is asked only when both
+// answers came or the timer ran out once more: the first answer is kept, the other
+// dropped, and a program left out drops what still comes for it.
 class BackupSequence {
 public:
     SequenceStep Start();
@@ -45,7 +50,9 @@ private:
 
     std::array<std::optional<Dw6000Dump>, kProgramCount> dumps{};
     int program = 0;
+    int unanswered = 0; // requests for this program that no answer has met yet
     bool retried = false;
+    bool givenUp = false; // left out: waiting once more for what may still come
     bool started = false;
     bool finished = false;
     bool cancelled = false;
@@ -58,7 +65,9 @@ struct WriteJob {
 
 // For each job in order: the dump into the edit buffer, then the write request for its
 // program; the next job follows write completed. Write error stops everything; silence
-// is met with the job sent once more, then stops everything too.
+// is met with the job sent once more, then stops everything too. A job sent twice is
+// followed by the next once both answers came or the timer ran out once more, so a late
+// answer is never taken for the next job's.
 class WriteSequence {
 public:
     enum class Outcome { Running, Written, Refused, NoAnswer, Cancelled };
@@ -80,9 +89,13 @@ private:
     SequenceStep Send();
     SequenceStep Stop(Outcome why);
 
+    SequenceStep Advance();
+
     std::vector<WriteJob> jobs;
     std::size_t next = 0;
+    int unanswered = 0; // sends of this job that no answer has met yet
     bool retried = false;
+    bool completed = false; // this job's write completed
     Outcome outcome = Outcome::Running;
     std::vector<int> written;
 };

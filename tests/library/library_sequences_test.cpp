@@ -76,14 +76,19 @@ TEST(BackupSequence, SilenceRetriesOnceThenMovesOn) {
         Timer lastTimer;
     };
     const Case cases[] = {
-        {"t", 0, {}, AskFor(0), Timer::Restart},     // asked again
-        {"ta", 1, {}, AskFor(1), Timer::Restart},    // the retry answered
-        {"tt", 1, {0}, AskFor(1), Timer::Restart},   // given up, next program
-        {"atta", 3, {1}, AskFor(3), Timer::Restart}, //
-        {"x", 0, {}, {}, Timer::Keep},               // no answer: keeps waiting
-        {"ac", 1, {}, {}, Timer::Stop},              // cancelled
-        {"act", 1, {}, {}, Timer::Keep},             // a late timeout does nothing
-        {"aca", 1, {}, {}, Timer::Keep},             // nor a late answer
+        {"t", 0, {}, AskFor(0), Timer::Restart},      // asked again
+        {"ta", 0, {}, {}, Timer::Restart},            // kept; the other answer may come
+        {"taa", 1, {}, AskFor(1), Timer::Restart},    // both came: next program
+        {"tat", 1, {}, AskFor(1), Timer::Restart},    // the other never came
+        {"tt", 0, {}, {}, Timer::Restart},            // left out, waiting for stragglers
+        {"tta", 0, {}, {}, Timer::Keep},              // a straggler, dropped
+        {"ttaa", 1, {0}, AskFor(1), Timer::Restart},  // both stragglers came
+        {"ttt", 1, {0}, AskFor(1), Timer::Restart},   // none came
+        {"attta", 3, {1}, AskFor(3), Timer::Restart}, //
+        {"x", 0, {}, {}, Timer::Keep},                // no answer: keeps waiting
+        {"ac", 1, {}, {}, Timer::Stop},               // cancelled
+        {"act", 1, {}, {}, Timer::Keep},              // a late timeout does nothing
+        {"aca", 1, {}, {}, Timer::Keep},              // nor a late answer
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.events);
@@ -95,6 +100,30 @@ TEST(BackupSequence, SilenceRetriesOnceThenMovesOn) {
         EXPECT_EQ(step.send, c.lastSend);
         EXPECT_EQ(step.timer, c.lastTimer);
     }
+}
+
+TEST(BackupSequence, ALateAnswerIsNeverTakenForTheNextProgram) {
+    BackupSequence backup;
+    backup.Start();
+    backup.Timeout();              // program 0 asked again
+    backup.Answer(DumpBlock(0xA)); // the first request's answer, late
+    EXPECT_EQ(backup.Done(), 0);   // the retry's answer is still to come
+    backup.Answer(DumpBlock(0xB)); // the retry's answer
+    EXPECT_EQ(backup.Done(), 1);
+    backup.Answer(DumpBlock(0xC)); // program 1's
+    EXPECT_EQ((*backup.Dumps()[0])[5], 0xA);
+    EXPECT_EQ((*backup.Dumps()[1])[5], 0xC);
+
+    // Program 2 left out; both its answers come after all, and are dropped.
+    Feed(backup, "tt");
+    backup.Answer(DumpBlock(0xD));
+    EXPECT_EQ(backup.Done(), 2);
+    backup.Answer(DumpBlock(0xE));
+    EXPECT_EQ(backup.Done(), 3);
+    backup.Answer(DumpBlock(0xF)); // program 3's
+    EXPECT_FALSE(backup.Dumps()[2]);
+    EXPECT_EQ((*backup.Dumps()[3])[5], 0xF);
+    EXPECT_EQ(backup.Missing(), std::vector<int>{2});
 }
 
 TEST(BackupSequence, OnlyAWholeChannelOneDumpAnswers) {
@@ -111,7 +140,7 @@ TEST(BackupSequence, OnlyAWholeChannelOneDumpAnswers) {
 TEST(BackupSequence, EveryProgramSilentEndsWithAllMissing) {
     BackupSequence backup;
     backup.Start();
-    Feed(backup, std::string(2 * kProgramCount, 't'));
+    Feed(backup, std::string(3 * kProgramCount, 't'));
     EXPECT_FALSE(backup.Running());
     EXPECT_EQ(backup.Missing().size(), static_cast<std::size_t>(kProgramCount));
 }
@@ -155,15 +184,21 @@ TEST(WriteSequence, RefusalSilenceAndCancelStopIt) {
         int stoppedAt;
     };
     const Case cases[] = {
-        {"r", Outcome::Refused, {}, 0},           {"wr", Outcome::Refused, {0}, 1},
-        {"wrw", Outcome::Refused, {0}, 1},        // nothing after the refusal
-        {"t", Outcome::Running, {}, 0},           // sent once more
-        {"tw", Outcome::Running, {0}, 1},         //
-        {"tt", Outcome::NoAnswer, {}, 0},         //
-        {"wtwtt", Outcome::NoAnswer, {0, 1}, 2},  // one retry per program
-        {"x", Outcome::Running, {}, 0},           //
-        {"wc", Outcome::Cancelled, {0}, 1},       //
-        {"www", Outcome::Written, {0, 1, 2}, -1}, //
+        {"r", Outcome::Refused, {}, 0},
+        {"wr", Outcome::Refused, {0}, 1},
+        {"wrw", Outcome::Refused, {0}, 1},          // nothing after the refusal
+        {"t", Outcome::Running, {}, 0},             // sent once more
+        {"tw", Outcome::Running, {0}, 0},           // the other answer may still come
+        {"tww", Outcome::Running, {0}, 1},          //
+        {"twt", Outcome::Running, {0}, 1},          // the other never came
+        {"twr", Outcome::Refused, {0}, 0},          // the other was a refusal
+        {"twww", Outcome::Running, {0, 1}, 2},      // a late answer is not the next job's
+        {"twwww", Outcome::Written, {0, 1, 2}, -1}, //
+        {"tt", Outcome::NoAnswer, {}, 0},           //
+        {"wtwttt", Outcome::NoAnswer, {0, 1}, 2},   // one retry per program
+        {"x", Outcome::Running, {}, 0},             //
+        {"wc", Outcome::Cancelled, {0}, 1},         //
+        {"www", Outcome::Written, {0, 1, 2}, -1},   //
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.events);
