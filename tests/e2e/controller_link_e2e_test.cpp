@@ -242,8 +242,9 @@ protected:
 TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
     ASSERT_NO_FATAL_FAILURE(StartSim(false, false));
     std::vector<std::string> connected;
-    ASSERT_TRUE(
-        WaitUntil([&] { return !(connected = JackConnections(ports.controllerIn)).empty(); }));
+    ASSERT_TRUE(WaitUntil("the editor to connect the controller's input", [&] {
+        return !(connected = JackConnections(ports.controllerIn)).empty();
+    }));
     ControllerTap tap(name + "-tap", connected.front());
     ASSERT_TRUE(tap.Open()) << connected.front();
 
@@ -264,7 +265,9 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
              })) {
             send.Take(line);
         }
-        WaitUntil([&] { return tap.Messages().size() >= heardBefore + kSetupLines; }, 1s);
+        WaitUntil(
+            "every line of the set-up file at the controller",
+            [&] { return tap.Messages().size() >= heardBefore + kSetupLines; }, 1s);
         // An xrun is reported a few periods after the cycle it hit.
         std::this_thread::sleep_for(100ms);
         send.heard = Since(tap.Messages(), heardBefore);
@@ -575,7 +578,8 @@ TEST_F(HistoryOverJack, CompareTogglesTheSynthesizersEditBufferAndLightsTheButto
         ASSERT_TRUE(SynthSays("data dump: loaded into the edit buffer")) << shown->Output();
         EXPECT_EQ(SynthEditBuffer(*sim), expected);
         const bool shouldLight = on;
-        EXPECT_TRUE(WaitUntil([&] { return lit() == shouldLight; }, 2s));
+        EXPECT_TRUE(WaitUntil(
+            "the button's light", [&] { return lit() == shouldLight; }, 2s));
     }
     EXPECT_EQ(shown->Terminate(), 0);
     EXPECT_EQ(shown->Output(), "");

@@ -105,28 +105,32 @@ TEST_F(LibraryOverJack, ABackupEqualsTheMemoryAndGivesTheEditBack) {
     PutProbe();
     Show();
     ASSERT_TRUE(shown->Click(kFirstRowX, kFirstRowY));
-    ASSERT_TRUE(WaitUntil([&] { return SynthEditBuffer(sim) == probe; }));
+    ASSERT_TRUE(WaitUntil("the probe in the synthesizer's edit buffer",
+                          [&] { return SynthEditBuffer(sim) == probe; }));
     QFile::remove(Library() + "/Probe.syx");
 
     ASSERT_TRUE(shown->Click(kBackupX, kBackupY));
     ASSERT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no end of the backup shown";
-    ASSERT_TRUE(WaitUntil([&] { return Files().size() == 64; })) << Files().size() << " files\n"
-                                                                 << shown->Output();
+    ASSERT_TRUE(WaitUntil("64 patch files", [&] { return Files().size() == 64; }))
+        << Files().size() << " files\n"
+        << shown->Output();
     for (int program = 0; program < 64; ++program) {
         const auto stored = SynthProgram(sim, program);
         ASSERT_TRUE(stored);
         EXPECT_EQ(Read(Files()[program]), DumpOf(*stored)) << Files()[program].toStdString();
     }
     EXPECT_TRUE(Files().front().startsWith("DW-6000 backup "));
-    EXPECT_TRUE(WaitUntil([&] { return SynthEditBuffer(sim) == probe; }))
-        << "the edit is not back in the edit buffer";
+    EXPECT_TRUE(WaitUntil("the probe back in the synthesizer's edit buffer", [&] {
+        return SynthEditBuffer(sim) == probe;
+    })) << "the edit is not back in the edit buffer";
 }
 
 TEST_F(LibraryOverJack, AnAuditionChangesTheEditBufferNotTheMemory) {
     PutProbe();
     Show();
     ASSERT_TRUE(shown->Click(kFirstRowX, kFirstRowY));
-    EXPECT_TRUE(WaitUntil([&] { return SynthEditBuffer(sim) == probe; }));
+    EXPECT_TRUE(WaitUntil("the probe back in the synthesizer's edit buffer",
+                          [&] { return SynthEditBuffer(sim) == probe; }));
     for (int program = 0; program < 64; ++program)
         EXPECT_EQ(SynthProgram(sim, program), reference.Program(program)) << program;
 }
@@ -138,7 +142,9 @@ TEST_F(LibraryOverJack, AWriteReadsBackEqualAndProtectionRefusesIt) {
     ASSERT_NE(reference.Program(10), *edited);
 
     EXPECT_EQ(WriteTo("23"), "DW-6000: write request: edit buffer written to program 23");
-    EXPECT_TRUE(WaitUntil([&] { return SynthProgram(sim, 10) == edited; })) << shown->Output();
+    EXPECT_TRUE(WaitUntil("the edited patch in the program at index 10", [&] {
+        return SynthProgram(sim, 10) == edited;
+    })) << shown->Output();
     ASSERT_TRUE(shown->KeysTo("Quorvin", {"Return"})); // "Program 23 written on the DW-6000."
 
     sim.WriteLine("protect on");

@@ -19,7 +19,8 @@ TEST(EditorOverJack, OpensTheFourRememberedPortsAndRemembersThemAtTheEnd) {
     editor.Start();
 
     for (const std::string& port : {fromSynth, fromController, toSynth, toController})
-        EXPECT_TRUE(WaitUntil([&] { return !JackConnections(port).empty(); }))
+        EXPECT_TRUE(WaitUntil("the editor to connect " + port,
+                              [&] { return !JackConnections(port).empty(); }))
             << port << " was not connected; the editor said: " << editor.Output();
 
     EXPECT_EQ(editor.Terminate(), 0) << editor.Output();

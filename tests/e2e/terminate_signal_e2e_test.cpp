@@ -19,7 +19,9 @@ TEST(EditorOverJack, SigtermDuringAStartUpQuestionEndsTheEditorInOrder) {
     editor.Start();
     // The synthesizer's ports open first; the question about the controller's input
     // comes right after them.
-    ASSERT_TRUE(WaitUntil([&] { return !JackConnections(toSynth).empty(); })) << editor.Output();
+    ASSERT_TRUE(WaitUntil("the editor to connect the synthesizer's input", [&] {
+        return !JackConnections(toSynth).empty();
+    })) << editor.Output();
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
     EXPECT_EQ(editor.Terminate(), 0) << editor.Output();

@@ -92,8 +92,9 @@ TEST_F(HistoryControlsTest, AnEditLostToAProgramChangeComesBackByUndoAsOneDump) 
     // A program on the synthesizer's panel: it announces it and is asked for the patch.
     for (const Bytes& announce : synth.SelectProgram(9))
         FromSynth(announce);
-    ASSERT_TRUE(RunUntil([&] { return window->lEnc37->text().toInt() == synth.EditBuffer()[5]; }));
-    ASSERT_TRUE(RunUntil([&] { return History().Model().UndoCount() == 2; }));
+    ASSERT_TRUE(WaitUntil("the window to show the synthesizer's edit buffer",
+                          [&] { return window->lEnc37->text().toInt() == synth.EditBuffer()[5]; }));
+    ASSERT_TRUE(WaitUntil("two steps to undo", [&] { return History().Model().UndoCount() == 2; }));
     ASSERT_NE(synth.EditBuffer(), edited);
     Clear();
 

@@ -1,8 +1,8 @@
 #include "midi/midi_input.h"
 #include "platform/loopback/loopback_midi_services.h"
 
-#include "midi_test_support.h"
 #include "support/error_of.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +163,7 @@ TEST_F(InputPort, SysexBurstWhileDrainingArrivesWholeAndInOrder) {
         expected.push_back({0xF0, 0, 0, Sysex(20, i)});
         expected.push_back({0xB0, 7, static_cast<uint8_t>(i & 0x7F), {}});
     }
-    EXPECT_TRUE(RunUntil([&] { return received.size() >= expected.size(); }));
+    EXPECT_TRUE(WaitUntil("every message", [&] { return received.size() >= expected.size(); }));
     Delivered();
     EXPECT_EQ(received, expected);
 }
@@ -423,7 +423,7 @@ TEST_F(InputPort, AHandlerErrorReachesOnErrorAndLaterEventsFollow) {
     for (uint8_t controller = 1; controller <= 4; ++controller)
         Inject({0xB0, controller, 0x40});
     services.WaitDelivered("Synth In");
-    EXPECT_TRUE(RunUntil([&] { return received.size() == 4; }));
+    EXPECT_TRUE(WaitUntil("four messages", [&] { return received.size() == 4; }));
     EXPECT_EQ(errors, std::vector<std::string>{"cannot apply controller 2"});
     for (uint8_t i = 0; i < received.size(); ++i)
         EXPECT_EQ(received[i].data1, i + 1);
