@@ -3,7 +3,6 @@
 #include "support/e2e_harness.h"
 
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
@@ -22,12 +21,16 @@ TEST(EditorOverJack, SigtermDuringAStartUpQuestionEndsTheEditorInOrder) {
     ASSERT_TRUE(WaitUntil("the editor to connect the synthesizer's input", [&] {
         return !JackConnections(toSynth).empty();
     })) << editor.Output();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Qt's offscreen platform, which has no window manager, says so when a dialog being
+    // shown asks for one: the editor's own sign that the question is up. (On a display
+    // the editor says nothing.)
+    const std::string questionShown = "This plugin does not support propagateSizeHints()\n";
+    ASSERT_TRUE(WaitUntil("the start-up question", [&] {
+        return editor.Output() == questionShown;
+    })) << editor.Output();
 
     EXPECT_EQ(editor.Terminate(), 0) << editor.Output();
-    // Qt's offscreen platform, which has no window manager, says so when a dialog asks
-    // for one; on a display the editor says nothing.
-    EXPECT_EQ(editor.Output(), "This plugin does not support propagateSizeHints()\n");
+    EXPECT_EQ(editor.Output(), questionShown);
     // Written only by the shut-down: the devices chosen, and the donate button.
     EXPECT_EQ(editor.ReadIni(),
               DevicesIni(shared, toSynth, shared, "None") + "\n\n[Donate]\nButton=1\n");
