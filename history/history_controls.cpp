@@ -60,7 +60,7 @@ THistoryControls::THistoryControls(TfMidi& window_, Dialogs& dialogs_, Clock clo
     }};
     for (const auto& [key, action] : keys) {
         auto* shortcut = new QShortcut(key, &window);
-        connect(shortcut, &QShortcut::activated, this, Guarded(dialogs, action));
+        ConnectGuarded(dialogs, shortcut, &QShortcut::activated, this, action);
     }
 }
 
