@@ -7,6 +7,7 @@
 #include "e2e/reference_window.h"
 #include "e2e/setup_send.h"
 #include "e2e/shown_editor.h"
+#include "e2e/sim_editor_fixture.h"
 #include "e2e/sim_readings.h"
 #include "sim/dw6000_sim.h"
 #include "support/e2e_harness.h"
@@ -46,37 +47,34 @@ std::vector<int> FirstIndexes(int count) {
     return indexes;
 }
 
-class ControllerLinkOverJack : public testing::Test {
+class ControllerLinkOverJack : public SimEditorTest {
 protected:
+    ControllerLinkOverJack() : SimEditorTest("qvbcr") {}
+
     // A fresh controller, or one programmed from the shipped file already; the editor is
     // shown on the display, with the controller's input chosen or not. simOptions go to
     // quorvin-sim as they are.
     void StartSim(bool programmed, bool controllerInput = true,
-                  const std::vector<std::string>& simOptions = {}) {
-        ASSERT_TRUE(jack.Running());
-        ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
-        std::vector<std::string> args = {"--api", "jack", "--name", name};
+                  std::vector<std::string> simOptions = {}) {
         if (programmed)
-            args.insert(args.end(), {"--bcr-setup", kSetupFile});
-        args.insert(args.end(), simOptions.begin(), simOptions.end());
-        sim.emplace(args);
-        ASSERT_TRUE(sim->ReadUntil("ready")) << "quorvin-sim did not start";
-        editor.WriteIni(DevicesIni(ports.synthOut, ports.synthIn,
-                                   controllerInput ? ports.controllerOut : "None",
-                                   ports.controllerIn));
+            simOptions.insert(simOptions.begin(), {"--bcr-setup", kSetupFile});
+        ASSERT_NO_FATAL_FAILURE(SimEditorTest::StartSim(simOptions));
+        ChooseSimPorts(controllerInput);
         ASSERT_TRUE(QFile::copy(kSetupFile, editor.Folder() + "/Quorvin.SYX"));
-        shown.emplace(display, editor.Folder());
-        ASSERT_TRUE(shown->Started());
+        ASSERT_NO_FATAL_FAILURE(Show());
         AwaitStartUp(*sim);
     }
 
-    JackServer jack;
-    const std::string name = "qvbcr" + std::to_string(getpid());
-    const SimPorts ports = SimPortsNamed(name);
-    std::optional<SimProcess> sim;
-    EditorProcess editor; // its folder and INI file, for the editor shown on the display
-    XDisplay display;
-    std::optional<ShownEditor> shown;
+    // Programmed from the shipped file: encoder 33 sends VCF Cutoff's controller.
+    void ExpectProgrammed() {
+        sim->WriteLine("turn 33 1");
+        const auto turned = LinesUntil(*sim, [](const std::string& line) {
+            return line.rfind("BCR2000: encoder 33 \u2192 ", 0) == 0;
+        });
+        ASSERT_FALSE(turned.empty());
+        EXPECT_EQ(turned.back(), "BCR2000: encoder 33 \u2192 CC 37 = 1 on channel 1");
+    }
+
     ReferenceWindow looks;
 };
 
@@ -117,13 +115,7 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
         heardIndexes.push_back(h.index);
     EXPECT_EQ(heardIndexes, expected);
 
-    // Programmed: encoder 33 now sends VCF Cutoff's controller.
-    sim->WriteLine("turn 33 1");
-    const auto turned = LinesUntil(*sim, [](const std::string& line) {
-        return line.rfind("BCR2000: encoder 33 \u2192 ", 0) == 0;
-    });
-    ASSERT_FALSE(turned.empty());
-    EXPECT_EQ(turned.back(), "BCR2000: encoder 33 \u2192 CC 37 = 1 on channel 1");
+    ASSERT_NO_FATAL_FAILURE(ExpectProgrammed());
     EXPECT_EQ(shown->Terminate(), 0);
     EXPECT_EQ(shown->Output(), "");
 }
@@ -138,12 +130,7 @@ TEST_F(ControllerLinkOverJack, TheCheckedSendProgramsAFactoryFreshController) {
     EXPECT_EQ(answers.answered, FirstIndexes(kSetupLines)) << shown->Output();
     EXPECT_EQ(answers.refused, std::vector<std::string>{});
 
-    sim->WriteLine("turn 33 1");
-    const auto turned = LinesUntil(*sim, [](const std::string& line) {
-        return line.rfind("BCR2000: encoder 33 \u2192 ", 0) == 0;
-    });
-    ASSERT_FALSE(turned.empty());
-    EXPECT_EQ(turned.back(), "BCR2000: encoder 33 \u2192 CC 37 = 1 on channel 1");
+    ASSERT_NO_FATAL_FAILURE(ExpectProgrammed());
     // SIGTERM also dismisses the message saying the controller was programmed.
     EXPECT_EQ(shown->Terminate(), 0);
     EXPECT_EQ(shown->Output(), "");

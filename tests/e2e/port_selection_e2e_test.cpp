@@ -6,16 +6,10 @@
 
 namespace {
 
-TEST(EditorOverJack, OpensTheFourRememberedPortsAndRemembersThemAtTheEnd) {
-    JackServer jack;
+TEST_F(EditorOverJack, OpensTheFourRememberedPortsAndRemembersThemAtTheEnd) {
     ASSERT_TRUE(jack.Running());
-    TestMidiPorts ports;
-    const EditorPorts four(ports);
     const auto& [fromSynth, fromController, toSynth, toController] = four;
-
-    EditorProcess editor;
     const std::string devices = four.Ini();
-    editor.WriteIni(devices);
     editor.Start();
 
     for (const std::string& port : {fromSynth, fromController, toSynth, toController})

@@ -6,14 +6,11 @@
 
 namespace {
 
-TEST(EditorOverJack, SigtermDuringAStartUpQuestionEndsTheEditorInOrder) {
-    JackServer jack;
+// In place of the fixture's four: one device chosen for the inputs of both instruments.
+TEST_F(EditorOverJack, SigtermDuringAStartUpQuestionEndsTheEditorInOrder) {
     ASSERT_TRUE(jack.Running());
-    TestMidiPorts ports;
     const std::string shared = ports.AddSource("both-out");
     const std::string toSynth = ports.AddSink("synth-in");
-
-    EditorProcess editor;
     editor.WriteIni(DevicesIni(shared, toSynth, shared, "None"));
     editor.Start();
     // The synthesizer's ports open first; the question about the controller's input

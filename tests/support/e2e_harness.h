@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -99,4 +101,16 @@ private:
     QTemporaryDir folder;
     QProcess editor;
     std::string output;
+};
+
+// The real editor (offscreen, not yet started) with four ports of the test's own on the
+// test's JACK server chosen in its settings: the fixture of the tests of the editor alone.
+class EditorOverJack : public testing::Test {
+protected:
+    EditorOverJack() : four(ports) { editor.WriteIni(four.Ini()); }
+
+    JackServer jack;
+    TestMidiPorts ports;
+    const EditorPorts four;
+    EditorProcess editor;
 };
