@@ -42,10 +42,8 @@ int main(int argc, char** argv) {
 #endif
         window.show();
         application.Run();
-    } catch (const std::exception& error) {
-        application.ShowException(QString::fromUtf8(error.what()));
     } catch (...) {
-        application.ShowException(QStringLiteral("Unknown error"));
+        ShowException(dialogs, std::current_exception());
     }
     return 0;
 }

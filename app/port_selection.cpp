@@ -143,8 +143,8 @@ void TfMidi::CreatePorts() {
     patchRefetch = new QTimer(this);
     patchRefetch->setSingleShot(true);
     patchRefetch->setInterval(kRefetchWait);
-    connect(patchRefetch, &QTimer::timeout, this,
-            Guarded(services.dialogs, [this] { bGetPatchClick(); }));
+    ConnectGuarded(services.dialogs, patchRefetch, &QTimer::timeout, this,
+                   [this] { bGetPatchClick(); });
     DeviceWatch = new TMidiDeviceWatch(services.midiServices, this);
     DeviceWatch->OnDevicesChanged = [this](QObject*) { DeviceWatchDevicesChanged(); };
     DeviceWatch->OnError = showError;
@@ -154,8 +154,8 @@ void TfMidi::ConnectPortLists() {
     for (const PortDescription& port : kPortTable) {
         QListWidget* list = this->*kPortWidgets[Slot(port.id)].list;
         const PortId id = port.id;
-        connect(list, &QListWidget::itemClicked, this,
-                Guarded(services.dialogs, [this, id] { ChooseSelected(id); }));
+        ConnectGuarded(services.dialogs, list, &QListWidget::itemClicked, this,
+                       [this, id] { ChooseSelected(id); });
         auto* follower = new SelectionFollower(
             list, Guarded(services.dialogs, [this, id] { FollowSelection(id); }));
         list->installEventFilter(follower);

@@ -226,7 +226,8 @@ void TfMidi::CreateFrontPanel() {
     sbDonate->setIcon(QIcon(QPixmap(QStringLiteral(":/assets/donate.bmp"))));
     sbDonate->setIconSize(QSize(93, 27));
     sbDonate->setCursor(Qt::PointingHandCursor);
-    connect(sbDonate, &QToolButton::clicked, this, &TfMidi::sbDonateClick);
+    ConnectGuarded(services.dialogs, sbDonate, &QToolButton::clicked, this,
+                   [this] { sbDonateClick(); });
 }
 
 void TfMidi::CreatePageControl() {
@@ -368,8 +369,8 @@ void TfMidi::CreateLibPage() {
     bSavePatch = new QPushButton(QStringLiteral("Save Patch"), tsPatches);
     bSavePatch->setObjectName(QStringLiteral("bSavePatch"));
     bSavePatch->setGeometry(3, 524, 100, 25);
-    connect(bSavePatch, &QPushButton::clicked, this,
-            Guarded(services.dialogs, [this] { bSavePatchClick(); }));
+    ConnectGuarded(services.dialogs, bSavePatch, &QPushButton::clicked, this,
+                   [this] { bSavePatchClick(); });
     // The library lays out the rest of the page and owns what it does.
     PatchLibrary = new TPatchLibrary(*this, services.dialogs);
 }

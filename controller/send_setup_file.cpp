@@ -65,8 +65,8 @@ std::vector<uint8_t> ReadWholeFile(const QString& path) {
 } // namespace
 
 void TfMidi::ConnectControllerLink() {
-    connect(bLoadBCR, &QPushButton::clicked, this,
-            Guarded(services.dialogs, [this] { bLoadBCRClick(); }));
+    ConnectGuarded(services.dialogs, bLoadBCR, &QPushButton::clicked, this,
+                   [this] { bLoadBCRClick(); });
     setupSend = new TSetupFileSend(services.dialogs, this);
     // The button shows how far the send has come, and its own text again after.
     const QString idleText = bLoadBCR->text();

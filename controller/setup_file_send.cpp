@@ -27,7 +27,7 @@ TSetupFileSend::TSetupFileSend(Dialogs& dialogs_, QObject* parent)
     : QObject(parent), dialogs(dialogs_) {
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, this, [this] { Step(); });
+    ConnectGuarded(dialogs, &timer, &QTimer::timeout, this, [this] { Step(); });
     messageBuffer.reserve(kMessageBufferRoom);
 }
 

@@ -1,5 +1,6 @@
 #include "history/history_controls.h"
 
+#include "app/panel_geometry.h"
 #include "app/tf_midi.h"
 #include "controller/controller_input_match.h"
 #include "midi/midi_output.h"
@@ -18,14 +19,14 @@
 namespace {
 
 // The captions sit under the lower button row's columns 5 to 7, on the line of
-// "Randomise" (column 8). Column k's centre is 85 + 84.4 k pixels from the panel's left.
+// "Randomise" (column 8).
 constexpr int kUndoColumn = 4;
 constexpr int kRedoColumn = 5;
 constexpr int kCompareColumn = 6;
 constexpr int kCaptionTop = 244;
 
 int ColumnCentre(int column) {
-    return 85 + column * 844 / 10;
+    return static_cast<int>(PanelColumnCentre(column));
 }
 
 int64_t SteadyMs() {
@@ -60,7 +61,7 @@ THistoryControls::THistoryControls(TfMidi& window_, Dialogs& dialogs_, Clock clo
     }};
     for (const auto& [key, action] : keys) {
         auto* shortcut = new QShortcut(key, &window);
-        connect(shortcut, &QShortcut::activated, this, Guarded(dialogs, action));
+        ConnectGuarded(dialogs, shortcut, &QShortcut::activated, this, action);
     }
 }
 

@@ -58,13 +58,14 @@ TPatchLibrary::TPatchLibrary(TfMidi& window_, Dialogs& dialogs_)
     : QObject(&window_), window(window_), dialogs(dialogs_) {
     CreateControls();
     answerTimer.setSingleShot(true);
-    connect(&answerTimer, &QTimer::timeout, this, Guarded(dialogs, [this] {
+    ConnectGuarded(dialogs, &answerTimer, &QTimer::timeout, this, [this] {
         if (backup)
             Apply(backup->Timeout());
         else if (write)
             Apply(write->Timeout());
-    }));
-    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [this] { Refill(); });
+    });
+    ConnectGuarded(dialogs, &watcher, &QFileSystemWatcher::directoryChanged, this,
+                   [this] { Refill(); });
     if (QFileInfo(Folder()).isDir())
         watcher.addPath(Folder());
     Refill();
@@ -112,8 +113,8 @@ void TPatchLibrary::CreateControls() {
     bCancel->setEnabled(false);
 
     const auto on = [this](QPushButton* button, void (TPatchLibrary::*operation)()) {
-        connect(button, &QPushButton::clicked, this,
-                Guarded(dialogs, [this, operation] { (this->*operation)(); }));
+        ConnectGuarded(dialogs, button, &QPushButton::clicked, this,
+                       [this, operation] { (this->*operation)(); });
     };
     on(bImport, &TPatchLibrary::Import);
     on(bExport, &TPatchLibrary::Export);
@@ -121,13 +122,13 @@ void TPatchLibrary::CreateControls() {
     on(bWritePatch, &TPatchLibrary::WritePatch);
     on(bBackup, &TPatchLibrary::Backup);
     on(bCancel, &TPatchLibrary::Cancel);
-    connect(window.ePatchName, &QLineEdit::returnPressed, this,
-            Guarded(dialogs, [this] { Save(); }));
+    ConnectGuarded(dialogs, window.ePatchName, &QLineEdit::returnPressed, this, [this] { Save(); });
     // The mouse and the arrow keys both move the current row.
-    connect(window.lbLib, &QListWidget::currentTextChanged, this, [this](const QString& name) {
-        if (!name.isEmpty())
-            Guarded(dialogs, [this, name] { Audition(name); })();
-    });
+    ConnectGuarded(dialogs, window.lbLib, &QListWidget::currentTextChanged, this,
+                   [this](const QString& name) {
+                       if (!name.isEmpty())
+                           Audition(name);
+                   });
 }
 
 QStringList TPatchLibrary::PatchNames() const {

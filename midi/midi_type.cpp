@@ -1,5 +1,8 @@
 #include "midi/midi_type.h"
 
+#include "platform/shell/dialogs.h"
+
+#include <cstdio>
 #include <new>
 
 TMyMidiHdr::TMyMidiHdr(uint16_t size) : size_(size) {
@@ -227,4 +230,8 @@ std::string MidiMessageToStr(uint8_t status) {
 
 void SetPatchChannels(TPatchArray& patches, uint8_t patch, uint16_t channels) {
     patches[patch & 0x7F] = channels;
+}
+
+void UnhandledPortError(QObject*, const std::exception_ptr& error) {
+    std::fprintf(stderr, "quorvin: %s\n", ExceptionMessage(error).toLocal8Bit().constData());
 }

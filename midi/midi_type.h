@@ -39,6 +39,10 @@ private:
 using TNotifyEvent = std::function<void(QObject* sender)>;
 using TErrorEvent = std::function<void(QObject* sender, const std::exception_ptr& error)>;
 
+// The error handler a port has until it is given one: the error's message on standard
+// error, so that no error is dropped unseen.
+void UnhandledPortError(QObject* sender, const std::exception_ptr& error);
+
 enum MidiInputState : uint8_t { misOpen = 0, misClosed = 1, misCreating = 2 };
 enum MidiOutputState : uint8_t { mosOpen = 0, mosClosed = 1 };
 
@@ -88,9 +92,9 @@ public:
 
     // Errors raised on the main thread while the port handles a notice from its driver:
     // by its event handlers (OnMidiInput, OnOverflow, OnMidiOutput) or by the port itself
-    // (a buffer that cannot be lent back). The notices after it are still handled. An
-    // error is dropped while this is unassigned. Must not raise.
-    TErrorEvent OnError;
+    // (a buffer that cannot be lent back). The notices after it are still handled. Never
+    // without a handler: UnhandledPortError when none is assigned. Must not raise.
+    TErrorEvent OnError = UnhandledPortError;
 
 protected:
     // The name of a device of the current listing as the platform gives it; raises the
@@ -117,6 +121,8 @@ protected:
     void ReportError(const std::exception_ptr& error) {
         if (OnError)
             OnError(this, error);
+        else
+            UnhandledPortError(this, error);
     }
     // The number of the device of exactly this name in a new listing, if there is one.
     std::optional<uint32_t> FindDevice(const std::string& name) {

@@ -69,7 +69,7 @@ QString RangeText(const CcParam& param) {
 class ValueEditor : public QWidget {
 public:
     ValueEditor(QLabel& label_, const CcParam& param, const QString& caption, int32_t current,
-                std::function<void(int32_t)> commit_)
+                Dialogs& dialogs, std::function<void(int32_t)> commit_)
         : QWidget(label_.parentWidget()), label(&label_), commit(std::move(commit_)) {
         setObjectName(QStringLiteral("ValueEditor"));
         QWidget* field = nullptr;
@@ -78,14 +78,15 @@ public:
             number->setRange(0, param.maxValue);
             number->setValue(current);
             number->selectAll();
-            connect(number, &QSpinBox::editingFinished, this,
-                    [this, number] { Finish(number->value()); });
+            ConnectGuarded(dialogs, number, &QSpinBox::editingFinished, this,
+                           [this, number] { Finish(number->value()); });
             field = number;
         } else {
             auto* names = new QComboBox(this);
             names->addItems(param.valueNames.mid(0, param.maxValue + 1));
             names->setCurrentIndex(current);
-            connect(names, &QComboBox::activated, this, [this](int index) { Finish(index); });
+            ConnectGuarded(dialogs, names, &QComboBox::activated, this,
+                           [this](int index) { Finish(index); });
             field = names;
         }
         field->setObjectName(QStringLiteral("ValueField"));
@@ -278,7 +279,8 @@ void TScreenEdit::OpenEditor(int32_t row) {
         editor->deleteLater();
     const CcParam& param = window.params[row];
     editor = new ValueEditor(*param.label, param, QString::fromLatin1(kParamRows[row].caption),
-                             Upcoming(row), [this, row](int32_t value) { Request(row, value); });
+                             Upcoming(row), dialogs,
+                             [this, row](int32_t value) { Request(row, value); });
 }
 
 void TScreenEdit::GraphChanged(Tmbadsr2& graph, bool vcf) {

@@ -41,7 +41,7 @@ private:
 } // namespace
 
 void TfMidi::ConnectSynthControls() {
-    connect(bGetPatch, &QPushButton::clicked, this,
-            Guarded(services.dialogs, [this] { bGetPatchClick(); }));
+    ConnectGuarded(services.dialogs, bGetPatch, &QPushButton::clicked, this,
+                   [this] { bGetPatchClick(); });
     new LabelClick(Label17, Guarded(services.dialogs, [this] { Label17Click(); }));
 }

@@ -7,6 +7,8 @@
 //
 // It writes front_panel.jpg, waveforms.bmp and donate.bmp into the folder given.
 
+#include "app/panel_geometry.h"
+
 #include <QColor>
 #include <QDir>
 #include <QFont>
@@ -35,36 +37,8 @@ constexpr int kPanelWidth = 946;
 constexpr int kPanelHeight = 763;
 constexpr int kJpegQuality = 90;
 
-// The eight control columns; the window's value labels are placed on these centres.
-constexpr int kColumns = 8;
-constexpr double ColumnX(int k) {
-    return 85.0 + 84.4 * k;
-}
-
-enum class ControlKind { Encoder, Button };
-
-// One row of the eight columns. A row's centre line is the middle of the value labels laid
-// over it, so a label covers the knob or button it shows; the captions fall in the gaps
-// below the rows. The lower button row has no value labels: it sits between the upper
-// row's captions and the "Randomise" caption under its last key.
-struct ControlRow {
-    ControlKind kind;
-    double centreY;
-};
-
-constexpr std::array<ControlRow, 6> kControlRows = {{
-    {ControlKind::Encoder, 95},  // push-encoders
-    {ControlKind::Button, 165},  // upper button row
-    {ControlKind::Button, 221},  // lower button row
-    {ControlKind::Encoder, 377}, // encoder row 1
-    {ControlKind::Encoder, 524}, // encoder row 2
-    {ControlKind::Encoder, 667}, // encoder row 3
-}};
-
 constexpr double kKnobRadius = 17.0;
-constexpr double kRingRadius = 26.5;
 constexpr int kRingLeds = 13;
-constexpr double kButtonWidth = 46.0;
 constexpr double kButtonHeight = 22.0;
 
 // The column on the right: encoder groups, display, set-up keys, presets, user keys.
@@ -358,11 +332,11 @@ void DrawPowerLed(QPainter& p, QPointF centre) {
 }
 
 void DrawControlColumns(QPainter& p) {
-    for (int row = 0; row < static_cast<int>(kControlRows.size()); ++row) {
-        const ControlRow& r = kControlRows[row];
-        for (int k = 0; k < kColumns; ++k) {
-            const QPointF centre(ColumnX(k), r.centreY);
-            if (r.kind == ControlKind::Encoder) {
+    for (int row = 0; row < static_cast<int>(kPanelRows.size()); ++row) {
+        const PanelRow& r = kPanelRows[row];
+        for (int k = 0; k < kPanelColumns; ++k) {
+            const QPointF centre(PanelColumnCentre(k), r.centreY);
+            if (r.kind == PanelControl::Encoder) {
                 DrawEncoder(p, centre, ShownValue(row, k));
             } else {
                 DrawButton(p, centre, ShownLit(row, k));

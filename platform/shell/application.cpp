@@ -63,10 +63,6 @@ QString Application::ExeName() {
     return applicationFilePath();
 }
 
-void Application::ShowException(const QString& message) {
-    dialogs.ShowErrorBox(message);
-}
-
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);

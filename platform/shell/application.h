@@ -28,9 +28,6 @@ public:
     // Full path of the running executable.
     static QString ExeName();
 
-    // Shows an exception's message in the error box.
-    void ShowException(const QString& message);
-
     bool notify(QObject* receiver, QEvent* event) override;
 
 private:

@@ -1,10 +1,13 @@
 #pragma once
 // Every dialog the program shows goes through this one interface, so tests can replace
 // it with a scripted one that records what was shown and answers as told.
+#include <QObject>
 #include <QString>
 
 #include <exception>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 enum class DialogType { Error, Warning };
 enum class DialogButtons { Ok, YesNo };
@@ -53,14 +56,37 @@ void ShowException(Dialogs& dialogs, const std::exception_ptr& error);
 
 // Wraps an event handler that is connected to a signal: an exception it raises ends
 // the handler and reaches the error box here, so it never unwinds through Qt's signal
-// code (which is not built to be unwound through). The dialogs must outlive the
-// connection.
-template <typename Handler> auto Guarded(Dialogs& dialogs, Handler handler) {
-    return [&dialogs, handler](auto&&...) {
+// code (which is not built to be unwound through). The handler takes the signal's
+// arguments, or none. The dialogs must outlive the connection.
+template <typename Handler> struct GuardedHandler {
+    // Callable with the arguments the handler takes, or with any when it takes none: Qt
+    // tries the call with fewer of the signal's arguments until one fits.
+    template <typename... Args>
+    requires std::is_invocable_v<const Handler&, Args...> || std::is_invocable_v<const Handler&>
+    void operator()(Args&&... args) const {
         try {
-            handler();
+            if constexpr (std::is_invocable_v<const Handler&, Args...>)
+                handler(std::forward<Args>(args)...);
+            else
+                handler();
         } catch (...) {
             ShowException(dialogs, std::current_exception());
         }
-    };
+    }
+
+    Dialogs& dialogs;
+    Handler handler;
+};
+
+template <typename Handler> GuardedHandler<Handler> Guarded(Dialogs& dialogs, Handler handler) {
+    return {dialogs, std::move(handler)};
+}
+
+// The one way the program connects a handler of its own to a signal: through Guarded, so
+// that no connection can leave the guard out. The handler runs on context's thread and
+// goes with it.
+template <typename Sender, typename Signal, typename Handler>
+QMetaObject::Connection ConnectGuarded(Dialogs& dialogs, const Sender* sender, Signal signal,
+                                       const QObject* context, Handler handler) {
+    return QObject::connect(sender, signal, context, Guarded(dialogs, std::move(handler)));
 }

@@ -48,9 +48,12 @@ quorvin_jack_clear_stale() {
         "/dev/shm/jack_sem.${uid}_"* "/dev/shm/jack_"*"_${uid}_0" 2>/dev/null || true
 }
 
-# $1: log file; $2: server name, empty for the default one.
-quorvin_jack_launch() {
-    local log=${1:-/dev/null} name=${2:-}
+# Runs a server in this shell's place: what servers that ended left goes first, then
+# jackd replaces the shell, so that whoever started the shell holds the server's own
+# process. $1: server name, empty for the default one. The tests start their servers
+# through this too.
+quorvin_jack_exec() {
+    local name=${1:-}
     quorvin_jack_clear_stale
     local named=()
     [ -n "$name" ] && named=(-n "$name")
@@ -63,7 +66,18 @@ quorvin_jack_launch() {
     # Synchronous (-S): a cycle waits until every client has run. Without it a client late
     # for its period leaves its far end the buffer of the cycle before, read once more:
     # one message comes twice and the next never.
-    jackd "${named[@]}" "${scheduling[@]}" -S -d dummy -r 48000 -p 128 >"$log" 2>&1 &
+    exec jackd "${named[@]}" "${scheduling[@]}" -S -d dummy -r 48000 -p 128
+}
+
+# The name of a server of a run's own, which no other run uses.
+quorvin_jack_own_name() {
+    echo "quorvin-$(hostname -s 2>/dev/null || echo host)-$$-$RANDOM"
+}
+
+# $1: log file; $2: server name, empty for the default one.
+quorvin_jack_launch() {
+    local log=${1:-/dev/null} name=${2:-}
+    (quorvin_jack_exec "$name") >"$log" 2>&1 &
     quorvin_jack_started=$!
     for _ in $(seq 1 50); do
         quorvin_jack_running && return 0
@@ -80,7 +94,7 @@ quorvin_jack_start() {
 }
 
 quorvin_jack_start_own() {
-    JACK_DEFAULT_SERVER="quorvin-$(hostname -s 2>/dev/null || echo host)-$$-$RANDOM"
+    JACK_DEFAULT_SERVER=$(quorvin_jack_own_name)
     export JACK_DEFAULT_SERVER
     quorvin_jack_launch "${1:-}" "$JACK_DEFAULT_SERVER"
 }

@@ -44,7 +44,7 @@ TEST_F(DeviceChangesTest, ListsFollowTheDevicesAndKeepEachChoiceWithItsPortOpen)
 
     midi.RemoveInputDevice("Keyboard");
     midi.AddOutputDevice("Expander");
-    HandleNotices();
+    Settle();
 
     for (QListWidget* list : {window->lbMidiIn, window->lbCtrlIn})
         EXPECT_EQ(Texts(list), (Rows{"DW In", "BCR In", "None"}));
@@ -62,7 +62,7 @@ TEST_F(DeviceChangesTest, ListsFollowTheDevicesAndKeepEachChoiceWithItsPortOpen)
     EXPECT_EQ(window->MidiPCtoBC->PortState(), mosOpen);
     EXPECT_TRUE(midi.Sent("DW Out").empty());
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(Devices(), Devices("DW In", "DW Out", "BCR In", "BCR Out"));
+    EXPECT_EQ(Devices(), DevicesIni("DW In", "DW Out", "BCR In", "BCR Out"));
 }
 
 // Each list in turn: its device goes and comes back, the other three stay as they are.
@@ -98,7 +98,7 @@ TEST_F(DeviceChangesTest, AChosenDeviceThatVanishesIsShownAbsentAndOpenedWhenItR
             midi.RemoveInputDevice(c.device);
         else
             midi.RemoveOutputDevice(c.device);
-        HandleNotices();
+        Settle();
         EXPECT_EQ(Texts(list), c.absentRows);
         EXPECT_EQ(Selected(list), std::string(c.device) + " (absent)");
         EXPECT_EQ(list->currentItem()->foreground().color(), QColor(128, 128, 128));
@@ -112,7 +112,7 @@ TEST_F(DeviceChangesTest, AChosenDeviceThatVanishesIsShownAbsentAndOpenedWhenItR
             midi.AddInputDevice(c.device);
         else
             midi.AddOutputDevice(c.device);
-        HandleNotices();
+        Settle();
         // The patch is asked for again, except for the controller's input.
         const bool asked = !midi.Sent("DW Out").empty() &&
                            midi.Sent("DW Out").back().bytes ==
@@ -124,7 +124,7 @@ TEST_F(DeviceChangesTest, AChosenDeviceThatVanishesIsShownAbsentAndOpenedWhenItR
         EXPECT_TRUE(midi.IsOpen(c.device));
         EXPECT_TRUE(dialogs.shown.empty());
         Close();
-        EXPECT_EQ(Devices(), Devices("DW In", "DW Out", "BCR In", "BCR Out"));
+        EXPECT_EQ(Devices(), DevicesIni("DW In", "DW Out", "BCR In", "BCR Out"));
         midi.AddInputDevice("Keyboard");
     }
 }
@@ -135,7 +135,7 @@ TEST_F(DeviceChangesTest, ADeviceReplacedBeforeTheListsFollowIsOpenedAgain) {
     OpenAll();
     midi.RemoveInputDevice("DW In");
     midi.AddInputDevice("DW In");
-    HandleNotices();
+    Settle();
     EXPECT_EQ(Selected(window->lbMidiIn), "DW In");
     ASSERT_TRUE(midi.IsOpen("DW In"));
     std::vector<uint8_t> received;
@@ -145,7 +145,7 @@ TEST_F(DeviceChangesTest, ADeviceReplacedBeforeTheListsFollowIsOpenedAgain) {
     };
     midi.Inject("DW In", {0x90, 60, 64});
     midi.WaitDelivered("DW In");
-    HandleNotices();
+    Settle();
     EXPECT_EQ(received, (std::vector<uint8_t>{0x90, 60, 64}));
 }
 
@@ -171,13 +171,13 @@ TEST_F(DeviceChangesTest, ARowOpensTheDeviceItShowsEvenBeforeTheListsFollow) {
     window->lbMidiOutClick();
     EXPECT_EQ(Selected(window->lbMidiOut), "DW Out (absent)");
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(Devices(), Devices("DW In", "DW Out", "Keyboard", "BCR Out"));
+    EXPECT_EQ(Devices(), DevicesIni("DW In", "DW Out", "Keyboard", "BCR Out"));
 
     // The lists then follow, and the choice still waits for its device.
-    HandleNotices();
+    Settle();
     EXPECT_EQ(Texts(window->lbCtrlIn), (Rows{"DW In", "BCR In", "Keyboard (absent)", "None"}));
     midi.AddInputDevice("Keyboard");
-    HandleNotices();
+    Settle();
     EXPECT_EQ(Selected(window->lbCtrlIn), "Keyboard");
     EXPECT_TRUE(midi.IsOpen("Keyboard"));
 }
@@ -185,16 +185,16 @@ TEST_F(DeviceChangesTest, ARowOpensTheDeviceItShowsEvenBeforeTheListsFollow) {
 TEST_F(DeviceChangesTest, ChoosingAnotherRowForgetsTheAbsentDevice) {
     OpenAll();
     midi.RemoveOutputDevice("BCR Out");
-    HandleNotices();
+    Settle();
     ASSERT_EQ(Selected(window->lbCtrlOut), "BCR Out (absent)");
 
     Click(window->lbCtrlOut, 2); // "None"
     EXPECT_EQ(Texts(window->lbCtrlOut), (Rows{"DW Out", "None"}));
     EXPECT_EQ(Selected(window->lbCtrlOut), "None");
     EXPECT_TRUE(window->bLoadBCR->isHidden());
-    EXPECT_EQ(Devices(), Devices("DW In", "DW Out", "BCR In", "None"));
+    EXPECT_EQ(Devices(), DevicesIni("DW In", "DW Out", "BCR In", "None"));
     midi.AddOutputDevice("BCR Out");
-    HandleNotices();
+    Settle();
     EXPECT_FALSE(midi.IsOpen("BCR Out"));
     EXPECT_EQ(Selected(window->lbCtrlOut), "None");
 }
@@ -208,14 +208,14 @@ TEST_F(DeviceChangesTest, ARememberedDeviceAbsentAtStartUpOpensWhenItAppears) {
         Open();
         ASSERT_EQ(Selected(window->lbCtrlIn), std::string(remembered) + " (absent)");
         midi.AddInputDevice("Pads");
-        HandleNotices();
+        Settle();
         EXPECT_EQ(Texts(window->lbCtrlIn), (Rows{"Keyboard", "DW In", "BCR In", "Pads", "None"}));
         EXPECT_EQ(Selected(window->lbCtrlIn), "Pads");
         EXPECT_EQ(window->iCtrlIn, 3);
         EXPECT_TRUE(midi.IsOpen("Pads"));
-        EXPECT_EQ(Devices(), Devices("DW In", "DW Out", remembered, "BCR Out"));
+        EXPECT_EQ(Devices(), DevicesIni("DW In", "DW Out", remembered, "BCR Out"));
         Close();
-        EXPECT_EQ(Devices(), Devices("DW In", "DW Out", "Pads", "BCR Out"));
+        EXPECT_EQ(Devices(), DevicesIni("DW In", "DW Out", "Pads", "BCR Out"));
         midi.RemoveInputDevice("Pads");
     }
 }
@@ -238,7 +238,7 @@ TEST_F(DeviceChangesTest, AReturningDeviceThatWillNotOpenIsTriedAgainAtEveryNoti
             midi.RemoveInputDevice(c.device);
         else
             midi.RemoveOutputDevice(c.device);
-        HandleNotices();
+        Settle();
         ASSERT_EQ(Selected(list), std::string(c.device) + " (absent)");
 
         // The device back, then other changes: each notice tries it again.
@@ -251,7 +251,7 @@ TEST_F(DeviceChangesTest, AReturningDeviceThatWillNotOpenIsTriedAgainAtEveryNoti
                 midi.AddInputDevice(c.device);
             else
                 midi.AddOutputDevice(c.device);
-            HandleNotices();
+            Settle();
             EXPECT_EQ(Selected(list), c.device);
             EXPECT_FALSE(midi.IsOpen(c.device));
         }
@@ -262,7 +262,7 @@ TEST_F(DeviceChangesTest, AReturningDeviceThatWillNotOpenIsTriedAgainAtEveryNoti
         }
 
         midi.RemoveInputDevice("Other 2");
-        HandleNotices();
+        Settle();
         EXPECT_TRUE(midi.IsOpen(c.device));
         EXPECT_EQ(dialogs.shown.size(), c.input ? 1u : 0u);
         Close();
@@ -280,18 +280,18 @@ TEST_F(DeviceChangesTest, PartnerRulesHoldThroughRefills) {
     Open();
     ASSERT_EQ(window->MidiBCtoPC->PortState(), misClosed);
     midi.RemoveInputDevice("BCR In");
-    HandleNotices();
+    Settle();
     EXPECT_EQ(Selected(window->lbMidiIn), "BCR In (absent)");
     EXPECT_EQ(Selected(window->lbCtrlIn), "BCR In (absent)");
     midi.AddInputDevice("BCR In");
-    HandleNotices();
+    Settle();
     EXPECT_EQ(window->MidiSynthToPC->PortState(), misOpen);
     EXPECT_EQ(window->MidiBCtoPC->PortState(), misClosed);
     EXPECT_EQ(window->iCtrlIn, window->iMidiIn);
 
     // An output list with an absent row, its partner without: still one question.
     midi.RemoveOutputDevice("DW Out");
-    HandleNotices();
+    Settle();
     ASSERT_EQ(Texts(window->lbMidiOut), (Rows{"BCR Out", "DW Out (absent)", "None"}));
     dialogs.Clear();
     dialogs.answers = {DialogAnswer::Yes};
@@ -345,11 +345,11 @@ TEST_F(DialogLoopTest, RowsShiftedWhileAChoicesQuestionIsOpenDoNotMisleadTheChoi
     loopDialogs.whileOpen = [this] {
         midi.RemoveInputDevice("Keyboard");
         midi.AddInputDevice("Pads");
-        HandleNotices();
+        Settle();
     };
     Click(window->lbMidiIn, 2); // "BCR In", which the controller has
     ASSERT_EQ(loopDialogs.shown.size(), 1u);
-    HandleNotices();
+    Settle();
 
     EXPECT_EQ(Texts(window->lbMidiIn), (Rows{"DW In", "BCR In", "Pads", "None"}));
     EXPECT_EQ(window->iMidiIn, 1);
@@ -358,9 +358,9 @@ TEST_F(DialogLoopTest, RowsShiftedWhileAChoicesQuestionIsOpenDoNotMisleadTheChoi
     EXPECT_TRUE(midi.IsOpen("BCR In"));
     EXPECT_EQ(window->iCtrlIn, -1);
     EXPECT_EQ(Selected(window->lbCtrlIn), "None");
-    EXPECT_EQ(Devices(), Devices("BCR In", "DW Out", "None", "BCR Out"));
+    EXPECT_EQ(Devices(), DevicesIni("BCR In", "DW Out", "None", "BCR Out"));
     Close();
-    EXPECT_EQ(Devices(), Devices("BCR In", "DW Out", "None", "BCR Out"));
+    EXPECT_EQ(Devices(), DevicesIni("BCR In", "DW Out", "None", "BCR Out"));
 }
 
 // A notice that comes while a refill shows an error is not lost, nor handled in the
@@ -368,14 +368,14 @@ TEST_F(DialogLoopTest, RowsShiftedWhileAChoicesQuestionIsOpenDoNotMisleadTheChoi
 TEST_F(DialogLoopTest, ANoticeWhileARefillShowsAnErrorIsFollowedAfterIt) {
     OpenAll();
     midi.RemoveInputDevice("DW In");
-    HandleNotices();
+    Settle();
     midi.FailNext(LoopbackCall::OpenInput, MidiResult::kAllocated);
     loopDialogs.whileOpen = [this] {
         midi.RemoveInputDevice("Keyboard");
-        HandleNotices();
+        Settle();
     };
     midi.AddInputDevice("DW In");
-    HandleNotices();
+    Settle();
 
     ASSERT_EQ(loopDialogs.shown.size(), 1u);
     EXPECT_EQ(loopDialogs.shown[0].kind, ShownKind::ErrorBox);
@@ -393,7 +393,7 @@ TEST_F(DialogLoopTest, AnErrorFromARefillHoldsBackNoOtherPort) {
     OpenAll();
     midi.RemoveInputDevice("DW In");
     midi.RemoveOutputDevice("BCR Out");
-    HandleNotices();
+    Settle();
     midi.ClearSent("DW Out");
     midi.FailNext(LoopbackCall::OpenInput, MidiResult::kAllocated);
     bool reconnectedWhileShown = false;
@@ -402,7 +402,7 @@ TEST_F(DialogLoopTest, AnErrorFromARefillHoldsBackNoOtherPort) {
     };
     midi.AddInputDevice("DW In");
     midi.AddOutputDevice("BCR Out");
-    HandleNotices();
+    Settle();
     ASSERT_EQ(loopDialogs.shown.size(), 1u);
     EXPECT_EQ(loopDialogs.shown[0].kind, ShownKind::ErrorBox);
     EXPECT_TRUE(reconnectedWhileShown);

@@ -57,8 +57,10 @@ protected:
         return dump;
     }
     TPatchLibrary& Library() { return *window->PatchLibrary; }
-    bool Idle() {
-        return RunUntil([&] { return !Library().Busy(); }, std::chrono::seconds(20));
+    testing::AssertionResult Idle() {
+        return WaitUntil(
+            "the library to finish its work", [&] { return !Library().Busy(); },
+            std::chrono::seconds(20));
     }
 
     static Dw6000Patch Numbered(uint8_t first) {
@@ -140,12 +142,12 @@ TEST_F(PatchLibraryTest, ListFollowsTheFolderSortedIgnoringCase) {
     PutInLibrary("Alpha", Dump(Numbered(2)));
     PutInLibrary("gamma", Dump(Numbered(3)));
     QFile(TPatchLibrary::Folder() + "/notes.txt").open(QIODevice::WriteOnly);
-    EXPECT_TRUE(RunUntil([&] {
+    EXPECT_TRUE(WaitUntil("the list to show Alpha, beta, gamma", [&] {
         return Listed() == QStringList{"Alpha", "beta", "gamma"};
     })) << Listed().join(",").toStdString();
     QFile::rename(LibraryFile("beta"), LibraryFile("Zeta"));
     QFile::remove(LibraryFile("gamma"));
-    EXPECT_TRUE(RunUntil([&] {
+    EXPECT_TRUE(WaitUntil("the list to show Alpha, Zeta", [&] {
         return Listed() == QStringList{"Alpha", "Zeta"};
     })) << Listed().join(",").toStdString();
 }

@@ -1,37 +1,23 @@
 #pragma once
-// A window on two instruments' four loopback devices, with helpers to remember devices
-// in the settings file, read back what it holds and click rows.
+// A window on two instruments' four loopback devices, with helpers to read back the
+// devices the settings file remembers and to click rows.
 #include "window_fixture.h"
 
-#include <QCoreApplication>
+#include "support/wait.h"
+
 #include <QListWidget>
 
 #include <string>
 #include <vector>
 
-class PortListsTest : public WindowTest {
+class PortListsTest : public FourDevicesTest {
 protected:
-    PortListsTest() {
-        midi.AddInputDevice("DW In");   // row 0 of both input lists
-        midi.AddInputDevice("BCR In");  // row 1
-        midi.AddOutputDevice("DW Out"); // row 0 of both output lists
-        midi.AddOutputDevice("BCR Out");
-    }
-
-    void Remember(const std::string& in, const std::string& out, const std::string& ctrlIn,
-                  const std::string& ctrlOut) {
-        folder.Write(IniName(), QByteArray::fromStdString(Devices(in, out, ctrlIn, ctrlOut)));
-    }
+    // The devices the settings file remembers, as DevicesIni writes them.
     std::string Devices() const {
         // The device section alone, without what follows it.
         const std::string text = folder.Text(IniName());
         const std::size_t end = text.find("\n\n");
         return end == std::string::npos ? text : text.substr(0, end + 1);
-    }
-    static std::string Devices(const std::string& in, const std::string& out,
-                               const std::string& ctrlIn, const std::string& ctrlOut) {
-        return "[MidiDevices]\nInput=" + in + "\nOutput=" + out + "\nCtrlInput=" + ctrlIn +
-               "\nCtrlOutput=" + ctrlOut + "\n";
     }
     static std::string Selected(const QListWidget* list) {
         return list->currentItem() != nullptr ? list->currentItem()->text().toStdString() : "";
@@ -54,10 +40,5 @@ protected:
             window->lbCtrlInClick();
         else
             window->lbCtrlOutClick();
-    }
-    // Lets the window hear what the services told it so far.
-    static void HandleNotices() {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 };

@@ -61,12 +61,12 @@ TEST_F(PortSelectionTest, FourRememberedDevicesOpenAndTheEditPageIsShown) {
     EXPECT_FALSE(window->bGetPatch->isHidden());
     EXPECT_FALSE(window->bLoadBCR->isHidden());
     EXPECT_EQ(window->pcGraphMidi->currentWidget(), window->tsEdit);
-    EXPECT_EQ(Devices(), Devices("DW In", "DW Out", "BCR In", "BCR Out"));
+    EXPECT_EQ(Devices(), DevicesIni("DW In", "DW Out", "BCR In", "BCR Out"));
 
     Close();
     for (const char* device : {"DW In", "BCR In", "DW Out", "BCR Out"})
         EXPECT_FALSE(midi.IsOpen(device)) << device;
-    EXPECT_EQ(Devices(), Devices("DW In", "DW Out", "BCR In", "BCR Out"));
+    EXPECT_EQ(Devices(), DevicesIni("DW In", "DW Out", "BCR In", "BCR Out"));
 }
 
 // Started while a remembered device is away, the editor keeps it: its row is shown
@@ -81,11 +81,11 @@ TEST_F(PortSelectionTest, ARememberedDeviceThatIsAbsentIsShownAbsentAndKept) {
     EXPECT_FALSE(window->bGetPatch->isHidden());
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(Texts(window->lbCtrlOut), (Rows{"DW Out", "BCR Out", "None"}));
-    EXPECT_EQ(Devices(), Devices("DW In", "Gone Away", "BCR In", "BCR Out"));
+    EXPECT_EQ(Devices(), DevicesIni("DW In", "Gone Away", "BCR In", "BCR Out"));
     // An instrument is missing: the user is shown the lists, not the panel.
     EXPECT_EQ(window->pcGraphMidi->currentWidget(), window->tsMidi);
     Close();
-    EXPECT_EQ(Devices(), Devices("DW In", "Gone Away", "BCR In", "BCR Out"));
+    EXPECT_EQ(Devices(), DevicesIni("DW In", "Gone Away", "BCR In", "BCR Out"));
 }
 
 TEST_F(PortSelectionTest, OneInputRememberedForBothSidesAsksAtStartUp) {
@@ -122,15 +122,16 @@ TEST_F(PortSelectionTest, ADeviceHeldByThePartnerIsGivenOverOnlyOnYes) {
     const char* controllerHas = "The controller has this device.\nReset the controller?";
     const Case cases[] = {
         {"synth input", &TfMidi::lbMidiIn, &TfMidi::lbCtrlIn, &TfMidi::iMidiIn, &TfMidi::iCtrlIn,
-         "BCR In", controllerHas, Devices("BCR In", "None", "None", "BCR Out")},
+         "BCR In", controllerHas, DevicesIni("BCR In", "None", "None", "BCR Out")},
         {"synth output", &TfMidi::lbMidiOut, &TfMidi::lbCtrlOut, &TfMidi::iMidiOut,
-         &TfMidi::iCtrlOut, "BCR Out", controllerHas, Devices("None", "BCR Out", "BCR In", "None")},
+         &TfMidi::iCtrlOut, "BCR Out", controllerHas,
+         DevicesIni("None", "BCR Out", "BCR In", "None")},
         {"controller input", &TfMidi::lbCtrlIn, &TfMidi::lbMidiIn, &TfMidi::iCtrlIn,
          &TfMidi::iMidiIn, "DW In", "The Midi input has this device.\nReset the Midi Input?",
-         Devices("None", "DW Out", "DW In", "None")},
+         DevicesIni("None", "DW Out", "DW In", "None")},
         {"controller output", &TfMidi::lbCtrlOut, &TfMidi::lbMidiOut, &TfMidi::iCtrlOut,
          &TfMidi::iMidiOut, "DW Out", "The Midi output has this device.\nReset the Midi Output?",
-         Devices("DW In", "None", "None", "DW Out")},
+         DevicesIni("DW In", "None", "None", "DW Out")},
     };
     for (const Case& c : cases) {
         for (DialogAnswer answer : {DialogAnswer::Yes, DialogAnswer::No}) {
@@ -199,9 +200,9 @@ TEST_F(PortSelectionTest, APartnerResetWithYesIsRememberedEvenWhenTheChosenPortF
         }
         EXPECT_EQ(window->iMidiIn, -1);
         EXPECT_EQ(window->MidiBCtoPC->PortState(), misClosed);
-        EXPECT_EQ(Devices(), Devices("None", "DW Out", c.ctrlInput, "BCR Out"));
+        EXPECT_EQ(Devices(), DevicesIni("None", "DW Out", c.ctrlInput, "BCR Out"));
         Close();
-        EXPECT_EQ(Devices(), Devices("None", "DW Out", "DW In", "BCR Out"));
+        EXPECT_EQ(Devices(), DevicesIni("None", "DW Out", "DW In", "BCR Out"));
         if (midi.ListInputs() == 1)
             midi.AddInputDevice("DW In");
     }
@@ -241,7 +242,7 @@ TEST_F(PortSelectionTest, ARowHighlightedWithTheKeyboardOrAMovedPressIsOpened) {
         SCOPED_TRACE(step.device);
         QKeyEvent press(QEvent::KeyPress, step.key, Qt::NoModifier);
         QCoreApplication::sendEvent(list, &press);
-        HandleNotices();
+        Settle();
         EXPECT_EQ(Selected(list), step.device);
         EXPECT_EQ(window->iMidiIn, list->currentRow() == 2 ? -1 : list->currentRow());
         const bool none = std::string(step.device) == "None";
@@ -251,7 +252,7 @@ TEST_F(PortSelectionTest, ARowHighlightedWithTheKeyboardOrAMovedPressIsOpened) {
         }
         EXPECT_EQ(midi.IsOpen(step.device), std::string(step.device) != "None");
     }
-    EXPECT_EQ(Devices(), Devices("DW In", "None", "None", "None"));
+    EXPECT_EQ(Devices(), DevicesIni("DW In", "None", "None", "None"));
 
     // A press on one row released on another is no click, yet it highlights the row
     // pressed: that row is opened.
@@ -265,7 +266,7 @@ TEST_F(PortSelectionTest, ARowHighlightedWithTheKeyboardOrAMovedPressIsOpened) {
     };
     mouse(QEvent::MouseButtonPress, 1);
     mouse(QEvent::MouseButtonRelease, 0);
-    HandleNotices();
+    Settle();
     EXPECT_EQ(Selected(ctrl), "BCR In");
     EXPECT_EQ(window->iCtrlIn, 1);
     EXPECT_TRUE(midi.IsOpen("BCR In"));
@@ -376,7 +377,7 @@ TEST_F(PortSelectionTest, AnOutputThatWillNotOpenIsChosenWithoutAWord) {
     EXPECT_EQ(window->MidiPCToSynth->PortState(), mosClosed);
     EXPECT_FALSE(window->bGetPatch->isHidden());
     Close();
-    EXPECT_EQ(Devices(), Devices("DW In", "DW Out", "BCR In", "BCR Out"));
+    EXPECT_EQ(Devices(), DevicesIni("DW In", "DW Out", "BCR In", "BCR Out"));
 }
 
 TEST_F(PortSelectionTest, AClickOnARowRunsItsHandlerAndItsErrorReachesTheErrorBox) {

@@ -2,8 +2,8 @@
 // A real window with both instruments on loopback devices: "DW In"/"DW Out" towards the
 // synthesizer, "BCR In"/"BCR Out" towards the controller. The simulated DW-6000 can be
 // put behind "DW Out", so that it answers as the instrument would.
-#include "midi/midi_test_support.h"
 #include "sim/dw6000_sim.h"
+#include "support/wait.h"
 #include "window_fixture.h"
 
 #include <algorithm>
@@ -12,21 +12,12 @@
 
 using Bytes = std::vector<uint8_t>;
 
-class SynthLinkTest : public WindowTest {
+class SynthLinkTest : public FourDevicesTest {
 protected:
-    SynthLinkTest() {
-        midi.AddInputDevice("DW In");
-        midi.AddInputDevice("BCR In");
-        midi.AddOutputDevice("DW Out");
-        midi.AddOutputDevice("BCR Out");
-    }
-
     // Remembers the four devices (or "None") and opens the window; the queued first
     // call of the input handler runs before this returns.
     void OpenOn(const std::string& synthOut = "DW Out", const std::string& bcrOut = "BCR Out") {
-        folder.Write(IniName(), QByteArray::fromStdString(
-                                    "[MidiDevices]\nInput=DW In\nOutput=" + synthOut +
-                                    "\nCtrlInput=" + bcrIn + "\nCtrlOutput=" + bcrOut + "\n"));
+        Remember("DW In", synthOut, bcrIn, bcrOut);
         Open();
         Settle();
     }
@@ -54,8 +45,9 @@ protected:
     }
 
     // Waits for the controller to have received count messages.
-    bool ControllerGot(std::size_t count) {
-        return RunUntil([&] { return midi.Sent("BCR Out").size() >= count; });
+    testing::AssertionResult ControllerGot(std::size_t count) {
+        return WaitUntil("the controller to get " + std::to_string(count) + " messages",
+                         [&] { return midi.Sent("BCR Out").size() >= count; });
     }
 
     static Bytes Dump(const Dw6000Patch& patch) {

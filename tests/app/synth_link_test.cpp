@@ -89,7 +89,8 @@ TEST_F(SynthLinkTest, APatchAskedForOnReopenIsAskedForOnceMoreOnlyWhenNoDumpAnsw
         if (answered)
             ASSERT_TRUE(ControllerGot(kParamCount));
         else
-            EXPECT_TRUE(RunUntil([&] { return SentTo("DW Out").size() == 2; }));
+            EXPECT_TRUE(
+                WaitUntil("a second dump request", [&] { return SentTo("DW Out").size() == 2; }));
         EXPECT_FALSE(window->patchRefetch->isActive());
         EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>(answered ? 1 : 2, kDumpRequest));
         EXPECT_TRUE(dialogs.shown.empty());

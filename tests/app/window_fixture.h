@@ -3,6 +3,7 @@
 // scripted dialogs.
 #include "app/tf_midi.h"
 #include "platform/loopback/loopback_midi_services.h"
+#include "support/devices_ini.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
 
@@ -35,4 +36,23 @@ protected:
     ScriptedDialogs dialogs;
     LoopbackMidiServices midi;
     std::unique_ptr<TfMidi> window;
+};
+
+// A window on two instruments' four loopback devices: "DW In" and "DW Out" towards the
+// synthesizer, "BCR In" and "BCR Out" towards the controller; the synthesizer's devices
+// are row 0 of their lists, the controller's row 1.
+class FourDevicesTest : public WindowTest {
+protected:
+    FourDevicesTest() {
+        midi.AddInputDevice("DW In");
+        midi.AddInputDevice("BCR In");
+        midi.AddOutputDevice("DW Out");
+        midi.AddOutputDevice("BCR Out");
+    }
+
+    // Remembers the four devices named (or "None") in the settings file.
+    void Remember(const std::string& in, const std::string& out, const std::string& ctrlIn,
+                  const std::string& ctrlOut) {
+        folder.Write(IniName(), QByteArray::fromStdString(DevicesIni(in, out, ctrlIn, ctrlOut)));
+    }
 };

@@ -1,3 +1,4 @@
+#include "app/panel_geometry.h"
 #include "window_fixture.h"
 
 #include "widgets/mbadsr2.h"
@@ -37,25 +38,6 @@ TEST_F(WindowLayoutTest, WindowHasItsFixedSizeAndCaption) {
     EXPECT_EQ(window->Wallpaper1->Wallpaper().size(), QSize(946, 763));
 }
 
-// The controls of the drawn panel, as the controller's face has them: the row's
-// controller numbers, the top of the value labels over the row, and how far a control
-// reaches either side of its column's centre (an encoder's LED ring, a button's half
-// width). Columns are 84.4 pixels apart from 85.
-struct ControlRow {
-    int firstController, lastController;
-    int labelTop;
-    const char* prefix;
-    double reach;
-};
-constexpr ControlRow kControlRows[] = {
-    {20, 27, 87, "lEnc", 26.5},  // push-encoders (the waveform labels sit above and below)
-    {29, 36, 155, "lBut", 23.0}, // upper button row
-    {37, 44, 367, "lEnc", 26.5}, // encoder rows 1 to 3
-    {45, 52, 514, "lEnc", 26.5}, {53, 60, 657, "lEnc", 26.5},
-};
-double ColumnCentre(int column) {
-    return 85.0 + 84.4 * column;
-}
 // The panel's left part: inside its border and left of the engraved line at x = 722
 // that sets the right column apart.
 const QRect kPanelFace(3, 3, 722 - 3, 763 - 6);
@@ -65,16 +47,20 @@ TEST_F(WindowLayoutTest, EachValueLabelIsNamedAfterItsControlAndLiesOverIt) {
     for (const CcParam& row : window->params) {
         const QLabel& label = *row.label;
         SCOPED_TRACE(label.objectName().toStdString());
-        const ControlRow* place = nullptr;
-        for (const ControlRow& r : kControlRows)
-            if (row.bcrController >= r.firstController && row.bcrController <= r.lastController)
+        const PanelRow* place = nullptr;
+        for (const PanelRow& r : kPanelRows)
+            if (r.firstController >= 0 && row.bcrController >= r.firstController &&
+                row.bcrController < r.firstController + kPanelColumns)
                 place = &r;
         ASSERT_NE(place, nullptr) << "controller " << row.bcrController << " has no control";
-        EXPECT_EQ(label.objectName(), place->prefix + QString::number(row.bcrController));
+        const bool encoder = place->kind == PanelControl::Encoder;
+        EXPECT_EQ(label.objectName(),
+                  (encoder ? "lEnc" : "lBut") + QString::number(row.bcrController));
         EXPECT_EQ(label.parentWidget(), window->Wallpaper1);
         const QRect at = label.geometry();
-        const double centre = ColumnCentre(row.bcrController - place->firstController);
-        EXPECT_LE(std::abs(at.left() + at.width() / 2.0 - centre), place->reach);
+        const double centre = PanelColumnCentre(row.bcrController - place->firstController);
+        EXPECT_LE(std::abs(at.left() + at.width() / 2.0 - centre),
+                  encoder ? kRingRadius : kButtonWidth / 2);
         EXPECT_LE(std::abs(at.top() - place->labelTop), 35);
     }
 }

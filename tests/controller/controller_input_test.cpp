@@ -34,7 +34,8 @@ protected:
         for (const Bytes& message : messages)
             midi.Inject("BCR In", message);
         midi.WaitDelivered("BCR In");
-        RunUntil([this] { return window->MidiBCtoPC->GetEventCount() == 0; });
+        WaitUntil("the controller's input to be empty",
+                  [this] { return window->MidiBCtoPC->GetEventCount() == 0; });
         Settle();
     }
 

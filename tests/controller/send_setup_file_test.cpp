@@ -53,7 +53,8 @@ protected:
     // route to the error box; returns once the send is over.
     void Click() {
         window->bLoadBCR->click();
-        EXPECT_TRUE(RunUntil([&] { return window->bLoadBCR->isEnabled(); }));
+        EXPECT_TRUE(WaitUntil("the send button enabled again",
+                              [&] { return window->bLoadBCR->isEnabled(); }));
     }
 
     // The send is over and left nothing behind.
@@ -189,7 +190,8 @@ TEST_F(SendSetupFileTest, NamesTheChosenControllerThatIsNotConnected) {
         OpenOn("DW Out", c.device);
         if (c.removed) {
             midi.RemoveOutputDevice(c.device);
-            ASSERT_TRUE(RunUntil([&] { return window->MidiPCtoBC->PortState() == mosClosed; }));
+            ASSERT_TRUE(WaitUntil("the controller's output closed",
+                                  [&] { return window->MidiPCtoBC->PortState() == mosClosed; }));
         }
         ASSERT_FALSE(window->bLoadBCR->isHidden());
         dialogs.Clear();

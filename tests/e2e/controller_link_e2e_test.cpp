@@ -5,7 +5,9 @@
 // button leaves both instruments and the editor's labels on one patch; undo, redo and
 // compare from the editor's keys and the controller's buttons.
 #include "e2e/reference_window.h"
+#include "e2e/setup_send.h"
 #include "e2e/shown_editor.h"
+#include "e2e/sim_editor_fixture.h"
 #include "e2e/sim_readings.h"
 #include "sim/dw6000_sim.h"
 #include "support/e2e_harness.h"
@@ -16,127 +18,19 @@
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
-#include <jack/midiport.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int kSetupLines = 219;
-const char* const kSetupFile = QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX";
-
-// What the editor sends to the controller, heard by a JACK client of the test beside
-// the simulated controller: the line index and frame of each message, and the frames at
-// which JACK reported an xrun. JACK moves MIDI once a period, at the period's first
-// frame here, so a pause between two messages is heard up to one period shorter; frames
-// count periods exactly, where a clock read in the client's callback would add how late
-// each callback ran.
-class ControllerTap {
-public:
-    struct Heard {
-        int index; // the BCL line's, -1 for any other message
-        jack_nframes_t frame;
-    };
-
-    ControllerTap(const std::string& client, const std::string& editorPort) {
-        jack_status_t status{};
-        jack = jack_client_open(client.c_str(), JackNoStartServer, &status);
-        if (jack == nullptr)
-            return;
-        port = jack_port_register(jack, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
-        open = port != nullptr &&
-               jack_set_process_callback(jack, &ControllerTap::Process, this) == 0 &&
-               jack_set_xrun_callback(jack, &ControllerTap::Xrun, this) == 0 &&
-               jack_activate(jack) == 0 &&
-               jack_connect(jack, editorPort.c_str(), jack_port_name(port)) == 0;
-    }
-    ~ControllerTap() {
-        if (jack != nullptr)
-            jack_client_close(jack);
-    }
-    ControllerTap(const ControllerTap&) = delete;
-    ControllerTap& operator=(const ControllerTap&) = delete;
-
-    bool Open() const { return open; }
-    std::vector<Heard> Messages() {
-        std::lock_guard guard(lock);
-        return heard;
-    }
-    std::vector<jack_nframes_t> Xruns() {
-        std::lock_guard guard(lock);
-        return xruns;
-    }
-    jack_nframes_t Period() const { return jack_get_buffer_size(jack); }
-    double Milliseconds(jack_nframes_t frames) const {
-        return frames * 1000.0 / jack_get_sample_rate(jack);
-    }
-
-private:
-    // On JACK's process thread.
-    static int Process(jack_nframes_t frames, void* self) {
-        auto* tap = static_cast<ControllerTap*>(self);
-        void* buffer = jack_port_get_buffer(tap->port, frames);
-        const jack_nframes_t first = jack_last_frame_time(tap->jack);
-        std::lock_guard guard(tap->lock);
-        for (uint32_t k = 0; k < jack_midi_get_event_count(buffer); ++k) {
-            jack_midi_event_t event;
-            if (jack_midi_event_get(&event, buffer, k) != 0)
-                continue;
-            // F0 00 20 32 <device> <model> 20 <index high 7 bits> <index low 7 bits> ...
-            const bool line = event.size > 9 && event.buffer[0] == 0xF0 && event.buffer[6] == 0x20;
-            tap->heard.push_back(
-                {line ? event.buffer[7] << 7 | event.buffer[8] : -1, first + event.time});
-        }
-        return 0;
-    }
-    // On JACK's notification thread, a few periods after the cycle that went wrong.
-    static int Xrun(void* self) {
-        auto* tap = static_cast<ControllerTap*>(self);
-        std::lock_guard guard(tap->lock);
-        tap->xruns.push_back(jack_frame_time(tap->jack));
-        return 0;
-    }
-
-    jack_client_t* jack = nullptr;
-    jack_port_t* port = nullptr;
-    bool open = false;
-    std::mutex lock;
-    std::vector<Heard> heard;
-    std::vector<jack_nframes_t> xruns;
-};
-
-// The entries a growing record gained since it held `from`.
-template <typename T> std::vector<T> Since(const std::vector<T>& all, std::size_t from) {
-    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
-}
-
-// The BCL lines the controller answered, in order.
-struct SetupAnswers {
-    std::vector<int> answered;
-    std::vector<std::string> refused; // the answers with an error
-
-    // Takes a line of the simulator's if it tells of a BCL line.
-    void Take(const std::string& line) {
-        int index = 0;
-        if (std::sscanf(line.c_str(), "BCR2000: BCL %d ", &index) != 1)
-            return;
-        answered.push_back(index);
-        if (line.find("\": error ") != std::string::npos)
-            refused.push_back(line);
-    }
-};
 
 // The answers until the controller heard nothing for a while.
 SetupAnswers AnswersUntilQuiet(SimProcess& sim) {
@@ -153,88 +47,34 @@ std::vector<int> FirstIndexes(int count) {
     return indexes;
 }
 
-// One send of the set-up file as both ends saw it.
-struct SetupSend : SetupAnswers {
-    std::vector<ControllerTap::Heard> heard; // by the tap
-    std::vector<jack_nframes_t> xruns;       // reported meanwhile
-
-    // The first line that did not reach both ends, or that the controller refused; -1
-    // when there is none.
-    int FirstFault() const {
-        for (int index = 0; index < kSetupLines; ++index) {
-            const auto answer = std::find(answered.begin(), answered.end(), index);
-            const std::string prefix = "BCR2000: BCL " + std::to_string(index) + " ";
-            const bool taken = answer != answered.end() &&
-                               std::none_of(refused.begin(), refused.end(), [&](const auto& line) {
-                                   return line.rfind(prefix, 0) == 0;
-                               });
-            const bool tapped = std::any_of(heard.begin(), heard.end(),
-                                            [&](const auto& h) { return h.index == index; });
-            if (!taken || !tapped)
-                return index;
-        }
-        return -1;
-    }
-
-    // Whether JACK reported an xrun within slack frames of the span from..to.
-    bool XrunNear(jack_nframes_t from, jack_nframes_t to, jack_nframes_t slack) const {
-        return std::any_of(xruns.begin(), xruns.end(), [&](jack_nframes_t at) {
-            // Frame counts wrap: each is taken as a distance from `from`.
-            const auto after = static_cast<int32_t>(at - from);
-            return after >= -static_cast<int32_t>(slack) &&
-                   after <= static_cast<int32_t>(to - from + slack);
-        });
-    }
-
-    // Whether JACK reported an xrun near where line index went: between the lines the
-    // tap heard last before it and first after it.
-    bool XrunAround(int index, jack_nframes_t slack) const {
-        if (heard.empty())
-            return false;
-        jack_nframes_t from = heard.front().frame, to = heard.back().frame;
-        for (const auto& h : heard) {
-            if (h.index >= 0 && h.index < index)
-                from = h.frame;
-            if (h.index > index) {
-                to = h.frame;
-                break;
-            }
-        }
-        return XrunNear(from, to, slack);
-    }
-};
-
-class ControllerLinkOverJack : public testing::Test {
+class ControllerLinkOverJack : public SimEditorTest {
 protected:
+    ControllerLinkOverJack() : SimEditorTest("qvbcr") {}
+
     // A fresh controller, or one programmed from the shipped file already; the editor is
     // shown on the display, with the controller's input chosen or not. simOptions go to
     // quorvin-sim as they are.
     void StartSim(bool programmed, bool controllerInput = true,
-                  const std::vector<std::string>& simOptions = {}) {
-        ASSERT_TRUE(jack.Running());
-        ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
-        std::vector<std::string> args = {"--api", "jack", "--name", name};
+                  std::vector<std::string> simOptions = {}) {
         if (programmed)
-            args.insert(args.end(), {"--bcr-setup", kSetupFile});
-        args.insert(args.end(), simOptions.begin(), simOptions.end());
-        sim.emplace(args);
-        ASSERT_TRUE(sim->ReadUntil("ready")) << "quorvin-sim did not start";
-        editor.WriteIni(DevicesIni(ports.synthOut, ports.synthIn,
-                                   controllerInput ? ports.controllerOut : "None",
-                                   ports.controllerIn));
+            simOptions.insert(simOptions.begin(), {"--bcr-setup", kSetupFile});
+        ASSERT_NO_FATAL_FAILURE(SimEditorTest::StartSim(simOptions));
+        ChooseSimPorts(controllerInput);
         ASSERT_TRUE(QFile::copy(kSetupFile, editor.Folder() + "/Quorvin.SYX"));
-        shown.emplace(display, editor.Folder());
-        ASSERT_TRUE(shown->Started());
+        ASSERT_NO_FATAL_FAILURE(Show());
         AwaitStartUp(*sim);
     }
 
-    JackServer jack;
-    const std::string name = "qvbcr" + std::to_string(getpid());
-    const SimPorts ports = SimPortsNamed(name);
-    std::optional<SimProcess> sim;
-    EditorProcess editor; // its folder and INI file, for the editor shown on the display
-    XDisplay display;
-    std::optional<ShownEditor> shown;
+    // Programmed from the shipped file: encoder 33 sends VCF Cutoff's controller.
+    void ExpectProgrammed() {
+        sim->WriteLine("turn 33 1");
+        const auto turned = LinesUntil(*sim, [](const std::string& line) {
+            return line.rfind("BCR2000: encoder 33 \u2192 ", 0) == 0;
+        });
+        ASSERT_FALSE(turned.empty());
+        EXPECT_EQ(turned.back(), "BCR2000: encoder 33 \u2192 CC 37 = 1 on channel 1");
+    }
+
     ReferenceWindow looks;
 };
 
@@ -242,8 +82,9 @@ protected:
 TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
     ASSERT_NO_FATAL_FAILURE(StartSim(false, false));
     std::vector<std::string> connected;
-    ASSERT_TRUE(
-        WaitUntil([&] { return !(connected = JackConnections(ports.controllerIn)).empty(); }));
+    ASSERT_TRUE(WaitUntil("the editor to connect the controller's input", [&] {
+        return !(connected = JackConnections(ports.controllerIn)).empty();
+    }));
     ControllerTap tap(name + "-tap", connected.front());
     ASSERT_TRUE(tap.Open()) << connected.front();
 
@@ -256,19 +97,9 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
     SetupSend send;
     ASSERT_TRUE(shown->Click(818, 62)); // the "Midi" tab
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::size_t heardBefore = tap.Messages().size(), xrunsBefore = tap.Xruns().size();
-        ASSERT_TRUE(shown->Click(823, 663)); // "Send Sysex to  BCR" below the port lists
-        send = {};
-        for (const std::string& line : LinesUntil(*sim, [](const std::string& line) {
-                 return line.rfind("BCR2000: BCL " + std::to_string(kSetupLines - 1) + " ", 0) == 0;
-             })) {
-            send.Take(line);
-        }
-        WaitUntil([&] { return tap.Messages().size() >= heardBefore + kSetupLines; }, 1s);
-        // An xrun is reported a few periods after the cycle it hit.
-        std::this_thread::sleep_for(100ms);
-        send.heard = Since(tap.Messages(), heardBefore);
-        send.xruns = Since(tap.Xruns(), xrunsBefore);
+        const auto made = SendSetupFile(*shown, *sim, tap);
+        ASSERT_TRUE(made) << "cannot click \"Send Sysex to  BCR\"";
+        send = *made;
         const int fault = send.FirstFault();
         if (fault < 0 || !send.XrunAround(fault, near))
             break;
@@ -276,31 +107,15 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
     const std::vector<int> expected = FirstIndexes(kSetupLines);
     EXPECT_EQ(send.answered, expected) << shown->Output();
     EXPECT_EQ(send.refused, std::vector<std::string>{});
-
-    // Paced: the far end hears each line at least 10 ms after the one before, less at most
-    // the period that JACK moves MIDI in, unless JACK reported an xrun near the two.
+    // Heard in order at the far end too. How far apart is measured by
+    // bench/setup_send_pacing_bench.cpp; the lower bound of the pauses is the loopback
+    // test's (send_setup_file_test.cpp).
     std::vector<int> heardIndexes;
     for (const auto& h : send.heard)
         heardIndexes.push_back(h.index);
-    ASSERT_EQ(heardIndexes, expected);
-    const double shortest = 10.0 - tap.Milliseconds(tap.Period());
-    std::vector<std::pair<int, double>> tooShort; // line, ms since the one before
-    for (std::size_t k = 1; k < send.heard.size(); ++k) {
-        const jack_nframes_t from = send.heard[k - 1].frame, to = send.heard[k].frame;
-        if (tap.Milliseconds(to - from) < shortest && !send.XrunNear(from, to, near))
-            tooShort.emplace_back(send.heard[k].index, tap.Milliseconds(to - from));
-    }
-    EXPECT_EQ(tooShort, decltype(tooShort){}) << "each at least " << shortest << " ms";
-    EXPECT_GE(tap.Milliseconds(send.heard.back().frame - send.heard.front().frame),
-              (kSetupLines - 1) * 10.0 - tap.Milliseconds(tap.Period()));
+    EXPECT_EQ(heardIndexes, expected);
 
-    // Programmed: encoder 33 now sends VCF Cutoff's controller.
-    sim->WriteLine("turn 33 1");
-    const auto turned = LinesUntil(*sim, [](const std::string& line) {
-        return line.rfind("BCR2000: encoder 33 \u2192 ", 0) == 0;
-    });
-    ASSERT_FALSE(turned.empty());
-    EXPECT_EQ(turned.back(), "BCR2000: encoder 33 \u2192 CC 37 = 1 on channel 1");
+    ASSERT_NO_FATAL_FAILURE(ExpectProgrammed());
     EXPECT_EQ(shown->Terminate(), 0);
     EXPECT_EQ(shown->Output(), "");
 }
@@ -315,12 +130,7 @@ TEST_F(ControllerLinkOverJack, TheCheckedSendProgramsAFactoryFreshController) {
     EXPECT_EQ(answers.answered, FirstIndexes(kSetupLines)) << shown->Output();
     EXPECT_EQ(answers.refused, std::vector<std::string>{});
 
-    sim->WriteLine("turn 33 1");
-    const auto turned = LinesUntil(*sim, [](const std::string& line) {
-        return line.rfind("BCR2000: encoder 33 \u2192 ", 0) == 0;
-    });
-    ASSERT_FALSE(turned.empty());
-    EXPECT_EQ(turned.back(), "BCR2000: encoder 33 \u2192 CC 37 = 1 on channel 1");
+    ASSERT_NO_FATAL_FAILURE(ExpectProgrammed());
     // SIGTERM also dismisses the message saying the controller was programmed.
     EXPECT_EQ(shown->Terminate(), 0);
     EXPECT_EQ(shown->Output(), "");
@@ -575,7 +385,8 @@ TEST_F(HistoryOverJack, CompareTogglesTheSynthesizersEditBufferAndLightsTheButto
         ASSERT_TRUE(SynthSays("data dump: loaded into the edit buffer")) << shown->Output();
         EXPECT_EQ(SynthEditBuffer(*sim), expected);
         const bool shouldLight = on;
-        EXPECT_TRUE(WaitUntil([&] { return lit() == shouldLight; }, 2s));
+        EXPECT_TRUE(WaitUntil(
+            "the button's light", [&] { return lit() == shouldLight; }, 2s));
     }
     EXPECT_EQ(shown->Terminate(), 0);
     EXPECT_EQ(shown->Output(), "");

@@ -7,7 +7,7 @@
 #include "platform/midi_services/rtmidi_services.h"
 #include "support/e2e_harness.h"
 #include "support/jack_far_end.h"
-#include "support/own_jack_server.h"
+#include "support/jack_server.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,9 @@
 
 namespace {
 
-bool Connected(const std::string& port) {
-    return WaitUntil([&] { return !JackConnections(port).empty(); });
+testing::AssertionResult Connected(const std::string& port) {
+    return WaitUntil("the editor to connect " + port,
+                     [&] { return !JackConnections(port).empty(); });
 }
 
 class DevicesOverJack : public testing::Test {
@@ -83,7 +84,7 @@ TEST_F(DevicesOverJack, AnInstrumentSwitchedOffAndOnIsOpenedAgainOnThePortItShow
     EXPECT_TRUE(Connected(synth->Sink()));
     // Back, it is asked for its patch again.
     const std::vector<uint8_t> dumpRequest = {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(WaitUntil("a dump request at the synthesizer", [&] {
         const auto received = synth->Received();
         return std::find(received.begin(), received.end(), dumpRequest) != received.end();
     }));
@@ -94,7 +95,7 @@ TEST_F(DevicesOverJack, AnInstrumentSwitchedOffAndOnIsOpenedAgainOnThePortItShow
 }
 
 TEST_F(DevicesOverJack, TheServerEndingAndStartingAgainUnderTheEditorBringsThePortsBack) {
-    OwnJackServer server;
+    JackServer server{JackServer::Use::Own};
     ASSERT_TRUE(server.Start()) << server.Output();
     auto synth = std::make_unique<FarEnd>(synthName);
     auto controller = std::make_unique<FarEnd>(controllerName);

@@ -72,14 +72,9 @@ void Flood(TestMidiPorts& ports, const std::string& fromSynth, const std::string
     }
 }
 
-TEST(EditorOverJack, AFloodOnBothInputsLeavesTheEditorAliveWithFlatMemory) {
-    JackServer jack;
+TEST_F(EditorOverJack, AFloodOnBothInputsLeavesTheEditorAliveWithFlatMemory) {
     ASSERT_TRUE(jack.Running());
-    TestMidiPorts ports;
-    const EditorPorts four(ports);
     const auto& [fromSynth, fromController, toSynth, toController] = four;
-    EditorProcess editor;
-    editor.WriteIni(four.Ini());
     editor.Start();
     const MidiMessage request(kDumpRequestMsg.begin(), kDumpRequestMsg.end());
     const auto requests = [&](const std::vector<MidiMessage>& got) {

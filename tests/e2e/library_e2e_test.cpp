@@ -3,6 +3,7 @@
 // memory byte for byte and gives the edit back, an audition changes the edit buffer and
 // not the memory, and a write lands in memory unless the memory is protected.
 #include "e2e/shown_editor.h"
+#include "e2e/sim_editor_fixture.h"
 #include "e2e/sim_readings.h"
 #include "sim/dw6000_patch.h"
 #include "sim/dw6000_sim.h"
@@ -35,14 +36,13 @@ QByteArray DumpOf(const Dw6000Patch& patch) {
     return dump;
 }
 
-class LibraryOverJack : public testing::Test {
+class LibraryOverJack : public SimEditorTest {
 protected:
+    LibraryOverJack() : SimEditorTest("qvlib") {}
+
     void SetUp() override {
-        ASSERT_TRUE(jack.Running());
-        ASSERT_TRUE(sim.ReadUntil("ready")) << "quorvin-sim did not start";
-        ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
-        editor.WriteIni(
-            DevicesIni(ports.synthOut, ports.synthIn, ports.controllerOut, ports.controllerIn));
+        ASSERT_NO_FATAL_FAILURE(StartSim());
+        ChooseSimPorts();
         qputenv("XDG_DATA_HOME", (editor.Folder() + "/data").toUtf8());
         QDir().mkpath(Library());
     }
@@ -67,12 +67,11 @@ protected:
     // machine JACK may lose the start-up request (a client missing its cycle): a program
     // chosen on the synthesizer's panel makes the editor ask again.
     void Show() {
-        shown = std::make_unique<ShownEditor>(display, editor.Folder());
-        ASSERT_TRUE(shown->Started());
-        bool asked = bool(sim.ReadUntil("DW-6000: data save request"));
+        ASSERT_NO_FATAL_FAILURE(SimEditorTest::Show());
+        bool asked = bool(sim->ReadUntil("DW-6000: data save request"));
         for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
-            sim.WriteLine("program 11");
-            asked = bool(sim.ReadUntil("DW-6000: data save request", std::chrono::seconds(3)));
+            sim->WriteLine("program 11");
+            asked = bool(sim->ReadUntil("DW-6000: data save request", std::chrono::seconds(3)));
         }
         ASSERT_TRUE(asked) << shown->Output();
         ASSERT_TRUE(shown->Click(kLibTabX, kTabY));
@@ -85,17 +84,10 @@ protected:
                            {"ctrl+a", QString(number[0]), QString(number[1]), "Return"}) ||
             !shown->KeysTo("Warning", {"y"}))
             return "no click";
-        const auto lines = sim.ReadUntil("DW-6000: write request");
+        const auto lines = sim->ReadUntil("DW-6000: write request");
         return lines ? lines->back() : "no write request";
     }
 
-    JackServer jack;
-    const std::string name = "qvlib" + std::to_string(getpid());
-    const SimPorts ports = SimPortsNamed(name);
-    SimProcess sim{{"--api", "jack", "--name", name}};
-    EditorProcess editor;
-    XDisplay display;
-    std::unique_ptr<ShownEditor> shown;
     const Dw6000Sim reference; // the simulator's memory as it starts
     Dw6000Patch probe{};
 };
@@ -105,46 +97,52 @@ TEST_F(LibraryOverJack, ABackupEqualsTheMemoryAndGivesTheEditBack) {
     PutProbe();
     Show();
     ASSERT_TRUE(shown->Click(kFirstRowX, kFirstRowY));
-    ASSERT_TRUE(WaitUntil([&] { return SynthEditBuffer(sim) == probe; }));
+    ASSERT_TRUE(WaitUntil("the probe in the synthesizer's edit buffer",
+                          [&] { return SynthEditBuffer(*sim) == probe; }));
     QFile::remove(Library() + "/Probe.syx");
 
     ASSERT_TRUE(shown->Click(kBackupX, kBackupY));
     ASSERT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no end of the backup shown";
-    ASSERT_TRUE(WaitUntil([&] { return Files().size() == 64; })) << Files().size() << " files\n"
-                                                                 << shown->Output();
+    ASSERT_TRUE(WaitUntil("64 patch files", [&] { return Files().size() == 64; }))
+        << Files().size() << " files\n"
+        << shown->Output();
     for (int program = 0; program < 64; ++program) {
-        const auto stored = SynthProgram(sim, program);
+        const auto stored = SynthProgram(*sim, program);
         ASSERT_TRUE(stored);
         EXPECT_EQ(Read(Files()[program]), DumpOf(*stored)) << Files()[program].toStdString();
     }
     EXPECT_TRUE(Files().front().startsWith("DW-6000 backup "));
-    EXPECT_TRUE(WaitUntil([&] { return SynthEditBuffer(sim) == probe; }))
-        << "the edit is not back in the edit buffer";
+    EXPECT_TRUE(WaitUntil("the probe back in the synthesizer's edit buffer", [&] {
+        return SynthEditBuffer(*sim) == probe;
+    })) << "the edit is not back in the edit buffer";
 }
 
 TEST_F(LibraryOverJack, AnAuditionChangesTheEditBufferNotTheMemory) {
     PutProbe();
     Show();
     ASSERT_TRUE(shown->Click(kFirstRowX, kFirstRowY));
-    EXPECT_TRUE(WaitUntil([&] { return SynthEditBuffer(sim) == probe; }));
+    EXPECT_TRUE(WaitUntil("the probe back in the synthesizer's edit buffer",
+                          [&] { return SynthEditBuffer(*sim) == probe; }));
     for (int program = 0; program < 64; ++program)
-        EXPECT_EQ(SynthProgram(sim, program), reference.Program(program)) << program;
+        EXPECT_EQ(SynthProgram(*sim, program), reference.Program(program)) << program;
 }
 
 TEST_F(LibraryOverJack, AWriteReadsBackEqualAndProtectionRefusesIt) {
     Show();
-    const auto edited = SynthEditBuffer(sim);
+    const auto edited = SynthEditBuffer(*sim);
     ASSERT_TRUE(edited);
     ASSERT_NE(reference.Program(10), *edited);
 
     EXPECT_EQ(WriteTo("23"), "DW-6000: write request: edit buffer written to program 23");
-    EXPECT_TRUE(WaitUntil([&] { return SynthProgram(sim, 10) == edited; })) << shown->Output();
+    EXPECT_TRUE(WaitUntil("the edited patch in the program at index 10", [&] {
+        return SynthProgram(*sim, 10) == edited;
+    })) << shown->Output();
     ASSERT_TRUE(shown->KeysTo("Quorvin", {"Return"})); // "Program 23 written on the DW-6000."
 
-    sim.WriteLine("protect on");
-    ASSERT_TRUE(sim.ReadUntil("DW-6000: write protection on"));
+    sim->WriteLine("protect on");
+    ASSERT_TRUE(sim->ReadUntil("DW-6000: write protection on"));
     EXPECT_EQ(WriteTo("24"), "DW-6000: write request for program 24: refused, write protected");
-    EXPECT_EQ(SynthProgram(sim, 11), reference.Program(11));
+    EXPECT_EQ(SynthProgram(*sim, 11), reference.Program(11));
     EXPECT_TRUE(shown->KeysTo("Error", {"Return"})) << "no refusal shown";
 }
 

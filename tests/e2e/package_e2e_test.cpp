@@ -69,7 +69,8 @@ TEST_F(InstalledEditor, KeepsItsSettingsUnderXdgConfigHomeAndSendsTheInstalledSe
 
     // First start: the folder is made, and start-up and shut-down write the file.
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(WaitUntil([&] { return QFile::exists(ini); })) << shown->Output();
+    ASSERT_TRUE(WaitUntil("the settings file", [&] { return QFile::exists(ini); }))
+        << shown->Output();
     EXPECT_EQ(shown->Terminate(), 0) << shown->Output();
     EXPECT_NE(Read(ini).find("[MidiDevices]"), std::string::npos) << Read(ini);
     EXPECT_NE(Read(ini).find("[Donate]"), std::string::npos) << Read(ini);
@@ -84,8 +85,9 @@ TEST_F(InstalledEditor, KeepsItsSettingsUnderXdgConfigHomeAndSendsTheInstalledSe
             DevicesIni(ports.synthOut, ports.synthIn, ports.controllerOut, ports.controllerIn)));
     }
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(WaitUntil([&] { return !JackConnections(ports.controllerIn).empty(); }))
-        << shown->Output();
+    ASSERT_TRUE(WaitUntil("the editor to connect the controller's input", [&] {
+        return !JackConnections(ports.controllerIn).empty();
+    })) << shown->Output();
     ASSERT_TRUE(shown->Click(818, 62));  // the "Midi" tab
     ASSERT_TRUE(shown->Click(823, 663)); // "Send Sysex to  BCR"
     // The controller answers every line of the file; the last is line 208.

@@ -6,20 +6,15 @@
 
 namespace {
 
-TEST(EditorOverJack, OpensTheFourRememberedPortsAndRemembersThemAtTheEnd) {
-    JackServer jack;
+TEST_F(EditorOverJack, OpensTheFourRememberedPortsAndRemembersThemAtTheEnd) {
     ASSERT_TRUE(jack.Running());
-    TestMidiPorts ports;
-    const EditorPorts four(ports);
     const auto& [fromSynth, fromController, toSynth, toController] = four;
-
-    EditorProcess editor;
     const std::string devices = four.Ini();
-    editor.WriteIni(devices);
     editor.Start();
 
     for (const std::string& port : {fromSynth, fromController, toSynth, toController})
-        EXPECT_TRUE(WaitUntil([&] { return !JackConnections(port).empty(); }))
+        EXPECT_TRUE(WaitUntil("the editor to connect " + port,
+                              [&] { return !JackConnections(port).empty(); }))
             << port << " was not connected; the editor said: " << editor.Output();
 
     EXPECT_EQ(editor.Terminate(), 0) << editor.Output();

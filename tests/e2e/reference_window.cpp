@@ -1,5 +1,6 @@
 #include "reference_window.h"
 
+#include "support/wait.h"
 #include "synth/param_rows.h"
 
 #include <QCoreApplication>
@@ -7,8 +8,6 @@
 #include <QPixmap>
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 namespace {
 
@@ -74,13 +73,14 @@ std::vector<std::string> LabelsNotShowing(ShownEditor& shown, ReferenceWindow& r
                                           const Dw6000Patch& patch,
                                           std::chrono::milliseconds patience) {
     const QImage drawn = reference.Drawn(patch);
-    const auto end = std::chrono::steady_clock::now() + patience;
     std::vector<std::string> differing;
-    do {
-        differing = reference.LabelsDiffering(shown.Capture(), drawn);
-        if (differing.empty())
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    } while (std::chrono::steady_clock::now() < end);
+    // A capture costs the processor much: the editor is given time to draw in between.
+    WaitUntil(
+        "the editor's labels to show the patch",
+        [&] {
+            differing = reference.LabelsDiffering(shown.Capture(), drawn);
+            return differing.empty();
+        },
+        patience, std::chrono::milliseconds(100));
     return differing;
 }

@@ -4,6 +4,7 @@
 // the values the labels show.
 #include "e2e/reference_window.h"
 #include "e2e/shown_editor.h"
+#include "e2e/sim_editor_fixture.h"
 #include "e2e/sim_readings.h"
 #include "screen_edit/envelope_edit.h"
 #include "support/e2e_harness.h"
@@ -24,20 +25,16 @@ using namespace std::chrono_literals;
 
 const char* const kSetupFile = QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX";
 
-class ScreenEditOverJack : public testing::Test {
+class ScreenEditOverJack : public SimEditorTest {
 protected:
+    ScreenEditOverJack() : SimEditorTest("qvscr") {}
+
     // A controller programmed from the shipped file; the editor shown on the display, its
     // start-up patch on both instruments.
     void SetUp() override {
-        ASSERT_TRUE(jack.Running());
-        ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
-        sim.emplace(
-            std::vector<std::string>{"--api", "jack", "--name", name, "--bcr-setup", kSetupFile});
-        ASSERT_TRUE(sim->ReadUntil("ready")) << "quorvin-sim did not start";
-        editor.WriteIni(
-            DevicesIni(ports.synthOut, ports.synthIn, ports.controllerOut, ports.controllerIn));
-        shown.emplace(display, editor.Folder());
-        ASSERT_TRUE(shown->Started());
+        ASSERT_NO_FATAL_FAILURE(StartSim({"--bcr-setup", kSetupFile}));
+        ChooseSimPorts();
+        ASSERT_NO_FATAL_FAILURE(Show());
         AwaitStartUp(*sim);
         const auto patch = SynthEditBuffer(*sim);
         ASSERT_TRUE(patch);
@@ -69,13 +66,6 @@ protected:
         return (patch[r.dumpIndex] & r.mask) >> r.shift;
     }
 
-    JackServer jack;
-    const std::string name = "qvscr" + std::to_string(getpid());
-    const SimPorts ports = SimPortsNamed(name);
-    std::optional<SimProcess> sim;
-    EditorProcess editor; // its folder and INI file, for the editor shown on the display
-    XDisplay display;
-    std::optional<ShownEditor> shown;
     ReferenceWindow looks;
     Dw6000Patch before{};
 };

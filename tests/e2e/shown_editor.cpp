@@ -120,7 +120,7 @@ bool ShownEditor::Drag(QPoint from, QPoint to) {
 bool ShownEditor::KeysTo(const QString& title, const QStringList& keys) {
     const QString main = WindowId();
     QString dialog;
-    WaitUntil([&] {
+    WaitUntil("a window titled " + title.toStdString(), [&] {
         const auto ids = Run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
         for (const QByteArray& id : ids ? ids->split('\n') : QList<QByteArray>())
             if (!id.trimmed().isEmpty() && QString::fromLatin1(id.trimmed()) != main)

@@ -4,6 +4,7 @@
 // with the patch the controller and the labels show.
 #include "e2e/reference_window.h"
 #include "e2e/shown_editor.h"
+#include "e2e/sim_editor_fixture.h"
 #include "e2e/sim_readings.h"
 #include "sim/dw6000_patch.h"
 #include "sim/dw6000_sim.h"
@@ -111,75 +112,67 @@ ControlChanges FeedbackOf(const Dw6000Patch& patch) {
     return expected;
 }
 
-class SynthLinkOverJack : public testing::Test {
+class SynthLinkOverJack : public SimEditorTest {
 protected:
+    SynthLinkOverJack() : SimEditorTest("qvsynth") {}
+
     void SetUp() override {
-        ASSERT_TRUE(jack.Running());
-        ASSERT_TRUE(sim.ReadUntil("ready")) << "quorvin-sim did not start";
-        ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
-        editor.WriteIni(
-            DevicesIni(ports.synthOut, ports.synthIn, ports.controllerOut, ports.controllerIn));
+        ASSERT_NO_FATAL_FAILURE(StartSim());
+        ChooseSimPorts();
     }
 
-    JackServer jack;
-    const std::string name = "qvsynth" + std::to_string(getpid());
-    const SimPorts ports = SimPortsNamed(name);
-    SimProcess sim{{"--api", "jack", "--name", name}};
-    EditorProcess editor; // its folder and INI file, for the editor shown on the display
-    XDisplay display;
     // A synthesizer like the simulated one: its programs start alike on every run.
     const Dw6000Sim reference;
     ReferenceWindow looks;
 };
 
 TEST_F(SynthLinkOverJack, TheSynthesizersPatchIsShownAtStartUpAndOnAProgramChange) {
-    ShownEditor shown(display, editor.Folder());
-    ASSERT_TRUE(shown.Started());
+    ASSERT_NO_FATAL_FAILURE(Show());
     // Asked for before any retry: the retry's program change asks as well.
-    const Traffic first = Await(sim, kParamCount);
+    const Traffic first = Await(*sim, kParamCount);
     EXPECT_TRUE(first.dumpRequested) << "no request at start-up";
     // Program 11 is the one playing: choosing it again asks for the same patch.
-    const Traffic startUp = Complete(sim, first, [&] { sim.WriteLine("program 11"); });
-    EXPECT_EQ(startUp.controls, FeedbackOf(reference.EditBuffer())) << shown.Output();
-    EXPECT_EQ(LabelsNotShowing(shown, looks, reference.EditBuffer()), std::vector<std::string>{});
+    const Traffic startUp = Complete(*sim, first, [&] { sim->WriteLine("program 11"); });
+    EXPECT_EQ(startUp.controls, FeedbackOf(reference.EditBuffer())) << shown->Output();
+    EXPECT_EQ(LabelsNotShowing(*shown, looks, reference.EditBuffer()), std::vector<std::string>{});
 
-    const auto choose23 = [&] { sim.WriteLine("program 23"); };
+    const auto choose23 = [&] { sim->WriteLine("program 23"); };
     choose23();
     const Dw6000Patch& program23 = reference.Program(Dw6000ProgramFromName("23"));
-    const Traffic chosen = Complete(sim, Await(sim, kParamCount), choose23);
+    const Traffic chosen = Complete(*sim, Await(*sim, kParamCount), choose23);
     EXPECT_TRUE(chosen.dumpRequested);
     EXPECT_EQ(chosen.controls, FeedbackOf(program23));
     EXPECT_NE(chosen.controls, startUp.controls);
-    EXPECT_EQ(LabelsNotShowing(shown, looks, program23), std::vector<std::string>{});
+    EXPECT_EQ(LabelsNotShowing(*shown, looks, program23), std::vector<std::string>{});
 
-    EXPECT_EQ(shown.Terminate(), 0);
-    EXPECT_EQ(shown.Output(), "");
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
 }
 
 TEST_F(SynthLinkOverJack, AClickOnRandomiseLeavesTheSynthesizerWithThePatchTheEditorShows) {
-    ShownEditor shown(display, editor.Folder());
-    ASSERT_TRUE(shown.Started());
-    ASSERT_EQ(Complete(sim, Await(sim, kParamCount), [&] { sim.WriteLine("program 11"); })
+    ASSERT_NO_FATAL_FAILURE(Show());
+    ASSERT_EQ(Complete(*sim, Await(*sim, kParamCount), [&] { sim->WriteLine("program 11"); })
                   .controls.size(),
               std::size_t(kParamCount));
 
     // Inside "Randomise", at 632, 244 on the panel.
-    const auto click = [&] { shown.Click(650, 251); };
+    const auto click = [&] { shown->Click(650, 251); };
     click();
-    const Traffic random = Complete(sim, Await(sim, kParamCount, kParamCount), click, kParamCount);
-    ASSERT_EQ(random.controls.size(), std::size_t(kParamCount)) << shown.Output();
+    const Traffic random =
+        Complete(*sim, Await(*sim, kParamCount, kParamCount), click, kParamCount);
+    ASSERT_EQ(random.controls.size(), std::size_t(kParamCount)) << shown->Output();
     EXPECT_EQ(random.parameterChanges, kParamCount);
     for (int row = 0; row < kParamCount; ++row) {
         EXPECT_EQ(random.controls[row].first, kParamRows[row].bcrController);
         EXPECT_LE(random.controls[row].second, kParamRows[row].maxValue) << "row " << row;
     }
-    const std::optional<Dw6000Patch> synthesizer = SynthEditBuffer(sim);
+    const std::optional<Dw6000Patch> synthesizer = SynthEditBuffer(*sim);
     ASSERT_TRUE(synthesizer);
     EXPECT_EQ(*synthesizer, PatchShown(random.controls));
-    EXPECT_EQ(LabelsNotShowing(shown, looks, *synthesizer), std::vector<std::string>{});
+    EXPECT_EQ(LabelsNotShowing(*shown, looks, *synthesizer), std::vector<std::string>{});
 
-    EXPECT_EQ(shown.Terminate(), 0);
-    EXPECT_EQ(shown.Output(), "");
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
 }
 
 } // namespace

@@ -3,29 +3,31 @@
 #include "support/e2e_harness.h"
 
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace {
 
-TEST(EditorOverJack, SigtermDuringAStartUpQuestionEndsTheEditorInOrder) {
-    JackServer jack;
+// In place of the fixture's four: one device chosen for the inputs of both instruments.
+TEST_F(EditorOverJack, SigtermDuringAStartUpQuestionEndsTheEditorInOrder) {
     ASSERT_TRUE(jack.Running());
-    TestMidiPorts ports;
     const std::string shared = ports.AddSource("both-out");
     const std::string toSynth = ports.AddSink("synth-in");
-
-    EditorProcess editor;
     editor.WriteIni(DevicesIni(shared, toSynth, shared, "None"));
     editor.Start();
     // The synthesizer's ports open first; the question about the controller's input
     // comes right after them.
-    ASSERT_TRUE(WaitUntil([&] { return !JackConnections(toSynth).empty(); })) << editor.Output();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(WaitUntil("the editor to connect the synthesizer's input", [&] {
+        return !JackConnections(toSynth).empty();
+    })) << editor.Output();
+    // Qt's offscreen platform, which has no window manager, says so when a dialog being
+    // shown asks for one: the editor's own sign that the question is up. (On a display
+    // the editor says nothing.)
+    const std::string questionShown = "This plugin does not support propagateSizeHints()\n";
+    ASSERT_TRUE(WaitUntil("the start-up question", [&] {
+        return editor.Output() == questionShown;
+    })) << editor.Output();
 
     EXPECT_EQ(editor.Terminate(), 0) << editor.Output();
-    // Qt's offscreen platform, which has no window manager, says so when a dialog asks
-    // for one; on a display the editor says nothing.
-    EXPECT_EQ(editor.Output(), "This plugin does not support propagateSizeHints()\n");
+    EXPECT_EQ(editor.Output(), questionShown);
     // Written only by the shut-down: the devices chosen, and the donate button.
     EXPECT_EQ(editor.ReadIni(),
               DevicesIni(shared, toSynth, shared, "None") + "\n\n[Donate]\nButton=1\n");

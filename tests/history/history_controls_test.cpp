@@ -1,6 +1,7 @@
 // Undo, redo and compare on a real window with the simulated DW-6000 behind its output,
 // from the keys, the captions and the controller's buttons: what each sends to both
 // instruments and what the window shows.
+#include "app/panel_geometry.h"
 #include "app/synth_link_fixture.h"
 #include "history/history_controls.h"
 
@@ -92,8 +93,9 @@ TEST_F(HistoryControlsTest, AnEditLostToAProgramChangeComesBackByUndoAsOneDump) 
     // A program on the synthesizer's panel: it announces it and is asked for the patch.
     for (const Bytes& announce : synth.SelectProgram(9))
         FromSynth(announce);
-    ASSERT_TRUE(RunUntil([&] { return window->lEnc37->text().toInt() == synth.EditBuffer()[5]; }));
-    ASSERT_TRUE(RunUntil([&] { return History().Model().UndoCount() == 2; }));
+    ASSERT_TRUE(WaitUntil("the window to show the synthesizer's edit buffer",
+                          [&] { return window->lEnc37->text().toInt() == synth.EditBuffer()[5]; }));
+    ASSERT_TRUE(WaitUntil("two steps to undo", [&] { return History().Model().UndoCount() == 2; }));
     ASSERT_NE(synth.EditBuffer(), edited);
     Clear();
 
@@ -173,9 +175,9 @@ TEST_F(HistoryControlsTest, RandomiseIsAStepAndTheCaptionsSitBesideItNamedWithTh
         double column; // centre of the lower button row's column
         const char* key;
     };
-    const Caption captions[] = {{History().lUndo, "Undo", 422.6, "Ctrl+Z"},
-                                {History().lRedo, "Redo", 507.0, "Ctrl+Y"},
-                                {History().lCompare, "Compare", 591.4, "Ctrl+B"}};
+    const Caption captions[] = {{History().lUndo, "Undo", PanelColumnCentre(4), "Ctrl+Z"},
+                                {History().lRedo, "Redo", PanelColumnCentre(5), "Ctrl+Y"},
+                                {History().lCompare, "Compare", PanelColumnCentre(6), "Ctrl+B"}};
     QRect left;
     for (const Caption& c : captions) {
         EXPECT_EQ(c.label->text(), c.text);

@@ -2,8 +2,8 @@
 #include "midi/midi_callback.h"
 #include "platform/shell/notify_window.h"
 
-#include "midi_test_support.h"
 #include "support/error_of.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -264,7 +264,7 @@ TEST(NotifyWindow, RecordsArriveInOrderAndOutliveAFailingHandler) {
         [&](const std::exception_ptr& error) { errors.push_back(MessageOf(error)); });
     for (uint32_t message = 1; message <= 200; ++message)
         ASSERT_TRUE(window.Post(message, 0, 0));
-    EXPECT_TRUE(RunUntil([&] { return handled.size() == 200; }));
+    EXPECT_TRUE(WaitUntil("200 messages handled", [&] { return handled.size() == 200; }));
     EXPECT_EQ(errors, (std::vector<std::string>{"handler failed on 2", "handler failed on 150"}));
     for (uint32_t i = 0; i < handled.size(); ++i)
         ASSERT_EQ(handled[i], i + 1);

@@ -6,11 +6,12 @@
 #include "midi/midi_output.h"
 #include "platform/loopback/loopback_midi_services.h"
 
-#include "midi_test_support.h"
 #include "support/error_of.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <memory>

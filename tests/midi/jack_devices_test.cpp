@@ -7,9 +7,9 @@
 #include "midi/midi_output.h"
 #include "platform/midi_services/rtmidi_services.h"
 
-#include "midi_test_support.h"
 #include "support/jack_far_end.h"
-#include "support/own_jack_server.h"
+#include "support/jack_server.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +46,8 @@ protected:
 
     static void Heard(void* count) { static_cast<std::atomic<int>*>(count)->fetch_add(1); }
     // Waits for a notice after the ones heard so far.
-    bool NoticeAfter(int before) {
-        return RunUntil([&] { return notices.load() > before; });
+    testing::AssertionResult NoticeAfter(int before) {
+        return WaitUntil("a devices notice", [&] { return notices.load() > before; });
     }
     void OpenBoth() {
         input->SelectDevice(far->Source());
@@ -56,17 +56,17 @@ protected:
         ASSERT_TRUE(output->Open());
     }
     // A message both ways: from the far end to the input, from the output to the far end.
-    bool Flows(uint8_t mark) {
+    testing::AssertionResult Flows(uint8_t mark) {
         received.clear();
         far->Send({0x90, mark, 1});
         output->PutShort(0x80, mark, 0);
-        return RunUntil([&] {
+        return WaitUntil("the message both ways", [&] {
             return received == std::vector<uint8_t>{mark} && !far->Received().empty() &&
                    far->Received().back() == std::vector<uint8_t>{0x80, mark, 0};
         });
     }
 
-    OwnJackServer server;
+    JackServer server{JackServer::Use::Own};
     const std::string farName = "qv-dev-far-" + std::to_string(getpid());
     std::atomic<int> notices = 0;
     std::unique_ptr<RtMidiServices> services;

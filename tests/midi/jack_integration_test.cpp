@@ -7,8 +7,8 @@
 #include "platform/midi_services/rtmidi_apis.h"
 #include "platform/midi_services/rtmidi_services.h"
 
-#include "midi_test_support.h"
 #include "support/jack_far_end.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
@@ -52,7 +52,7 @@ protected:
 TEST_F(JackPorts, ControlChangeAndLargeSysexReachTheInputPort) {
     input->OpenAndStart();
     far->Send({0xB0, 37, 40});
-    ASSERT_TRUE(RunUntil([&] { return events.size() == 1; }));
+    ASSERT_TRUE(WaitUntil("one event", [&] { return events.size() == 1; }));
     EXPECT_EQ(events[0]->StatusByte, 0xB0);
     EXPECT_EQ(events[0]->DataByte1, 37);
     EXPECT_EQ(events[0]->DataByte2, 40);
@@ -63,7 +63,7 @@ TEST_F(JackPorts, ControlChangeAndLargeSysexReachTheInputPort) {
     block.front() = 0xF0;
     block.back() = 0xF7;
     far->Send(block);
-    ASSERT_TRUE(RunUntil([&] { return events.size() == 3; }));
+    ASSERT_TRUE(WaitUntil("three events", [&] { return events.size() == 3; }));
     ASSERT_EQ(events[1]->SysexSize, 4096);
     ASSERT_EQ(events[2]->SysexSize, 904);
     Bytes joined(events[1]->SysexData.get(), events[1]->SysexData.get() + 4096);
@@ -88,7 +88,8 @@ TEST_F(JackPorts, BurstOf2000ControlChangesArrivesCompleteAndInOrder) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     });
-    const bool arrived = RunUntil([&] { return events.size() >= 2000; }, std::chrono::seconds(10));
+    const testing::AssertionResult arrived = WaitUntil(
+        "2000 events", [&] { return events.size() >= 2000; }, std::chrono::seconds(10));
     sender.join();
     ASSERT_TRUE(arrived) << events.size();
     EXPECT_EQ(overflows, 0);
@@ -106,7 +107,8 @@ TEST_F(JackPorts, OutputPortSendsShortAndLongMessages) {
     output->ControllerChange(0, 37, 40);
     const Bytes request = {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
     output->PutLong(request.data(), static_cast<uint16_t>(request.size()));
-    ASSERT_TRUE(RunUntil([&] { return far->Received().size() == 2 && done == 1; }));
+    ASSERT_TRUE(WaitUntil("both messages at the far end and the send done",
+                          [&] { return far->Received().size() == 2 && done == 1; }));
     EXPECT_EQ(far->Received(), (std::vector<Bytes>{{0xB0, 37, 40}, request}));
     EXPECT_EQ(output->LongMessagesInFlight(), 0u);
 }
@@ -118,7 +120,7 @@ TEST_F(JackPorts, DeviceNamesAreListedAndOpenedByName) {
     FarEnd another("qv-other-" + std::to_string(getpid()));
     input->OpenAndStart();
     far->Send({0x90, 60, 1});
-    ASSERT_TRUE(RunUntil([&] { return events.size() == 1; }));
+    ASSERT_TRUE(WaitUntil("one event", [&] { return events.size() == 1; }));
     EXPECT_EQ(events[0]->StatusByte, 0x90);
 }
 
@@ -159,7 +161,7 @@ TEST_F(JackPorts, NamesThatDifferOnlyPastTheLimitAreListedApartAndOpenTheirOwnPo
         const std::vector<unsigned char> fromOther = {0x90, 1, 1}, fromSender = {0x90, 2, 2};
         other->sendMessage(&fromOther);
         sender->sendMessage(&fromSender);
-        ASSERT_TRUE(RunUntil([&] { return !events.empty(); }));
+        ASSERT_TRUE(WaitUntil("an event", [&] { return !events.empty(); }));
         Settle();
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0]->DataByte1, 2);

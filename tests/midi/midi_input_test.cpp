@@ -1,8 +1,8 @@
 #include "midi/midi_input.h"
 #include "platform/loopback/loopback_midi_services.h"
 
-#include "midi_test_support.h"
 #include "support/error_of.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -163,7 +163,7 @@ TEST_F(InputPort, SysexBurstWhileDrainingArrivesWholeAndInOrder) {
         expected.push_back({0xF0, 0, 0, Sysex(20, i)});
         expected.push_back({0xB0, 7, static_cast<uint8_t>(i & 0x7F), {}});
     }
-    EXPECT_TRUE(RunUntil([&] { return received.size() >= expected.size(); }));
+    EXPECT_TRUE(WaitUntil("every message", [&] { return received.size() >= expected.size(); }));
     Delivered();
     EXPECT_EQ(received, expected);
 }
@@ -402,6 +402,18 @@ TEST_F(InputPort, ABufferThatCannotBeLentBackLosesNoEvent) {
 
 namespace {
 
+// Takes what comes in, and fails on the control change of controller 2.
+void FailOnController2(TMidiInput& port, std::vector<Received>& received) {
+    port.OnMidiInput = [&port, &received](QObject*) {
+        while (port.GetEventCount() > 0) {
+            auto event = port.GetMidiEvent();
+            received.push_back({event->StatusByte, event->DataByte1, event->DataByte2, {}});
+            if (event->DataByte1 == 2)
+                throw std::runtime_error("cannot apply controller 2");
+        }
+    };
+}
+
 // A handler that fails on one event: the error reaches OnError through the real event
 // loop, and the events after it are still handed out, in order.
 TEST_F(InputPort, AHandlerErrorReachesOnErrorAndLaterEventsFollow) {
@@ -411,22 +423,29 @@ TEST_F(InputPort, AHandlerErrorReachesOnErrorAndLaterEventsFollow) {
         EXPECT_EQ(sender, &port);
         errors.push_back(MessageOf(error));
     };
-    port.OnMidiInput = [&](QObject*) {
-        while (port.GetEventCount() > 0) {
-            auto event = port.GetMidiEvent();
-            received.push_back({event->StatusByte, event->DataByte1, event->DataByte2, {}});
-            if (event->DataByte1 == 2)
-                throw std::runtime_error("cannot apply controller 2");
-        }
-    };
+    FailOnController2(port, received);
     port.OpenAndStart();
     for (uint8_t controller = 1; controller <= 4; ++controller)
         Inject({0xB0, controller, 0x40});
     services.WaitDelivered("Synth In");
-    EXPECT_TRUE(RunUntil([&] { return received.size() == 4; }));
+    EXPECT_TRUE(WaitUntil("four messages", [&] { return received.size() == 4; }));
     EXPECT_EQ(errors, std::vector<std::string>{"cannot apply controller 2"});
     for (uint8_t i = 0; i < received.size(); ++i)
         EXPECT_EQ(received[i].data1, i + 1);
+    port.StopAndClose();
+}
+
+// A port nobody gave an error handler still tells its errors: on standard error.
+TEST_F(InputPort, AnErrorWithoutAHandlerGoesToStandardError) {
+    TMidiInput port(services);
+    FailOnController2(port, received);
+    port.OpenAndStart();
+    testing::internal::CaptureStderr();
+    for (uint8_t controller = 1; controller <= 3; ++controller)
+        Inject({0xB0, controller, 0x40});
+    services.WaitDelivered("Synth In");
+    EXPECT_TRUE(WaitUntil("three messages", [&] { return received.size() == 3; }));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "quorvin: cannot apply controller 2\n");
     port.StopAndClose();
 }
 

@@ -1,8 +1,8 @@
 #include "midi/midi_output.h"
 #include "platform/loopback/loopback_midi_services.h"
 
-#include "midi_test_support.h"
 #include "support/error_of.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +120,7 @@ TEST_F(OutputPort, PutLongCopiesAtOnceAndFreesItsCopyWhenReportedDone) {
     }
     port.PutLong(Bytes{0xF0, 0x7D, 0xF7}.data(), 3);
     EXPECT_EQ(port.LongMessagesInFlight(), 2u);
-    EXPECT_TRUE(RunUntil([&] { return done == 2; }));
+    EXPECT_TRUE(WaitUntil("both sends done", [&] { return done == 2; }));
     EXPECT_EQ(port.LongMessagesInFlight(), 0u);
     EXPECT_EQ(Sent("Synth Out"),
               (std::vector<Bytes>{{0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}, {0xF0, 0x7D, 0xF7}}));

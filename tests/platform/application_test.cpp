@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -70,24 +71,31 @@ TEST(ApplicationDeathTest, TerminateEndsTheLoopAtOnceOrAsSoonAsItStarts) {
         testing::ExitedWithCode(0), "");
 }
 
-// A guarded handler reports to the dialogs it was given, with or without an Application.
+// A handler connected through the guard reports to the dialogs it was given, with or
+// without an Application, and takes the signal's arguments when it asks for them.
 TEST(GuardedTest, AnExceptionEndsTheHandlerAndReachesTheGivenDialogs) {
     ScriptedDialogs dialogs;
     bool restOfHandlerRan = false;
     QPushButton button;
-    QObject::connect(&button, &QPushButton::clicked, Guarded(dialogs, [&] {
+    ConnectGuarded(dialogs, &button, &QPushButton::clicked, &button, [&] {
         throw std::runtime_error("Port refused");
         restOfHandlerRan = true;
-    }));
+    });
     button.click();
     QPushButton other;
-    QObject::connect(&other, &QPushButton::clicked, Guarded(dialogs, [] { throw 42; }));
+    other.setCheckable(true);
+    std::vector<bool> checked;
+    ConnectGuarded(dialogs, &other, &QPushButton::clicked, &other, [&](bool on) {
+        checked.push_back(on);
+        throw 42;
+    });
     other.click();
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[0].kind, ShownKind::ErrorBox);
     EXPECT_EQ(dialogs.shown[0].text, "Port refused");
     EXPECT_EQ(dialogs.shown[1].text, "Unknown error");
     EXPECT_FALSE(restOfHandlerRan);
+    EXPECT_EQ(checked, std::vector<bool>{true});
 }
 
 TEST(ApplicationTest, KnowsItsTitleAndExecutable) {

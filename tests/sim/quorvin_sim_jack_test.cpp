@@ -2,6 +2,7 @@
 // running JACK server.
 #include "platform/midi_services/rtmidi_apis.h"
 #include "support/sim_process.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -28,13 +28,13 @@ unsigned PortNamed(RtMidi& midi, const std::string& name) {
 
 std::vector<unsigned char> NextMessage(RtMidiIn& in) {
     std::vector<unsigned char> message;
-    const auto deadline = Clock::now() + kPatience;
-    while (Clock::now() < deadline) {
-        in.getMessage(&message);
-        if (!message.empty())
-            return message;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    WaitUntil(
+        "a message from quorvin-sim",
+        [&] {
+            in.getMessage(&message);
+            return !message.empty();
+        },
+        kPatience);
     return message;
 }
 

@@ -2,7 +2,6 @@
 
 #include "platform/midi_services/rtmidi_apis.h"
 #include "platform/midi_services/rtmidi_output_close.h"
-#include "support/jack_server_args.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -12,73 +11,9 @@
 
 #include <atomic>
 #include <csignal>
-#include <random>
 #include <stdexcept>
 #include <sys/prctl.h>
-#include <thread>
 #include <unistd.h>
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-namespace {
-
-// Whether the named server answers, asked by a client whose name is this process's own.
-bool ServerAnswers(const std::string& server) {
-    const std::string client = "qvt-probe-" + std::to_string(getpid());
-    jack_status_t status{};
-    jack_client_t* probe =
-        jack_client_open(client.c_str(), jack_options_t(JackNoStartServer | JackServerName),
-                         &status, server.c_str());
-    if (probe == nullptr)
-        return false;
-    jack_client_close(probe);
-    return true;
-}
-
-std::string UnusedServerName() {
-    std::random_device random;
-    return "quorvin-test-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000);
-}
-
-} // namespace
-
-JackServer::JackServer() : previousName(qgetenv("JACK_DEFAULT_SERVER")) {
-    SilenceMidiLibraries();
-    name = previousName.toStdString();
-    if (!name.empty() && name != "default" && ServerAnswers(name))
-        return;
-    name = UnusedServerName();
-    // Its output goes nowhere: a pipe nobody reads would fill up and stop the server.
-    server.setStandardOutputFile(QProcess::nullDevice());
-    server.setStandardErrorFile(QProcess::nullDevice());
-    // A test killed on its timeout takes its server with it.
-    server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    server.start("jackd", JackServerArgs(name));
-    qputenv("JACK_DEFAULT_SERVER", QByteArray::fromStdString(name));
-    WaitUntil([this] { return Running(); }, std::chrono::seconds(10));
-}
-
-JackServer::~JackServer() {
-    if (server.state() == QProcess::NotRunning)
-        return;
-    StopProcess(server);
-    if (previousName.isEmpty())
-        qunsetenv("JACK_DEFAULT_SERVER");
-    else
-        qputenv("JACK_DEFAULT_SERVER", previousName);
-}
-
-bool JackServer::Running() const {
-    return ServerAnswers(name);
-}
 
 std::vector<std::string> JackConnections(const std::string& port) {
     std::vector<std::string> names;
@@ -101,7 +36,6 @@ std::vector<std::string> JackConnections(const std::string& port) {
 struct TestMidiPorts::Sink {
     std::string name;
     std::mutex lock;
-    std::condition_variable arrived;
     std::vector<MidiMessage> messages;
     // Last, so it goes first: its callback runs on the JACK thread until it is gone.
     std::unique_ptr<RtMidiIn> port;
@@ -110,7 +44,6 @@ struct TestMidiPorts::Sink {
         auto* sink = static_cast<Sink*>(self);
         std::lock_guard guard(sink->lock);
         sink->messages.emplace_back(message->begin(), message->end());
-        sink->arrived.notify_all();
     }
 };
 
@@ -173,12 +106,12 @@ std::vector<MidiMessage> TestMidiPorts::Received(const std::string& sink) {
     return s.messages;
 }
 
-bool TestMidiPorts::WaitFor(const std::string& sink,
-                            const std::function<bool(const std::vector<MidiMessage>&)>& done,
-                            std::chrono::milliseconds timeout) {
-    Sink& s = FindSink(sink);
-    std::unique_lock guard(s.lock);
-    return s.arrived.wait_for(guard, timeout, [&] { return done(s.messages); });
+testing::AssertionResult
+TestMidiPorts::WaitFor(const std::string& sink,
+                       const std::function<bool(const std::vector<MidiMessage>&)>& done,
+                       std::chrono::milliseconds timeout) {
+    return WaitUntil(
+        "the messages awaited at " + sink, [&] { return done(Received(sink)); }, timeout);
 }
 
 EditorProcess::EditorProcess() {
@@ -252,12 +185,6 @@ int TerminateProcess(QProcess& process, std::chrono::milliseconds timeout) {
 
 int EditorProcess::Terminate(std::chrono::milliseconds timeout) {
     return TerminateProcess(editor, timeout);
-}
-
-std::string DevicesIni(const std::string& input, const std::string& output,
-                       const std::string& ctrlInput, const std::string& ctrlOutput) {
-    return "[MidiDevices]\nInput=" + input + "\nOutput=" + output + "\nCtrlInput=" + ctrlInput +
-           "\nCtrlOutput=" + ctrlOutput + "\n";
 }
 
 EditorPorts::EditorPorts(TestMidiPorts& ports)

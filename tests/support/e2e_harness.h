@@ -1,17 +1,22 @@
 #pragma once
-// End-to-end fixture pieces: a JACK server of the test run's own, MIDI ports of the
-// test's own on it, and the real editor executable run offscreen from a folder of its
-// own, with its INI file beside it. Everything started here is stopped by the
+// End-to-end fixture pieces: MIDI ports of the test's own on the test's JACK server
+// (support/jack_server.h), and the real editor executable run offscreen from a folder of
+// its own, with its INI file beside it. Everything started here is stopped by the
 // destructors, also when a test fails half-way.
 //
 // Other programs may run JACK servers on the same machine. Clients of servers that
 // share /dev/shm meet when their names are the same, so every client named here
 // carries this process's id.
+#include "support/devices_ini.h"
+#include "support/jack_server.h"
+#include "support/wait.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,27 +28,6 @@ class RtMidiIn;
 class RtMidiOut;
 
 using MidiMessage = std::vector<uint8_t>;
-
-// A JACK server with the dummy driver that is this test run's own: the one named by
-// JACK_DEFAULT_SERVER when that runs (scripts/test starts one for each run), otherwise
-// one started here under a name no other run uses, stopped again by the destructor.
-// JACK_DEFAULT_SERVER names it meanwhile, for this process and the programs it starts.
-// The machine's default server is never used: its owner may stop it at any moment.
-class JackServer {
-public:
-    JackServer();
-    ~JackServer();
-    JackServer(const JackServer&) = delete;
-    JackServer& operator=(const JackServer&) = delete;
-
-    bool Running() const;
-    const std::string& Name() const { return name; }
-
-private:
-    QProcess server;
-    std::string name;
-    QByteArray previousName;
-};
 
 // Full names ("client:port") of the ports connected to the named JACK port.
 std::vector<std::string> JackConnections(const std::string& port);
@@ -62,9 +46,10 @@ public:
     void Send(const std::string& source, const MidiMessage& message);
     std::vector<MidiMessage> Received(const std::string& sink);
     // Waits until the sink's messages satisfy done, or the timeout passes.
-    bool WaitFor(const std::string& sink,
-                 const std::function<bool(const std::vector<MidiMessage>&)>& done,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    testing::AssertionResult
+    WaitFor(const std::string& sink,
+            const std::function<bool(const std::vector<MidiMessage>&)>& done,
+            std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 private:
     struct Sink;
@@ -72,10 +57,6 @@ private:
     std::vector<std::unique_ptr<Sink>> sinks;
     Sink& FindSink(const std::string& name);
 };
-
-// The [MidiDevices] section of an INI file that chooses the four named devices.
-std::string DevicesIni(const std::string& input, const std::string& output,
-                       const std::string& ctrlInput, const std::string& ctrlOutput);
 
 // Four ports of the test's own for an editor: from and to the synthesizer, from and to
 // the controller.
@@ -122,6 +103,14 @@ private:
     std::string output;
 };
 
-// Polls done every few milliseconds until it holds or the timeout passes.
-bool WaitUntil(const std::function<bool()>& done,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+// The real editor (offscreen, not yet started) with four ports of the test's own on the
+// test's JACK server chosen in its settings: the fixture of the tests of the editor alone.
+class EditorOverJack : public testing::Test {
+protected:
+    EditorOverJack() : four(ports) { editor.WriteIni(four.Ini()); }
+
+    JackServer jack;
+    TestMidiPorts ports;
+    const EditorPorts four;
+    EditorProcess editor;
+};

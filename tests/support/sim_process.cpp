@@ -1,15 +1,15 @@
 #include "support/sim_process.h"
 
+#include "support/wait.h"
+
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <stdexcept>
-#include <thread>
 
 namespace {
-using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(10);
 constexpr auto kGrace = std::chrono::seconds(3);
 } // namespace
@@ -74,24 +74,33 @@ void SimProcess::CloseInput() {
 std::optional<std::vector<std::string>> SimProcess::ReadUntil(const std::string& prefix,
                                                               std::chrono::milliseconds patience) {
     std::vector<std::string> lines;
-    const auto deadline = Clock::now() + patience;
-    while (Clock::now() < deadline) {
-        for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            lines.push_back(pending.substr(0, end));
-            pending.erase(0, end + 1);
-            if (lines.back().rfind(prefix, 0) == 0)
-                return lines;
-        }
-        pollfd fd = {output, POLLIN, 0};
-        if (poll(&fd, 1, 100) > 0) {
-            char chunk[1024];
-            const ssize_t got = read(output, chunk, sizeof chunk);
-            if (got <= 0)
-                return std::nullopt;
-            pending.append(chunk, static_cast<size_t>(got));
-        }
-    }
-    return std::nullopt;
+    bool found = false;
+    WaitUntil(
+        "a line from quorvin-sim starting with \"" + prefix + "\"",
+        [&] {
+            for (size_t end; (end = pending.find('\n')) != std::string::npos;) {
+                lines.push_back(pending.substr(0, end));
+                pending.erase(0, end + 1);
+                if (lines.back().rfind(prefix, 0) == 0)
+                    return found = true;
+            }
+            // At the end of its output no line comes any more.
+            return !ReadAvailable();
+        },
+        patience);
+    return found ? std::optional(lines) : std::nullopt;
+}
+
+bool SimProcess::ReadAvailable() {
+    pollfd fd = {output, POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0)
+        return true;
+    char chunk[1024];
+    const ssize_t got = read(output, chunk, sizeof chunk);
+    if (got <= 0)
+        return false;
+    pending.append(chunk, static_cast<size_t>(got));
+    return true;
 }
 
 int SimProcess::WaitExit() {
@@ -100,19 +109,19 @@ int SimProcess::WaitExit() {
 
 // Its output is read meanwhile: blocked on a full pipe, it would not end.
 int SimProcess::Exited(std::chrono::milliseconds patience) {
-    const auto deadline = Clock::now() + patience;
-    while (Clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            exited = true;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        pollfd fd = {output, POLLIN, 0};
-        if (poll(&fd, 1, 20) > 0) {
-            char chunk[1024];
-            if (read(output, chunk, sizeof chunk) <= 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    return -1;
+    int status = 0;
+    const bool ended = WaitUntil(
+        "quorvin-sim to end",
+        [&] {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return true;
+            ReadAvailable();
+            pending.clear();
+            return false;
+        },
+        patience);
+    if (!ended)
+        return -1;
+    exited = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

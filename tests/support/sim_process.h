@@ -43,6 +43,8 @@ public:
 private:
     // As WaitExit, within patience.
     int Exited(std::chrono::milliseconds patience);
+    // Adds what it printed and nobody read yet to pending; false at the end of its output.
+    bool ReadAvailable();
 
     pid_t pid = -1;
     int input = -1;

@@ -1,0 +1,193 @@
+#include "sim/quorvin_sim.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+// F0 00 20 32 <device> <model> 21 ...: the controller's answer to a BCL line.
+bool IsBclAnswer(const MidiMessage& m) {
+    return m.size() > 7 && m[0] == 0xF0 && m[1] == 0x00 && m[2] == 0x20 && m[3] == 0x32 &&
+           m[6] == 0x21;
+}
+
+int ProgramNamed(const std::string& name) {
+    const int program = Dw6000ProgramFromName(name);
+    if (program < 0)
+        throw std::invalid_argument("programs are 11 to 88 (bank 1-8, number 1-8)");
+    return program;
+}
+
+} // namespace
+
+QuorvinSim::QuorvinSim(const SimOptions& options, SimSink& sink_)
+    : sink(sink_), synth(options.synth), controller(options.deviceId),
+      answerDelay(options.bcrAnswerDelayMs) {
+    if (!options.bcrSetup.empty())
+        ProgramController(options.bcrSetup);
+    // Only for what comes over MIDI: the file of --bcr-setup is taken whole.
+    if (options.bcrRefusedLine > 0)
+        controller.RefuseLine(options.bcrRefusedLine - 1,
+                              static_cast<BclError>(options.bcrRefusal));
+}
+
+// Plays a set-up file into the controller as if it had come over MIDI. Every line must be
+// taken without error: a half-programmed controller would mislead the user.
+void QuorvinSim::ProgramController(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof())
+        throw std::runtime_error("cannot read the set-up file " + path);
+    const MidiMessages replies = controller.Receive(file.data(), file.size());
+    for (const std::string& line : controller.TakeLog())
+        if (line.rfind("BCL ", 0) != 0 || line.find("\": error ") != std::string::npos)
+            throw std::runtime_error(path + ": " + line);
+    if (replies.empty())
+        throw std::runtime_error(path + " holds no BCL line");
+    sink.Print("BCR2000: programmed from " + path + " (" + std::to_string(replies.size()) +
+               " lines)");
+}
+
+void QuorvinSim::Receive(SimInstrument to, const uint8_t* data, size_t size) {
+    const bool toSynth = to == SimInstrument::Synth;
+    const MidiMessages replies =
+        toSynth ? synth.Receive(data, size) : controller.Receive(data, size);
+    for (const std::string& line : toSynth ? synth.TakeLog() : controller.TakeLog())
+        sink.Print((toSynth ? "DW-6000: " : "BCR2000: ") + line);
+    for (const MidiMessage& reply : replies) {
+        if (toSynth && holding)
+            held.push_back(reply);
+        else if (!toSynth && answerDelay.count() > 0 && IsBclAnswer(reply))
+            lateAnswers.emplace_back(Clock::now() + answerDelay, reply);
+        else
+            sink.Send(to, reply);
+    }
+}
+
+std::optional<QuorvinSim::Clock::time_point> QuorvinSim::NextAnswerDue() const {
+    if (lateAnswers.empty())
+        return std::nullopt;
+    return lateAnswers.front().first;
+}
+
+void QuorvinSim::SendDueAnswers(Clock::time_point now) {
+    while (!lateAnswers.empty() && lateAnswers.front().first <= now) {
+        sink.Send(SimInstrument::Controller, lateAnswers.front().second);
+        lateAnswers.pop_front();
+    }
+}
+
+bool QuorvinSim::Command(const std::string& line) {
+    std::istringstream words(line);
+    std::string command;
+    if (!(words >> command) || command[0] == '#')
+        return true;
+    std::vector<std::string> args;
+    for (std::string word; words >> word;)
+        args.push_back(word);
+    const auto count = [&](size_t n) {
+        if (args.size() != n)
+            throw std::invalid_argument(command + " takes " + std::to_string(n) + " argument" +
+                                        (n == 1 ? "" : "s") + " (see help)");
+    };
+    const auto onOff = [&] {
+        count(1);
+        if (args[0] != "on" && args[0] != "off")
+            throw std::invalid_argument(command + " takes on or off");
+        return args[0] == "on";
+    };
+    if (command == "quit" || command == "exit") {
+        return false;
+    } else if (command == "help") {
+        std::istringstream help(SimCommandsHelp());
+        for (std::string text; std::getline(help, text);)
+            sink.Print(text);
+    } else if (command == "turn") {
+        count(2);
+        const int encoder = ParseSimNumber("encoder", args[0], 1, Bcr2000Sim::kEncoderCount);
+        const int detents = ParseSimNumber("detents", args[1], -9600, 9600);
+        SendControls("encoder " + args[0], controller.Turn(encoder, detents));
+    } else if (command == "press" || command == "release" || command == "click") {
+        count(1);
+        const int button = ParseSimNumber("button", args[0], 1, Bcr2000Sim::kButtonCount);
+        if (command != "release")
+            SendControls("button " + args[0] + " pressed", controller.Press(button));
+        if (command != "press")
+            SendControls("button " + args[0] + " released", controller.Release(button));
+    } else if (command == "program") {
+        count(1);
+        const int program = ProgramNamed(args[0]);
+        for (const MidiMessage& message : synth.SelectProgram(program))
+            sink.Send(SimInstrument::Synth, message);
+        sink.Print("DW-6000: program " + args[0] + " chosen on the panel, program change " +
+                   std::to_string(program) + " sent");
+    } else if (command == "protect") {
+        synth.SetWriteProtected(onOff());
+        sink.Print(std::string("DW-6000: write protection ") + args[0]);
+    } else if (command == "hold") {
+        holding = onOff();
+        if (holding) {
+            sink.Print("DW-6000: answers held");
+        } else {
+            for (const MidiMessage& answer : held)
+                sink.Send(SimInstrument::Synth, answer);
+            sink.Print("DW-6000: " + std::to_string(held.size()) + " held answers sent");
+            held.clear();
+        }
+    } else if (command == "memory") {
+        count(1);
+        ShowProgram(ProgramNamed(args[0]));
+    } else if (command == "show") {
+        if (args.size() > 1 || (args.size() == 1 && args[0] != "dw" && args[0] != "bcr"))
+            throw std::invalid_argument("show takes nothing, dw or bcr");
+        if (args.empty() || args[0] == "dw")
+            ShowSynth();
+        if (args.empty() || args[0] == "bcr")
+            for (const std::string& text : controller.DescribeControls())
+                sink.Print("BCR2000: " + text);
+    } else {
+        throw std::invalid_argument("unknown command \"" + command + "\" (see help)");
+    }
+    return true;
+}
+
+void QuorvinSim::SendControls(const std::string& what, const MidiMessages& messages) {
+    if (messages.empty()) {
+        sink.Print("BCR2000: " + what + ": nothing sent");
+        return;
+    }
+    for (const MidiMessage& message : messages) {
+        sink.Send(SimInstrument::Controller, message);
+        sink.Print("BCR2000: " + what + " \u2192 CC " + std::to_string(message[1]) + " = " +
+                   std::to_string(message[2]) + " on channel " +
+                   std::to_string((message[0] & 0x0F) + 1));
+    }
+}
+
+void QuorvinSim::ShowSynth() {
+    const Dw6000Settings& s = synth.Settings();
+    sink.Print("DW-6000: program " + Dw6000ProgramName(synth.CurrentProgram()) + ", channel " +
+               std::to_string(s.channel) + (s.strictChannel ? ", strict" : ", loose") +
+               " channel matching, write " + (s.writeProtected ? "protected" : "enabled"));
+    for (const std::string& text : synth.DescribeEditBuffer())
+        sink.Print("DW-6000: " + text);
+}
+
+// Its 26 bytes on one line, then each parameter as "show" gives them.
+void QuorvinSim::ShowProgram(int program) {
+    const Dw6000Patch& patch = synth.Program(program);
+    std::string bytes;
+    for (const uint8_t byte : patch) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", byte);
+        bytes += hex;
+    }
+    sink.Print("DW-6000: program " + Dw6000ProgramName(program) + " in memory:" + bytes);
+    for (const Dw6000Field& field : Dw6000Fields())
+        sink.Print("DW-6000:   " + std::string(field.name) + " = " +
+                   field.Text(patch[static_cast<size_t>(field.byte)]));
+}

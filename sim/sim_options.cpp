@@ -1,0 +1,122 @@
+#include "sim/sim_options.h"
+
+#include <cstring>
+#include <stdexcept>
+
+const char* const kSimHelpText = R"(Usage: quorvin-sim [options]
+
+A simulated Korg DW-6000 and Behringer BCR2000 on virtual MIDI ports. It prints what
+each instrument receives and takes commands on standard input; it stops at the end of
+its input, on "quit", Ctrl-C or SIGTERM.
+
+Options:
+  --channel N        DW-6000 receive channel, 1-16 (default 1)
+  --strict           DW-6000 SysEx must carry its channel (default)
+  --loose            DW-6000 takes SysEx for any channel
+  --write-protect    DW-6000 WRITE switch on DISABLE: write requests fail
+  --device-id N      BCR2000 device id, 1-16 (default 1)
+  --bcr-setup FILE   BCR2000 starts programmed from this set-up file (BCL SysEx, such
+                     as Quorvin.SYX); a line the controller refuses stops the program
+  --bcr-slow MS      BCR2000 answers each BCL line MS milliseconds late (0-10000)
+  --bcr-refuse N:E   BCR2000 answers line N of a set-up file (counted from 1) with
+                     error E (1-127), such as 11 for "value out of range"
+  --api jack|alsa    MIDI system (default: JACK when a server runs, else ALSA)
+  --name NAME        client name prefix (default quorvin-sim)
+  --no-input         do not read commands; run until SIGINT or SIGTERM
+  --help             this text
+
+Commands:
+  turn E D           turn BCR2000 encoder E (1-56) by D detents (negative: left)
+  press B            press BCR2000 button B (1-64)
+  release B          release it
+  click B            press and release
+  program P          choose program P (11-88) on the DW-6000 panel
+  protect on|off     set the DW-6000 write protection
+  hold on|off        DW-6000 answers wait until hold is off, then go out in order
+  show [dw|bcr]      show the state of both instruments or one
+  memory P           show program P (11-88) as stored in the DW-6000's memory
+  help               this list
+  quit               stop
+)";
+
+std::string SimCommandsHelp() {
+    return std::strstr(kSimHelpText, "Commands:");
+}
+
+int ParseSimNumber(const std::string& what, const std::string& text, int low, int high) {
+    size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || used == 0 || value < low || value > high)
+        throw std::invalid_argument(what + " takes a number from " + std::to_string(low) + " to " +
+                                    std::to_string(high) + ", not \"" + text + "\"");
+    return value;
+}
+
+SimOptions ParseSimOptions(const std::vector<std::string>& args) {
+    SimOptions options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::optional<std::string> value;
+        if (const size_t equals = option.find('='); equals != std::string::npos) {
+            value = option.substr(equals + 1);
+            option.resize(equals);
+        }
+        const auto argument = [&]() {
+            if (value)
+                return *value;
+            if (i + 1 >= args.size())
+                throw std::invalid_argument(option + " needs a value");
+            return args[++i];
+        };
+        if (option == "--help") {
+            options.help = true;
+            return options;
+        } else if (option == "--channel") {
+            options.synth.channel = ParseSimNumber(option, argument(), 1, 16);
+        } else if (option == "--strict" && !value) {
+            options.synth.strictChannel = true;
+        } else if (option == "--loose" && !value) {
+            options.synth.strictChannel = false;
+        } else if (option == "--write-protect" && !value) {
+            options.synth.writeProtected = true;
+        } else if (option == "--device-id") {
+            options.deviceId = ParseSimNumber(option, argument(), 1, 16);
+        } else if (option == "--bcr-setup") {
+            options.bcrSetup = argument();
+        } else if (option == "--bcr-slow") {
+            options.bcrAnswerDelayMs = ParseSimNumber(option, argument(), 0, 10000);
+        } else if (option == "--bcr-refuse") {
+            const std::string refusal = argument();
+            const size_t colon = refusal.find(':');
+            if (colon == std::string::npos)
+                throw std::invalid_argument("--bcr-refuse takes LINE:ERROR, not \"" + refusal +
+                                            "\"");
+            options.bcrRefusedLine =
+                ParseSimNumber(option + " line", refusal.substr(0, colon), 1, kBclLineCount);
+            options.bcrRefusal =
+                ParseSimNumber(option + " error", refusal.substr(colon + 1), 1, 127);
+        } else if (option == "--api") {
+            const std::string api = argument();
+            if (api == "jack")
+                options.api = SimApi::Jack;
+            else if (api == "alsa")
+                options.api = SimApi::Alsa;
+            else
+                throw std::invalid_argument("--api takes jack or alsa, not \"" + api + "\"");
+        } else if (option == "--name") {
+            options.name = argument();
+            if (options.name.empty() || options.name.find(':') != std::string::npos)
+                throw std::invalid_argument("--name needs a name without ':'");
+        } else if (option == "--no-input" && !value) {
+            options.readInput = false;
+        } else {
+            throw std::invalid_argument("unknown option " + args[i] + " (see --help)");
+        }
+    }
+    return options;
+}

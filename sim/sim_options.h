@@ -1,0 +1,39 @@
+#pragma once
+// quorvin-sim's command line: its options, and the help text that lists them and the
+// commands.
+#include "sim/dw6000_sim.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The usage, the options and the commands, as --help prints them.
+extern const char* const kSimHelpText;
+// The part of it from "Commands:" on, as the help command prints it.
+std::string SimCommandsHelp();
+
+enum class SimApi { Jack, Alsa };
+
+struct SimOptions {
+    Dw6000Settings synth;
+    int deviceId = 1;
+    std::string bcrSetup; // set-up file played into the BCR2000 before the ports open
+    int bcrAnswerDelayMs = 0;
+    int bcrRefusedLine = 0; // counted from 1; 0 for none
+    int bcrRefusal = 0;
+    std::optional<SimApi> api; // none: JACK when a server runs, else ALSA
+    std::string name = "quorvin-sim";
+    bool readInput = true;
+    bool help = false; // --help: print kSimHelpText and stop
+};
+
+// BCL indexes are 14 bits.
+inline constexpr int kBclLineCount = 0x4000;
+
+// text as a whole number from low to high; otherwise throws std::invalid_argument, whose
+// message names what and the range.
+int ParseSimNumber(const std::string& what, const std::string& text, int low, int high);
+
+// The arguments after the program's name, each option as --name value or --name=value.
+// Throws std::invalid_argument with the message for the user.
+SimOptions ParseSimOptions(const std::vector<std::string>& args);

@@ -1,0 +1,178 @@
+#pragma once
+// "Send Sysex to  BCR" over JACK without the controller's input, so paced, as both ends
+// see it: quorvin-sim's controller answers each line, and a JACK client beside it hears
+// when each line went. The end-to-end test judges the lines and their order; the
+// pacing benchmark (bench/setup_send_pacing_bench.cpp) the pauses between them.
+#include "e2e/shown_editor.h"
+#include "support/sim_process.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr int kSetupLines = 219;
+inline const char* const kSetupFile = QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX";
+
+// What the editor sends to the controller, heard by a JACK client of the test beside
+// the simulated controller: the line index and frame of each message, and the frames at
+// which JACK reported an xrun. JACK moves MIDI once a period, at the period's first
+// frame here, so a pause between two messages is heard up to one period shorter; frames
+// count periods exactly, where a clock read in the client's callback would add how late
+// each callback ran.
+class ControllerTap {
+public:
+    struct Heard {
+        int index; // the BCL line's, -1 for any other message
+        jack_nframes_t frame;
+    };
+
+    ControllerTap(const std::string& client, const std::string& editorPort) {
+        jack_status_t status{};
+        jack = jack_client_open(client.c_str(), JackNoStartServer, &status);
+        if (jack == nullptr)
+            return;
+        port = jack_port_register(jack, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+        open = port != nullptr &&
+               jack_set_process_callback(jack, &ControllerTap::Process, this) == 0 &&
+               jack_set_xrun_callback(jack, &ControllerTap::Xrun, this) == 0 &&
+               jack_activate(jack) == 0 &&
+               jack_connect(jack, editorPort.c_str(), jack_port_name(port)) == 0;
+    }
+    ~ControllerTap() {
+        if (jack != nullptr)
+            jack_client_close(jack);
+    }
+    ControllerTap(const ControllerTap&) = delete;
+    ControllerTap& operator=(const ControllerTap&) = delete;
+
+    bool Open() const { return open; }
+    std::vector<Heard> Messages() {
+        std::lock_guard guard(lock);
+        return heard;
+    }
+    std::vector<jack_nframes_t> Xruns() {
+        std::lock_guard guard(lock);
+        return xruns;
+    }
+    jack_nframes_t Period() const { return jack_get_buffer_size(jack); }
+    double Milliseconds(jack_nframes_t frames) const {
+        return frames * 1000.0 / jack_get_sample_rate(jack);
+    }
+
+private:
+    // On JACK's process thread.
+    static int Process(jack_nframes_t frames, void* self) {
+        auto* tap = static_cast<ControllerTap*>(self);
+        void* buffer = jack_port_get_buffer(tap->port, frames);
+        const jack_nframes_t first = jack_last_frame_time(tap->jack);
+        std::lock_guard guard(tap->lock);
+        for (uint32_t k = 0; k < jack_midi_get_event_count(buffer); ++k) {
+            jack_midi_event_t event;
+            if (jack_midi_event_get(&event, buffer, k) != 0)
+                continue;
+            // F0 00 20 32 <device> <model> 20 <index high 7 bits> <index low 7 bits> ...
+            const bool line = event.size > 9 && event.buffer[0] == 0xF0 && event.buffer[6] == 0x20;
+            tap->heard.push_back(
+                {line ? event.buffer[7] << 7 | event.buffer[8] : -1, first + event.time});
+        }
+        return 0;
+    }
+    // On JACK's notification thread, a few periods after the cycle that went wrong.
+    static int Xrun(void* self) {
+        auto* tap = static_cast<ControllerTap*>(self);
+        std::lock_guard guard(tap->lock);
+        tap->xruns.push_back(jack_frame_time(tap->jack));
+        return 0;
+    }
+
+    jack_client_t* jack = nullptr;
+    jack_port_t* port = nullptr;
+    bool open = false;
+    std::mutex lock;
+    std::vector<Heard> heard;
+    std::vector<jack_nframes_t> xruns;
+};
+
+// The entries a growing record gained since it held `from`.
+template <typename T> std::vector<T> Since(const std::vector<T>& all, std::size_t from) {
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())), all.end()};
+}
+
+// The BCL lines the controller answered, in order.
+struct SetupAnswers {
+    std::vector<int> answered;
+    std::vector<std::string> refused; // the answers with an error
+
+    // Takes a line of the simulator's if it tells of a BCL line.
+    void Take(const std::string& line) {
+        int index = 0;
+        if (std::sscanf(line.c_str(), "BCR2000: BCL %d ", &index) != 1)
+            return;
+        answered.push_back(index);
+        if (line.find("\": error ") != std::string::npos)
+            refused.push_back(line);
+    }
+};
+
+// One send of the set-up file as both ends saw it.
+struct SetupSend : SetupAnswers {
+    std::vector<ControllerTap::Heard> heard; // by the tap
+    std::vector<jack_nframes_t> xruns;       // reported meanwhile
+
+    // The first line that did not reach both ends, or that the controller refused; -1
+    // when there is none.
+    int FirstFault() const {
+        for (int index = 0; index < kSetupLines; ++index) {
+            const auto answer = std::find(answered.begin(), answered.end(), index);
+            const std::string prefix = "BCR2000: BCL " + std::to_string(index) + " ";
+            const bool taken = answer != answered.end() &&
+                               std::none_of(refused.begin(), refused.end(), [&](const auto& line) {
+                                   return line.rfind(prefix, 0) == 0;
+                               });
+            const bool tapped = std::any_of(heard.begin(), heard.end(),
+                                            [&](const auto& h) { return h.index == index; });
+            if (!taken || !tapped)
+                return index;
+        }
+        return -1;
+    }
+
+    // Whether JACK reported an xrun within slack frames of the span from..to.
+    bool XrunNear(jack_nframes_t from, jack_nframes_t to, jack_nframes_t slack) const {
+        return std::any_of(xruns.begin(), xruns.end(), [&](jack_nframes_t at) {
+            // Frame counts wrap: each is taken as a distance from `from`.
+            const auto after = static_cast<int32_t>(at - from);
+            return after >= -static_cast<int32_t>(slack) &&
+                   after <= static_cast<int32_t>(to - from + slack);
+        });
+    }
+
+    // Whether JACK reported an xrun near where line index went: between the lines the
+    // tap heard last before it and first after it.
+    bool XrunAround(int index, jack_nframes_t slack) const {
+        if (heard.empty())
+            return false;
+        jack_nframes_t from = heard.front().frame, to = heard.back().frame;
+        for (const auto& h : heard) {
+            if (h.index >= 0 && h.index < index)
+                from = h.frame;
+            if (h.index > index) {
+                to = h.frame;
+                break;
+            }
+        }
+        return XrunNear(from, to, slack);
+    }
+};
+
+// Clicks "Send Sysex to  BCR" (the "Midi" tab is shown) and records the send until the
+// controller answered its last line, or answered nothing for a while; none when the
+// click fails.
+std::optional<SetupSend> SendSetupFile(ShownEditor& shown, SimProcess& sim, ControllerTap& tap);

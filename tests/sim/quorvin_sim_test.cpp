@@ -1,0 +1,263 @@
+// quorvin-sim in-process: its command line, its commands, and what comes in at its
+// ports, with what it prints and sends recorded by a sink of the test's own.
+#include "sim/quorvin_sim.h"
+#include "sim/sim_options.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Sent = std::vector<std::pair<SimInstrument, MidiMessage>>;
+
+struct Record : SimSink {
+    void Print(const std::string& line) override { printed.push_back(line); }
+    void Send(SimInstrument from, const MidiMessage& message) override {
+        sent.emplace_back(from, message);
+    }
+    Lines printed;
+    Sent sent;
+};
+
+const MidiMessage kDumpRequest = {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
+
+// BCL line 0 to a BCR2000 of device id 1, and the controller's answer to it.
+const MidiMessage kBclLine = {0xF0, 0x00, 0x20, 0x32, 0x00, 0x15, 0x20, 0x00, 0x00,
+                              '$',  'r',  'e',  'v',  ' ',  'R',  '1',  0xF7};
+const MidiMessage kBclAnswer = {0xF0, 0x00, 0x20, 0x32, 0x00, 0x15, 0x21, 0x00, 0x00, 0x00, 0xF7};
+
+std::string ErrorOfOptions(const std::vector<std::string>& args) {
+    try {
+        ParseSimOptions(args);
+    } catch (const std::invalid_argument& error) {
+        return error.what();
+    }
+    return "";
+}
+
+// Every field of the options, in one line.
+std::string Summary(const SimOptions& o) {
+    const std::string api = !o.api ? "any" : *o.api == SimApi::Jack ? "jack" : "alsa";
+    return "channel " + std::to_string(o.synth.channel) +
+           (o.synth.strictChannel ? " strict" : " loose") +
+           (o.synth.writeProtected ? " protected" : " enabled") + ", device " +
+           std::to_string(o.deviceId) + ", setup '" + o.bcrSetup + "' slow " +
+           std::to_string(o.bcrAnswerDelayMs) + " refuse " + std::to_string(o.bcrRefusedLine) +
+           ":" + std::to_string(o.bcrRefusal) + ", api " + api + ", name " + o.name +
+           (o.readInput ? ", input" : ", no input") + (o.help ? ", help" : "");
+}
+
+TEST(SimOptions, EachOptionInBothSpellings) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{},
+         "channel 1 strict enabled, device 1, setup '' slow 0 refuse 0:0, api any, name "
+         "quorvin-sim, input"},
+        {{"--channel", "16", "--loose", "--write-protect", "--device-id=3", "--bcr-setup", "a.syx",
+          "--bcr-slow=5", "--bcr-refuse", "11:11", "--api=alsa", "--name", "rig", "--no-input"},
+         "channel 16 loose protected, device 3, setup 'a.syx' slow 5 refuse 11:11, api alsa, "
+         "name rig, no input"},
+        {{"--channel=2", "--loose", "--strict", "--device-id", "16", "--bcr-setup=b=c.syx",
+          "--bcr-slow", "10000", "--bcr-refuse=16384:127", "--api", "jack", "--name=x"},
+         "channel 2 strict enabled, device 16, setup 'b=c.syx' slow 10000 refuse 16384:127, "
+         "api jack, name x, input"},
+        // --help answers before what follows it is read.
+        {{"--help", "--no-such-option"},
+         "channel 1 strict enabled, device 1, setup '' slow 0 refuse 0:0, api any, name "
+         "quorvin-sim, input, help"},
+    };
+    for (const auto& [args, summary] : cases)
+        EXPECT_EQ(Summary(ParseSimOptions(args)), summary);
+}
+
+TEST(SimOptions, AWrongOptionIsToldInTheUsersWords) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--channel", "0"}, "--channel takes a number from 1 to 16, not \"0\""},
+        {{"--channel=5x"}, "--channel takes a number from 1 to 16, not \"5x\""},
+        {{"--channel"}, "--channel needs a value"},
+        {{"--device-id", ""}, "--device-id takes a number from 1 to 16, not \"\""},
+        {{"--bcr-slow", "10001"}, "--bcr-slow takes a number from 0 to 10000, not \"10001\""},
+        {{"--bcr-refuse", "11"}, "--bcr-refuse takes LINE:ERROR, not \"11\""},
+        {{"--bcr-refuse", "0:11"}, "--bcr-refuse line takes a number from 1 to 16384, not \"0\""},
+        {{"--bcr-refuse", "1:128"}, "--bcr-refuse error takes a number from 1 to 127, not \"128\""},
+        {{"--api", "coremidi"}, "--api takes jack or alsa, not \"coremidi\""},
+        {{"--name", "a:b"}, "--name needs a name without ':'"},
+        {{"--name="}, "--name needs a name without ':'"},
+        {{"--loose=yes"}, "unknown option --loose=yes (see --help)"},
+        {{"-h"}, "unknown option -h (see --help)"},
+    };
+    for (const auto& [args, error] : cases)
+        EXPECT_EQ(ErrorOfOptions(args), error) << args.front();
+}
+
+class SimCommands : public testing::Test {
+protected:
+    std::string ErrorOf(const std::string& line) {
+        try {
+            sim.Command(line);
+        } catch (const std::invalid_argument& error) {
+            return error.what();
+        }
+        return "";
+    }
+    void Receive(SimInstrument to, const MidiMessage& bytes) {
+        sim.Receive(to, bytes.data(), bytes.size());
+    }
+
+    Record record;
+    QuorvinSim sim{SimOptions{}, record};
+};
+
+TEST_F(SimCommands, WhatEachCommandPrintsAndSends) {
+    struct Case {
+        std::string line;
+        Lines printed;
+        Sent sent;
+    };
+    const std::vector<Case> cases = {
+        {"", {}, {}},
+        {"   # a comment", {}, {}},
+        {"turn 33 5",
+         {"BCR2000: encoder 33 \u2192 CC 81 = 5 on channel 1"},
+         {{SimInstrument::Controller, {0xB0, 81, 5}}}},
+        {"program 12",
+         {"DW-6000: program 12 chosen on the panel, program change 1 sent"},
+         {{SimInstrument::Synth, {0xC0, 1}}}},
+        {"protect on", {"DW-6000: write protection on"}, {}},
+        {"hold on", {"DW-6000: answers held"}, {}},
+        {"hold off", {"DW-6000: 0 held answers sent"}, {}},
+    };
+    for (const Case& c : cases) {
+        record = {};
+        EXPECT_TRUE(sim.Command(c.line)) << c.line;
+        EXPECT_EQ(record.printed, c.printed) << c.line;
+        EXPECT_EQ(record.sent, c.sent) << c.line;
+    }
+    EXPECT_FALSE(sim.Command("quit"));
+    EXPECT_FALSE(sim.Command("exit"));
+}
+
+TEST_F(SimCommands, HelpPrintsTheCommandsOfTheHelpText) {
+    ASSERT_TRUE(sim.Command("help"));
+    std::string printed;
+    for (const std::string& line : record.printed)
+        printed += line + "\n";
+    EXPECT_EQ(printed, SimCommandsHelp());
+    EXPECT_EQ(std::string(kSimHelpText).substr(std::string(kSimHelpText).find("Commands:")),
+              printed);
+    EXPECT_TRUE(record.sent.empty());
+}
+
+TEST_F(SimCommands, AWrongCommandIsToldInTheUsersWordsAndChangesNothing) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"frobnicate", "unknown command \"frobnicate\" (see help)"},
+        {"turn 33", "turn takes 2 arguments (see help)"},
+        {"turn 57 1", "encoder takes a number from 1 to 56, not \"57\""},
+        {"turn 1 9601", "detents takes a number from -9600 to 9600, not \"9601\""},
+        {"press 1 2", "press takes 1 argument (see help)"},
+        {"click 65", "button takes a number from 1 to 64, not \"65\""},
+        {"program 19", "programs are 11 to 88 (bank 1-8, number 1-8)"},
+        {"memory 90", "programs are 11 to 88 (bank 1-8, number 1-8)"},
+        {"protect maybe", "protect takes on or off"},
+        {"hold", "hold takes 1 argument (see help)"},
+        {"show dw bcr", "show takes nothing, dw or bcr"},
+        {"show synth", "show takes nothing, dw or bcr"},
+    };
+    for (const auto& [line, error] : cases)
+        EXPECT_EQ(ErrorOf(line), error) << line;
+    EXPECT_TRUE(record.printed.empty());
+    EXPECT_TRUE(record.sent.empty());
+}
+
+TEST_F(SimCommands, ShowAndMemoryPrintTheInstrumentsState) {
+    ASSERT_TRUE(sim.Command("show dw"));
+    ASSERT_FALSE(record.printed.empty());
+    EXPECT_EQ(record.printed.front(),
+              "DW-6000: program 11, channel 1, strict channel matching, write enabled");
+    const std::size_t synthLines = record.printed.size();
+    record = {};
+    ASSERT_TRUE(sim.Command("show bcr"));
+    const std::size_t controllerLines = record.printed.size();
+    for (const std::string& line : record.printed)
+        EXPECT_EQ(line.rfind("BCR2000: ", 0), 0u) << line;
+    record = {};
+    ASSERT_TRUE(sim.Command("show"));
+    EXPECT_EQ(record.printed.size(), synthLines + controllerLines);
+    record = {};
+    ASSERT_TRUE(sim.Command("memory 88"));
+    ASSERT_FALSE(record.printed.empty());
+    EXPECT_EQ(record.printed.front().rfind("DW-6000: program 88 in memory: ", 0), 0u);
+    EXPECT_TRUE(record.sent.empty());
+}
+
+// Both inputs go through one path: what each instrument makes of the bytes is printed
+// under its name and its answers go out of its own port.
+TEST_F(SimCommands, EachInputIsAnsweredOnItsInstrumentsPort) {
+    Receive(SimInstrument::Synth, kDumpRequest);
+    ASSERT_EQ(record.sent.size(), 1u);
+    EXPECT_EQ(record.sent[0].first, SimInstrument::Synth);
+    EXPECT_EQ(record.sent[0].second.size(), 32u);
+    ASSERT_FALSE(record.printed.empty());
+    EXPECT_EQ(record.printed.front().rfind("DW-6000: data save request", 0), 0u);
+
+    record = {};
+    Receive(SimInstrument::Controller, kBclLine);
+    EXPECT_EQ(record.sent, (Sent{{SimInstrument::Controller, kBclAnswer}}));
+    ASSERT_FALSE(record.printed.empty());
+    EXPECT_EQ(record.printed.front().rfind("BCR2000: BCL 0 ", 0), 0u);
+}
+
+TEST_F(SimCommands, HeldAnswersGoOutInOrderWhenTheHoldEnds) {
+    ASSERT_TRUE(sim.Command("hold on"));
+    Receive(SimInstrument::Synth, kDumpRequest);
+    ASSERT_TRUE(sim.Command("program 12"));
+    Receive(SimInstrument::Synth, kDumpRequest);
+    ASSERT_EQ(record.sent.size(), 1u) << "only the program change goes while holding";
+    const MidiMessage programChange = record.sent[0].second;
+    record = {};
+    ASSERT_TRUE(sim.Command("hold off"));
+    ASSERT_EQ(record.sent.size(), 2u);
+    EXPECT_EQ(record.printed.back(), "DW-6000: 2 held answers sent");
+    EXPECT_NE(record.sent[0].second, record.sent[1].second)
+        << "the dump of program 11, then of program 12";
+    EXPECT_EQ(programChange, (MidiMessage{0xC0, 1}));
+}
+
+TEST(SimLateAnswers, ASlowControllerAnswersOnceDueAndInOrder) {
+    Record record;
+    SimOptions options;
+    options.bcrAnswerDelayMs = 1000;
+    QuorvinSim sim(options, record);
+    EXPECT_FALSE(sim.NextAnswerDue());
+    const auto before = QuorvinSim::Clock::now();
+    sim.Receive(SimInstrument::Controller, kBclLine.data(), kBclLine.size());
+    ASSERT_TRUE(sim.NextAnswerDue());
+    EXPECT_GE(*sim.NextAnswerDue(), before + std::chrono::milliseconds(1000));
+    sim.SendDueAnswers(*sim.NextAnswerDue() - std::chrono::milliseconds(1));
+    EXPECT_TRUE(record.sent.empty());
+    ASSERT_TRUE(sim.Command("turn 33 1"));
+    EXPECT_EQ(record.sent.size(), 1u) << "a turn is not held up";
+    sim.SendDueAnswers(*sim.NextAnswerDue());
+    EXPECT_EQ(record.sent.back(), (std::pair{SimInstrument::Controller, kBclAnswer}));
+    EXPECT_FALSE(sim.NextAnswerDue());
+}
+
+TEST(SimSetupFile, TheControllerStartsProgrammedOrTheSimulatorDoesNotStart) {
+    Record record;
+    SimOptions options;
+    options.bcrSetup = QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX";
+    QuorvinSim sim(options, record);
+    EXPECT_EQ(record.printed,
+              Lines{"BCR2000: programmed from " + options.bcrSetup + " (219 lines)"});
+    ASSERT_TRUE(sim.Command("turn 33 1"));
+    EXPECT_EQ(record.printed.back(), "BCR2000: encoder 33 \u2192 CC 37 = 1 on channel 1");
+
+    options.bcrSetup = QUORVIN_SOURCE_DIR "/README.md";
+    EXPECT_THROW(QuorvinSim(options, record), std::runtime_error) << "holds no BCL line";
+}
+
+} // namespace

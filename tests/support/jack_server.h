@@ -1,0 +1,50 @@
+#pragma once
+// The JACK server (dummy driver) a test's clients meet. JACK_DEFAULT_SERVER names it while
+// it lives, for this process and the programs it starts; the machine's default server is
+// never used, as its owner may stop it at any moment.
+//
+// A server is started through scripts/lib/jack.sh, as the scripts start theirs, so both
+// follow the same rules: the name a run's own server takes, what a server that was killed
+// left in /dev/shm and goes before another starts, and how the server runs (realtime
+// where this user may have it).
+//
+// A client of a server that has ended must be closed before any client of a new server
+// is made in the same process (libjack's process-wide state demands it): a test closes
+// its own before Start.
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <string>
+
+class JackServer {
+public:
+    enum class Use {
+        // The run's server when JACK_DEFAULT_SERVER names one that answers (scripts/test
+        // starts one for each run), otherwise one started here.
+        Shared,
+        // Always one started here, which the test may stop and start again.
+        Own,
+    };
+    explicit JackServer(Use use = Use::Shared);
+    ~JackServer();
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    // Starts the server again under its name and waits until it takes clients; false when
+    // it does not (Output says why).
+    bool Start();
+    // Ends a server started here as `kill` would, and waits for its end.
+    void Stop();
+    // Whether the server takes clients.
+    bool Running() const;
+    const std::string& Name() const { return name; }
+    // What a server started here wrote.
+    std::string Output() const;
+
+private:
+    QTemporaryDir logFolder;
+    QProcess server;
+    std::string name;
+    QByteArray previousName;
+    bool hadName;
+};
