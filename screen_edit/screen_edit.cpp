@@ -161,6 +161,10 @@ TScreenEdit::TScreenEdit(TfMidi& window_, Dialogs& dialogs_) : window(window_), 
         label.setAccessibleDescription(RangeText(param));
         label.installEventFilter(this);
     }
+    // The window's first focus is on its pages' tabs, not on the first label taking keys:
+    // no value is one key press away before the user chose it. Tab reaches the labels in
+    // the order they were made, along the panel's rows.
+    window.pcGraphMidi->setFocus(Qt::OtherFocusReason);
     window.VCFadsr->setAccessibleName(QStringLiteral("VCF envelope"));
     window.VCAadsr->setAccessibleName(QStringLiteral("VCA envelope"));
     window.VCFadsr->OnChange = [this](QObject*) { GraphChanged(*this->window.VCFadsr, true); };

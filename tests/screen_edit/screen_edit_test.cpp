@@ -290,6 +290,9 @@ TEST_F(ScreenEditTest, AFocusedLabelTakesTheKeysAndItsEditorGivesTheFocusBack) {
     // the focus again, shown behind its text.
     window->activateWindow();
     QApplication::setActiveWindow(window.get());
+    Settle();
+    // The window comes up with the focus off the labels: no key edits a value unasked.
+    EXPECT_EQ(qobject_cast<QLabel*>(QApplication::focusWidget()), nullptr);
     label.setFocus(Qt::TabFocusReason);
     Settle();
     ASSERT_TRUE(label.hasFocus());
