@@ -7,7 +7,7 @@
 // notification window, without a lock; OnDevicesChanged and OnError fire on the
 // thread that made the watch.
 #include "midi/midi_type.h"
-#include "platform/shell/notify_window.h"
+#include "platform/notify/notify_window.h"
 
 #include <atomic>
 #include <memory>

@@ -3,7 +3,7 @@
 // owner of one platform buffer header, the port states and the name tables.
 #include "platform/midi_services/locked_memory.h"
 #include "platform/midi_services/midi_services.h"
-#include "platform/shell/notify_window.h"
+#include "platform/notify/notify_window.h"
 
 #include <QObject>
 

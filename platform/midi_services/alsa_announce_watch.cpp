@@ -50,32 +50,36 @@ std::size_t AlsaAnnounceWatch::Watch(int client, int port) {
     return watched_.Watch(Key(client, port));
 }
 
+AnnounceStep AnnounceStepFor(int got, const snd_seq_event* event) {
+    // Events lost to a full queue: what went is unknown, the listing tells.
+    if (got == -ENOSPC)
+        return {AnnounceAction::Notice};
+    if (got < 0 || event == nullptr)
+        return {AnnounceAction::Stop};
+    switch (event->type) {
+    case SND_SEQ_EVENT_PORT_EXIT:
+        return {AnnounceAction::PortGone, event->data.addr.client, event->data.addr.port};
+    case SND_SEQ_EVENT_CLIENT_EXIT:
+    case SND_SEQ_EVENT_CLIENT_START:
+    case SND_SEQ_EVENT_CLIENT_CHANGE:
+    case SND_SEQ_EVENT_PORT_START:
+    case SND_SEQ_EVENT_PORT_CHANGE:
+        return {AnnounceAction::Notice};
+    default:
+        return {AnnounceAction::None};
+    }
+}
+
 void AlsaAnnounceWatch::ReadNews() {
     bool news = false;
-    snd_seq_event_t* event = nullptr;
-    for (int got; (got = snd_seq_event_input(sequencer_, &event)) != -EAGAIN;) {
-        // Events lost to a full queue: what went is unknown, the listing tells.
-        if (got == -ENOSPC) {
-            news = true;
-            continue;
-        }
-        if (got < 0 || event == nullptr)
+    for (;;) {
+        snd_seq_event_t* event = nullptr;
+        const AnnounceStep step = AnnounceStepFor(snd_seq_event_input(sequencer_, &event), event);
+        if (step.action == AnnounceAction::Stop)
             break;
-        switch (event->type) {
-        case SND_SEQ_EVENT_PORT_EXIT:
-            watched_.PortGone(Key(event->data.addr.client, event->data.addr.port));
-            news = true;
-            break;
-        case SND_SEQ_EVENT_CLIENT_EXIT:
-        case SND_SEQ_EVENT_CLIENT_START:
-        case SND_SEQ_EVENT_CLIENT_CHANGE:
-        case SND_SEQ_EVENT_PORT_START:
-        case SND_SEQ_EVENT_PORT_CHANGE:
-            news = true;
-            break;
-        default:
-            break;
-        }
+        if (step.action == AnnounceAction::PortGone)
+            watched_.PortGone(Key(step.client, step.port));
+        news = news || step.action != AnnounceAction::None;
     }
     if (news)
         notice_.Notify();

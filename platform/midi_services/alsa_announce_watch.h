@@ -13,6 +13,20 @@
 #include <string>
 
 struct _snd_seq;
+struct snd_seq_event;
+
+// What the watch does with one read of the announce port: nothing, say the devices may
+// have changed, mark a watched port gone (and say so), or stop reading until the next
+// wake (nothing waiting, or the read failed).
+enum class AnnounceAction { None, Notice, PortGone, Stop };
+struct AnnounceStep {
+    AnnounceAction action = AnnounceAction::None;
+    // The port that went, for PortGone.
+    int client = 0;
+    int port = 0;
+};
+// got: what snd_seq_event_input returned, with the event it gave.
+AnnounceStep AnnounceStepFor(int got, const snd_seq_event* event);
 
 class AlsaAnnounceWatch {
 public:

@@ -1,4 +1,4 @@
-#include "platform/shell/notify_window.h"
+#include "platform/notify/notify_window.h"
 
 #include <QSocketNotifier>
 
