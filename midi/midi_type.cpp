@@ -1,6 +1,6 @@
 #include "midi/midi_type.h"
 
-#include "platform/shell/dialogs.h"
+#include "platform/notify/exception_message.h"
 
 #include <cstdio>
 #include <new>

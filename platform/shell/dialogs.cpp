@@ -1,5 +1,7 @@
 #include "platform/shell/dialogs.h"
 
+#include "platform/notify/exception_message.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -71,16 +73,6 @@ std::optional<int> QtDialogs::AskNumber(const QString& text, int minimum, int ma
     const int number = QInputDialog::getInt(QApplication::activeWindow(), ApplicationTitle(), text,
                                             minimum, minimum, maximum, 1, &ok);
     return ok ? std::optional<int>(number) : std::nullopt;
-}
-
-QString ExceptionMessage(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& raised) {
-        return QString::fromUtf8(raised.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 void ShowException(Dialogs& dialogs, const std::exception_ptr& error) {

@@ -47,10 +47,6 @@ public:
     std::optional<int> AskNumber(const QString& text, int minimum, int maximum) override;
 };
 
-// The message of an exception as the error box shows it ("Unknown error" for one that
-// is not a std::exception).
-QString ExceptionMessage(const std::exception_ptr& error);
-
 // The one road to the error box for an exception that ended an event handler.
 void ShowException(Dialogs& dialogs, const std::exception_ptr& error);
 
