@@ -34,6 +34,7 @@ void JackPortList::ForgetServer() {
     if (client_ == nullptr)
         return;
     jack_client_close(client_);
+    ports_.Forget();
     client_ = nullptr;
     gone_.store(false);
 }
@@ -50,11 +51,14 @@ bool JackPortList::Running() {
     jack_on_shutdown(client, &JackPortList::OnShutdown, this);
     jack_set_port_registration_callback(client, &JackPortList::OnRegistration, this);
     jack_set_port_rename_callback(client, &JackPortList::OnRename, this);
+    ports_.Serve(client);
+    ownPrefix_ = std::string(jack_get_client_name(client)) + ":";
     gone_.store(false);
     client_ = client;
     if (jack_activate(client) != 0) {
         client_ = nullptr;
         jack_client_close(client);
+        ports_.Forget();
         return false;
     }
     serverWatch_.Arm(false);
@@ -90,4 +94,16 @@ std::size_t JackPortList::Watch(const std::string& port) {
     jack_port_t* handle = jack_port_by_name(client_, port.c_str());
     return handle != nullptr ? watched_.Watch(reinterpret_cast<uintptr_t>(handle))
                              : WatchedPorts::kNoSlot;
+}
+
+JackMidiPorts::Port* JackPortList::OpenPort(const std::string& name, MidiInputDelivery* delivery) {
+    return Running() ? ports_.Open(client_, name, delivery) : nullptr;
+}
+
+void JackPortList::ClosePort(JackMidiPorts::Port* port) {
+    ports_.Close(client_, port);
+}
+
+bool JackPortList::Own(const std::string& port) const {
+    return !ownPrefix_.empty() && port.rfind(ownPrefix_, 0) == 0;
 }

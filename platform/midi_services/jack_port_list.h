@@ -1,7 +1,9 @@
 #pragma once
-// The JACK server as the MIDI services see it: one client of this program's own that
-// lists the server's MIDI ports, connects them, and hears ports come and go. It is made
-// once and kept, so a listing costs no new client. No server is ever started.
+// The JACK server as the MIDI services see it: the one client of this program, which
+// lists the server's MIDI ports, connects them, hears ports come and go, and holds the
+// program's own ports (JackMidiPorts). It is made once and kept, so a listing costs no
+// new client and every port of the program shows under one name. No server is ever
+// started.
 //
 // When the server goes away, every JACK client of this process belongs to a dead
 // server, and libjack's process-wide state goes wrong if one of them is closed after a
@@ -10,8 +12,10 @@
 //
 // Threads: every call from the main thread. JACK's notice thread reports ports coming
 // and going and the server's end: it marks watched ports, sets a flag and passes the
-// notice on, nothing more.
+// notice on, nothing more. JACK's process thread moves the ports' bytes (see
+// JackMidiPorts).
 #include "platform/midi_services/device_change_notice.h"
+#include "platform/midi_services/jack_midi_ports.h"
 #include "platform/midi_services/jack_server_watch.h"
 #include "platform/midi_services/watched_ports.h"
 
@@ -35,8 +39,20 @@ public:
     bool Running();
     // True once the server the client met has ended (or shut the client out).
     bool ServerGone() const { return client_ != nullptr && gone_.load(); }
-    // Closes the client of the server that ended; the next listing looks for one anew.
+    // Closes the client of the server that ended, with every port of its own; the next
+    // listing looks for a server anew.
     void ForgetServer();
+
+    // A port of the program's own, named `name` on the client: an input delivering to
+    // `delivery`, or an output when that is none. None when no server runs or JACK
+    // refuses the port.
+    JackMidiPorts::Port* OpenPort(const std::string& name, MidiInputDelivery* delivery);
+    void ClosePort(JackMidiPorts::Port* port);
+    bool Send(JackMidiPorts::Port& port, const uint8_t* bytes, std::size_t count) {
+        return ports_.Send(port, bytes, count);
+    }
+    // True for a port of the program's own client.
+    bool Own(const std::string& port) const;
 
     // Full names ("client:port") of the MIDI ports that send (sources) or receive
     // (sinks); none when no server runs.
@@ -60,7 +76,10 @@ private:
     // Read by JACK's notice thread, which runs only while the client is active.
     std::atomic<_jack_client*> client_ = nullptr;
     std::atomic<bool> gone_ = false;
+    // The name the server knows the client by, with the separator of its ports.
+    std::string ownPrefix_;
     WatchedPorts watched_;
+    JackMidiPorts ports_;
     // Last: its thread goes before what it might reach.
     JackServerWatch serverWatch_;
 };

@@ -114,10 +114,11 @@ bool MidiInputDelivery::HasBuffers() const {
     return lentCount_.load(std::memory_order_acquire) > 0;
 }
 
-uint32_t MidiInputDelivery::Stamp() const {
-    auto elapsed = std::chrono::steady_clock::now() - startTime_;
+uint32_t MidiInputDelivery::Stamp(std::chrono::steady_clock::time_point at) const {
+    if (at <= startTime_)
+        return 0;
     return static_cast<uint32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(at - startTime_).count());
 }
 
 void MidiInputDelivery::HandBack(MidiHeader* header, uint32_t stamp) {
@@ -128,11 +129,16 @@ void MidiInputDelivery::HandBack(MidiHeader* header, uint32_t stamp) {
 }
 
 void MidiInputDelivery::Deliver(const uint8_t* bytes, std::size_t count) {
+    Deliver(bytes, count, std::chrono::steady_clock::now());
+}
+
+void MidiInputDelivery::Deliver(const uint8_t* bytes, std::size_t count,
+                                std::chrono::steady_clock::time_point received) {
     if (count == 0)
         return;
     delivering_.store(true, std::memory_order_seq_cst);
     if (started_.load(std::memory_order_seq_cst)) {
-        const uint32_t stamp = Stamp();
+        const uint32_t stamp = Stamp(received);
         const uint8_t status = bytes[0];
         if (status == 0xF0 || (inSysex_ && status < 0x80)) {
             DeliverSysex(bytes, count, stamp);

@@ -31,8 +31,11 @@ public:
     // True while buffers are lent (closing must wait for a reset).
     bool HasBuffers() const;
 
-    // One complete message, or a part of a SysEx block, as the driver received it.
+    // One complete message, or a part of a SysEx block, as the driver received it now,
+    // or at the time the driver tells.
     void Deliver(const uint8_t* bytes, std::size_t count);
+    void Deliver(const uint8_t* bytes, std::size_t count,
+                 std::chrono::steady_clock::time_point received);
 
 private:
     // The lent buffers in the order they were added. Main thread: Push; driver's thread:
@@ -55,7 +58,8 @@ private:
     bool ShutOutDriver();
     void DeliverSysex(const uint8_t* bytes, std::size_t count, uint32_t stamp);
     void HandBack(MidiHeader* header, uint32_t stamp);
-    uint32_t Stamp() const;
+    // Milliseconds from the start to the time given (none for a time before it).
+    uint32_t Stamp(std::chrono::steady_clock::time_point at) const;
 
     const MidiHandle handle_;
     const MidiDriverCallback callback_;

@@ -1,5 +1,7 @@
 #pragma once
-// Letting a JACK output of RtMidi go without a crash. RtMidi 5.0 frees an output's ring
+// Letting a JACK output of RtMidi go without a crash, for the programs that still send
+// through one: quorvin-sim and the far ends of the tests (the editor has JACK ports of
+// its own). RtMidi 5.0 frees an output's ring
 // buffer before it closes the output's client, and the client's process callback, when
 // its cycle began while the port was being unregistered, then reads freed memory: a
 // program crashed now and then as it let an output go. The port is closed first, and

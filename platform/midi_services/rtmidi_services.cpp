@@ -1,8 +1,8 @@
 #include "platform/midi_services/rtmidi_services.h"
 
 #include "platform/midi_services/device_names.h"
+#include "platform/midi_services/jack_midi_ports.h"
 #include "platform/midi_services/rtmidi_apis.h"
-#include "platform/midi_services/rtmidi_output_close.h"
 #include "platform/midi_services/watched_ports.h"
 
 #ifdef QUORVIN_HAVE_JACK
@@ -85,40 +85,24 @@ struct RtMidiServices::Attachment {
 struct RtMidiServices::InputDevice {
     Attachment attachment;
     std::unique_ptr<MidiInputDelivery> delivery;
-    // None once let go with a JACK server that went away.
+    // RtMidi's port, or the JACK client's; neither once let go with a JACK server that
+    // went away.
     std::unique_ptr<RtMidiIn> port;
+    JackMidiPorts::Port* jackPort = nullptr;
 };
 
 struct RtMidiServices::OutputDevice {
     Attachment attachment;
     std::unique_ptr<RtMidiOut> port;
+    JackMidiPorts::Port* jackPort = nullptr;
     MidiDriverCallback callback;
     void* data;
-    bool jack = false;
-
-    // An output let go with a JACK server that went away has no port left to close.
-    ~OutputDevice() {
-        if (jack && port)
-            CloseRtMidiOutput(*port);
-    }
 };
 
-namespace {
-// Names this process's JACK clients start with.
-std::string OwnPrefix(const std::string& clientName) {
-#ifdef QUORVIN_HAVE_JACK
-    return clientName + "-" + std::to_string(getpid()) + "-";
-#else
-    return clientName + "-";
-#endif
-}
-} // namespace
-
-RtMidiServices::RtMidiServices(std::string clientName)
-    : clientName_(std::move(clientName)), ownPrefix_(OwnPrefix(clientName_)) {
+RtMidiServices::RtMidiServices(std::string clientName) : clientName_(std::move(clientName)) {
     SilenceMidiLibraries();
 #ifdef QUORVIN_HAVE_JACK
-    jack_ = std::make_unique<JackPortList>(ownPrefix_ + "list", notice_);
+    jack_ = std::make_unique<JackPortList>(clientName_ + "-" + std::to_string(getpid()), notice_);
 #endif
 #ifdef QUORVIN_HAVE_ALSA
     if (AlsaSequencerUsable())
@@ -127,9 +111,14 @@ RtMidiServices::RtMidiServices(std::string clientName)
 }
 
 RtMidiServices::~RtMidiServices() {
-    // RtMidi's thread must be gone before the delivery it calls into.
-    for (auto& [handle, device] : openInputs_)
+    // RtMidi's thread, and JACK's process thread, must leave the delivery they call into
+    // before it goes.
+    for (auto& [handle, device] : openInputs_) {
         device->port.reset();
+        LetGoJackPort(device->jackPort);
+    }
+    for (auto& [handle, device] : openOutputs_)
+        LetGoJackPort(device->jackPort);
 }
 
 std::string RtMidiServices::StableName(RtMidi::Api api, const std::string& reported) {
@@ -147,8 +136,16 @@ std::optional<unsigned> RtMidiServices::PortNumber(const std::vector<std::string
     return std::nullopt;
 }
 
-std::string RtMidiServices::NextClientName() {
-    return ownPrefix_ + std::to_string(++clientsMade_);
+std::string RtMidiServices::NextPortName(bool input) {
+    return (input ? kOwnInput : kOwnOutput) + std::string("-") + std::to_string(++portsMade_);
+}
+
+void RtMidiServices::LetGoJackPort(JackMidiPorts::Port*& port) {
+#ifdef QUORVIN_HAVE_JACK
+    if (port != nullptr)
+        jack_->ClosePort(port);
+#endif
+    port = nullptr;
 }
 
 namespace {
@@ -180,7 +177,7 @@ std::vector<RtMidiServices::ListedDevice> RtMidiServices::List(bool input) {
     if (MidiApiCompiled(RtMidi::UNIX_JACK)) {
         // An input device is a port that sends, an output device one that receives.
         for (std::string& port : input ? jack_->Sources() : jack_->Sinks())
-            if (port.rfind(ownPrefix_, 0) != 0)
+            if (!jack_->Own(port))
                 devices.push_back({RtMidi::UNIX_JACK, port, port, {}});
     }
 #endif
@@ -252,7 +249,7 @@ void RtMidiServices::ForgetDeadServer() {
         for (auto& [handle, device] : devices) {
             if (device->attachment.api != RtMidi::UNIX_JACK)
                 continue;
-            device->port.reset();
+            device->jackPort = nullptr;
             Detach(device->attachment);
             device->attachment.lost = true;
         }
@@ -339,53 +336,69 @@ uint32_t RtMidiServices::OpenInput(uint32_t id, MidiDriverCallback callback, voi
     if (!listed)
         return MidiResult::kBadDeviceId;
     const ListedDevice device = *listed;
-    const bool jack = device.api == RtMidi::UNIX_JACK;
-    const std::string client = jack ? NextClientName() : clientName_;
     auto opened = std::make_unique<InputDevice>();
-    opened->port = MakePort<RtMidiIn>(device.api, client);
-    if (!opened->port)
-        return MidiResult::kBadDeviceId;
     const MidiHandle newHandle = reinterpret_cast<MidiHandle>(opened.get());
     opened->delivery = std::make_unique<MidiInputDelivery>(newHandle, callback, data);
-    // Every kind of message is passed on; the port layer does its own filtering.
-    opened->port->ignoreTypes(false, false, false);
-    opened->port->setCallback(OnRtMidiInput, opened->delivery.get());
-    if (const uint32_t result = Attach(*opened->port, device, client, true, opened->attachment);
-        result != MidiResult::kOk)
+    uint32_t result = MidiResult::kOk;
+    if (device.api == RtMidi::UNIX_JACK) {
+        result =
+            AttachJack(device, true, opened->delivery.get(), opened->jackPort, opened->attachment);
+    } else {
+        opened->port = MakePort<RtMidiIn>(device.api, clientName_);
+        if (!opened->port)
+            return MidiResult::kBadDeviceId;
+        // Every kind of message is passed on; the port layer does its own filtering.
+        opened->port->ignoreTypes(false, false, false);
+        opened->port->setCallback(OnRtMidiInput, opened->delivery.get());
+        result = Attach(*opened->port, device, true, opened->attachment);
+    }
+    if (result != MidiResult::kOk)
         return result;
     openInputs_[newHandle] = std::move(opened);
     handle = newHandle;
     return MidiResult::kOk;
 }
 
+uint32_t RtMidiServices::AttachJack(const ListedDevice& device, bool input,
+                                    MidiInputDelivery* delivery, JackMidiPorts::Port*& port,
+                                    Attachment& attachment) {
+    attachment.api = device.api;
+    attachment.port = device.port;
+#ifdef QUORVIN_HAVE_JACK
+    // A port of the program's own client, connected to the far port. The far port is
+    // watched first, so that its going away from now on is seen.
+    port = jack_->OpenPort(NextPortName(input), delivery);
+    if (port == nullptr)
+        return MidiResult::kAllocated;
+    attachment.slot = jack_->Watch(device.port);
+    const std::string mine = JackMidiPorts::FullName(*port);
+    if (input ? jack_->Connect(device.port, mine) : jack_->Connect(mine, device.port))
+        return MidiResult::kOk;
+    LetGoJackPort(port);
+    Detach(attachment);
+    return MidiResult::kBadDeviceId;
+#else
+    (void)input;
+    (void)delivery;
+    (void)port;
+    return MidiResult::kBadDeviceId;
+#endif
+}
+
 template <typename Port>
-uint32_t RtMidiServices::Attach(Port& port, const ListedDevice& device, const std::string& client,
-                                bool input, Attachment& attachment) {
-    const char* own = input ? kOwnInput : kOwnOutput;
+uint32_t RtMidiServices::Attach(Port& port, const ListedDevice& device, bool input,
+                                Attachment& attachment) {
     attachment.api = device.api;
     attachment.port = device.port;
     uint32_t result = MidiResult::kOk;
     try {
-        if (device.api == RtMidi::UNIX_JACK) {
-            // A port of the client's own, connected by the list's client: a listing on a
-            // new client costs JACK far more than opening it. RtMidi does not count such
-            // a port as open, so the connection is the test. The far port is watched
-            // first, so that its going away from now on is seen.
-            port.openVirtualPort(own);
-#ifdef QUORVIN_HAVE_JACK
-            attachment.slot = jack_->Watch(device.port);
-            const std::string mine = client + ":" + own;
-            if (!(input ? jack_->Connect(device.port, mine) : jack_->Connect(mine, device.port)))
-                result = MidiResult::kBadDeviceId;
-#endif
-        } else if (const std::optional<unsigned> number =
-                       PortNumber(ReportedPorts(port), device.port);
-                   !number) {
+        if (const std::optional<unsigned> number = PortNumber(ReportedPorts(port), device.port);
+            !number) {
             // Gone since the listing, or another port in its place.
             result = MidiResult::kBadDeviceId;
         } else {
             WatchAlsaPort(device.port, attachment);
-            port.openPort(*number, own);
+            port.openPort(*number, input ? kOwnInput : kOwnOutput);
             result = port.isPortOpen() ? MidiResult::kOk : MidiResult::kAllocated;
         }
     } catch (const RtMidiError&) {
@@ -432,6 +445,7 @@ uint32_t RtMidiServices::CloseInput(MidiHandle handle) {
     if (device->delivery->HasBuffers())
         return MidiResult::kStillPlaying;
     device->port.reset();
+    LetGoJackPort(device->jackPort);
     Detach(device->attachment);
     openInputs_.erase(handle);
     return MidiResult::kOk;
@@ -448,38 +462,52 @@ uint32_t RtMidiServices::OpenOutput(uint32_t id, MidiDriverCallback callback, vo
     if (!listed)
         return MidiResult::kBadDeviceId;
     const ListedDevice device = *listed;
-    const bool jack = device.api == RtMidi::UNIX_JACK;
-    const std::string client = jack ? NextClientName() : clientName_;
     auto opened = std::make_unique<OutputDevice>();
-    opened->port = MakePort<RtMidiOut>(device.api, client);
-    opened->jack = jack;
     opened->callback = callback;
     opened->data = data;
-    if (!opened->port)
-        return MidiResult::kBadDeviceId;
-    if (const uint32_t result = Attach(*opened->port, device, client, false, opened->attachment);
-        result != MidiResult::kOk)
+    uint32_t result = MidiResult::kOk;
+    if (device.api == RtMidi::UNIX_JACK) {
+        result = AttachJack(device, false, nullptr, opened->jackPort, opened->attachment);
+    } else {
+        opened->port = MakePort<RtMidiOut>(device.api, clientName_);
+        if (!opened->port)
+            return MidiResult::kBadDeviceId;
+        result = Attach(*opened->port, device, false, opened->attachment);
+    }
+    if (result != MidiResult::kOk)
         return result;
     handle = reinterpret_cast<MidiHandle>(opened.get());
     openOutputs_[handle] = std::move(opened);
     return MidiResult::kOk;
 }
 
+uint32_t RtMidiServices::Transmit(OutputDevice& device, const uint8_t* bytes, std::size_t count) {
+#ifdef QUORVIN_HAVE_JACK
+    if (device.jackPort != nullptr)
+        // A full ring is the device being busy: the message is refused, not lost unseen.
+        return jack_->Send(*device.jackPort, bytes, count) ? MidiResult::kOk
+                                                           : MidiResult::kNotReady;
+#endif
+    if (!device.port)
+        return MidiResult::kInvalidHandle;
+    try {
+        device.port->sendMessage(bytes, count);
+    } catch (const RtMidiError&) {
+        return MidiResult::kNotReady;
+    }
+    return MidiResult::kOk;
+}
+
 uint32_t RtMidiServices::SendShort(MidiHandle handle, uint32_t message) {
     OutputDevice* device = FindOutput(handle);
-    if (!device || !device->port)
+    if (!device)
         return MidiResult::kInvalidHandle;
     const uint8_t bytes[3] = {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
                               static_cast<uint8_t>(message >> 16)};
     const std::size_t length = ShortMessageLength(bytes[0]);
     if (length == 0)
         return MidiResult::kInvalidParameter;
-    try {
-        device->port->sendMessage(bytes, length);
-    } catch (const RtMidiError&) {
-        return MidiResult::kNotReady;
-    }
-    return MidiResult::kOk;
+    return Transmit(*device, bytes, length);
 }
 
 uint32_t RtMidiServices::PrepareOutputHeader(MidiHandle handle, MidiHeader& header) {
@@ -492,17 +520,14 @@ uint32_t RtMidiServices::UnprepareOutputHeader(MidiHandle handle, MidiHeader& he
 
 uint32_t RtMidiServices::SendLong(MidiHandle handle, MidiHeader& header) {
     OutputDevice* device = FindOutput(handle);
-    if (!device || !device->port)
+    if (!device)
         return MidiResult::kInvalidHandle;
     if (!(header.flags & MidiHeaderFlag::kPrepared))
         return MidiResult::kUnprepared;
-    if (header.bufferLength > 0) {
-        try {
-            device->port->sendMessage(header.data, header.bufferLength);
-        } catch (const RtMidiError&) {
-            return MidiResult::kNotReady;
-        }
-    }
+    if (header.bufferLength > 0)
+        if (const uint32_t result = Transmit(*device, header.data, header.bufferLength);
+            result != MidiResult::kOk)
+            return result;
     header.flags |= MidiHeaderFlag::kDone;
     device->callback(handle, MidiCallbackMessage::kOutputDone, device->data,
                      reinterpret_cast<uintptr_t>(&header), 0);
@@ -513,6 +538,7 @@ uint32_t RtMidiServices::CloseOutput(MidiHandle handle) {
     OutputDevice* device = FindOutput(handle);
     if (!device)
         return MidiResult::kInvalidHandle;
+    LetGoJackPort(device->jackPort);
     Detach(device->attachment);
     openOutputs_.erase(handle);
     return MidiResult::kOk;

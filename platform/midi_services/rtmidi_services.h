@@ -1,12 +1,13 @@
 #pragma once
-// The program's MIDI services: the ports of every RtMidi back end usable on this
-// machine (ALSA sequencer, then JACK when a server runs, or the platform's own),
+// The program's MIDI services: the ports of every back end usable on this machine
+// (RtMidi's ALSA sequencer, then JACK when a server runs, or RtMidi's platform one),
 // numbered from 0 in that order as they were last listed. Listed names are stable
 // across runs (ALSA's client:port numbers are left out) and unique within the name
 // limit; each listed device keeps the port it was listed for (for ALSA, RtMidi's name
 // with the client:port address, which tells two identical interfaces apart), by which
-// it is opened, since numbers shift when devices come and go. This program's own JACK
-// ports are not listed.
+// it is opened, since numbers shift when devices come and go. On JACK every port opened
+// belongs to the program's one client, named after the program and the process, so two
+// programs' ports never meet; those ports are not listed.
 //
 // Devices coming and going are heard from JACK (its port notices, and the server's
 // files while no server runs) and from ALSA's announce port. An open device is lost
@@ -17,11 +18,13 @@
 // Nothing is printed: back ends that cannot be used are left out, and RtMidi's
 // warnings are kept off the terminal.
 //
-// Threads: input arrives on RtMidi's thread (ALSA's reader, JACK's process thread)
-// and reaches the callback from there; long messages are reported done inside SendLong.
+// Threads: input arrives on RtMidi's ALSA reader or on JACK's process thread and reaches
+// the callback from there; long messages are reported done inside SendLong (on JACK,
+// once queued for the process thread).
 // The devices notice comes from JACK's notice thread, the JACK server watch's or the
 // ALSA announce reader's.
 #include "platform/midi_services/device_change_notice.h"
+#include "platform/midi_services/jack_midi_ports.h"
 #include "platform/midi_services/midi_input_delivery.h"
 
 #include <rtmidi/RtMidi.h>
@@ -47,8 +50,8 @@ public:
         std::string name;
     };
 
-    // clientName: how this program shows itself to the back ends; its JACK clients are
-    // named after it and the process, so two programs' clients never meet.
+    // clientName: how this program shows itself to the back ends; its JACK client is
+    // named after it and the process ("<clientName>-<process id>").
     explicit RtMidiServices(std::string clientName = "Quorvin");
     ~RtMidiServices() override;
 
@@ -117,21 +120,26 @@ private:
     void WatchAlsaPort(const std::string& reported, Attachment& attachment);
     // The listed device that id names (the mapper stands for device 0).
     const ListedDevice* Resolve(uint32_t id, bool input);
-    // Opens the port of an input (or output) on the listed device.
+    // Opens RtMidi's port of an input (or output) on the listed device.
     template <typename Port>
-    uint32_t Attach(Port& port, const ListedDevice& device, const std::string& client, bool input,
-                    Attachment& attachment);
-    // A JACK client name of this program's own, new for every port opened.
-    std::string NextClientName();
+    uint32_t Attach(Port& port, const ListedDevice& device, bool input, Attachment& attachment);
+    // Opens a port of the JACK client for an input (delivering there) or an output, and
+    // connects it to the listed device.
+    uint32_t AttachJack(const ListedDevice& device, bool input, MidiInputDelivery* delivery,
+                        JackMidiPorts::Port*& port, Attachment& attachment);
+    // Closes a port of the JACK client, if any, and forgets it.
+    void LetGoJackPort(JackMidiPorts::Port*& port);
+    // Sends one message on an open output.
+    uint32_t Transmit(OutputDevice& device, const uint8_t* bytes, std::size_t count);
+    // A name for the next port of the JACK client, new for every port opened.
+    std::string NextPortName(bool input);
     InputDevice* FindInput(MidiHandle handle);
     OutputDevice* FindOutput(MidiHandle handle);
 
     const std::string clientName_;
     // First, so that it outlives every thread that may call it.
     DeviceChangeNotice notice_;
-    // Every JACK client of this program starts so; its ports are never listed.
-    const std::string ownPrefix_;
-    unsigned clientsMade_ = 0;
+    unsigned portsMade_ = 0;
 #ifdef QUORVIN_HAVE_JACK
     std::unique_ptr<JackPortList> jack_;
 #endif

@@ -116,6 +116,43 @@ pid_t ServerPid() {
     return -1;
 }
 
+// While the server stands still no period passes and the output's ring fills: the message
+// it has no room for is refused at once, and once the server goes on every message taken
+// arrives, once and in order.
+TEST_F(JackDevices, AFullOutputRingRefusesTheNextMessageAndLosesNone) {
+    output->SelectDevice(far->Sink());
+    ASSERT_TRUE(output->Open());
+    const pid_t pid = ServerPid();
+    ASSERT_GT(pid, 0);
+    const auto message = [](int i) {
+        return std::vector<uint8_t>{static_cast<uint8_t>(0xB0 | (i >> 14)),
+                                    static_cast<uint8_t>((i >> 7) & 0x7F),
+                                    static_cast<uint8_t>(i & 0x7F)};
+    };
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    int taken = 0;
+    bool refused = false;
+    while (!refused && taken < 0x40000) {
+        const std::vector<uint8_t> bytes = message(taken);
+        try {
+            output->PutShort(bytes[0], bytes[1], bytes[2]);
+            ++taken;
+        } catch (const EMidiOutputError&) {
+            refused = true;
+        }
+    }
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    EXPECT_TRUE(refused);
+    ASSERT_TRUE(RunUntil([&] { return far->Received().size() >= static_cast<std::size_t>(taken); },
+                         std::chrono::seconds(10)))
+        << far->Received().size() << " of " << taken;
+    Settle();
+    const std::vector<std::vector<uint8_t>> received = far->Received();
+    ASSERT_EQ(received.size(), static_cast<std::size_t>(taken));
+    for (int i = 0; i < taken; ++i)
+        ASSERT_EQ(received[i], message(i)) << i;
+}
+
 // The server ends by the signal: SIGTERM, as `kill` ends it, which tells its clients;
 // or SIGKILL, as a crash ends it, which tells nobody and leaves its files in /dev/shm.
 class JackServerEnd : public JackDevices, public testing::WithParamInterface<int> {};

@@ -1,13 +1,15 @@
 // The port layer over a real JACK server (scripts/test starts one with the dummy
 // driver when none runs): ports found and opened by name, names that would collide
 // listed apart, short and long messages both ways, a large SysEx split over the lent
-// buffers, and a burst arriving whole.
+// buffers, SysEx longer than a period carries both ways, a burst arriving whole, and
+// every port of the services in one client.
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "platform/midi_services/rtmidi_apis.h"
 #include "platform/midi_services/rtmidi_services.h"
 
 #include "support/jack_far_end.h"
+#include "support/jack_raw_end.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -30,7 +33,7 @@ protected:
         if (!JackServerRunning())
             GTEST_SKIP() << "no JACK server runs (scripts/test starts one)";
         far = std::make_unique<FarEnd>(name);
-        services = std::make_unique<RtMidiServices>("qv-test-" + std::to_string(getpid()));
+        services = std::make_unique<RtMidiServices>("qv-test-" + pid);
         input = std::make_unique<TMidiInput>(*services);
         output = std::make_unique<TMidiOutput>(*services);
         input->SetProductName(name + "-tx:out");
@@ -41,7 +44,8 @@ protected:
         };
     }
 
-    const std::string name = "qv-far-" + std::to_string(getpid());
+    const std::string pid = std::to_string(getpid());
+    const std::string name = "qv-far-" + pid;
     std::unique_ptr<FarEnd> far;
     std::unique_ptr<RtMidiServices> services;
     std::unique_ptr<TMidiInput> input;
@@ -111,6 +115,113 @@ TEST_F(JackPorts, OutputPortSendsShortAndLongMessages) {
                           [&] { return far->Received().size() == 2 && done == 1; }));
     EXPECT_EQ(far->Received(), (std::vector<Bytes>{{0xB0, 37, 40}, request}));
     EXPECT_EQ(output->LongMessagesInFlight(), 0u);
+}
+
+// The server's MIDI ports, as a client of the test's own sees them.
+std::vector<std::string> ServerPorts() {
+    std::vector<std::string> names;
+    jack_client_t* client = jack_client_open(("qv-lsp-" + std::to_string(getpid())).c_str(),
+                                             JackNoStartServer, nullptr);
+    if (client == nullptr)
+        return names;
+    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, 0);
+    for (const char** port = ports; port != nullptr && *port != nullptr; ++port)
+        names.emplace_back(*port);
+    jack_free(ports);
+    jack_client_close(client);
+    return names;
+}
+
+TEST_F(JackPorts, FourPortsOpenedAreOneClientNamedAfterTheProcess) {
+    FarEnd second("qv-second-" + pid);
+    TMidiInput secondInput(*services);
+    TMidiOutput secondOutput(*services);
+    // Listed anew, now that the second far end is there.
+    input->DeviceCount();
+    output->DeviceCount();
+    secondInput.SetProductName(second.Source());
+    secondOutput.SetProductName(second.Sink());
+    input->OpenAndStart();
+    ASSERT_TRUE(output->Open());
+    secondInput.OpenAndStart();
+    ASSERT_TRUE(secondOutput.Open());
+
+    std::set<std::string> clients;
+    int ports = 0;
+    for (const std::string& port : ServerPorts())
+        if (port.rfind("qv-test-", 0) == 0) {
+            clients.insert(port.substr(0, port.find(':')));
+            ++ports;
+        }
+    EXPECT_EQ(clients, std::set<std::string>{"qv-test-" + pid + "-" + pid});
+    EXPECT_EQ(ports, 4);
+
+    // Each port still carries its own device's messages.
+    far->Send({0x90, 1, 1});
+    second.Send({0x90, 2, 2});
+    output->ControllerChange(0, 3, 3);
+    secondOutput.ControllerChange(0, 4, 4);
+    ASSERT_TRUE(RunUntil([&] {
+        return events.size() == 1 && far->Received().size() == 1 && second.Received().size() == 1;
+    }));
+    EXPECT_EQ(events[0]->DataByte1, 1);
+    EXPECT_EQ(far->Received()[0], (Bytes{0xB0, 3, 3}));
+    EXPECT_EQ(second.Received()[0], (Bytes{0xB0, 4, 4}));
+    secondInput.StopAndClose();
+}
+
+// SysEx as long as one period of JACK 2 carries, and longer, byte for byte both ways: out
+// in order with what follows it, spread over periods when it must be; in whole, or in
+// parts over several periods.
+TEST_F(JackPorts, LongSysexCrossesBothWaysByteForByte) {
+    RawJackEnd raw("qv-raw-" + pid);
+    ASSERT_TRUE(raw.Active());
+    input->DeviceCount();
+    output->DeviceCount();
+    input->SetProductName(raw.Source());
+    output->SetProductName(raw.Sink());
+    input->SetSysexBufferSize(0x8000);
+    input->SetSysexBufferCount(8);
+    input->OpenAndStart();
+    ASSERT_TRUE(output->Open());
+
+    const Bytes after = {0xB0, 7, 9};
+    for (const std::size_t size : {std::size_t{32720}, std::size_t{65000}}) {
+        SCOPED_TRACE(size);
+        Bytes block(size);
+        for (std::size_t i = 0; i < size; ++i)
+            block[i] = static_cast<uint8_t>((i * 7) % 0x80);
+        block.front() = 0xF0;
+        block.back() = 0xF7;
+
+        const std::size_t eventsBefore = raw.Events();
+        const Bytes receivedBefore = raw.Received();
+        output->PutLong(block.data(), static_cast<uint16_t>(size));
+        output->ControllerChange(0, after[1], after[2]);
+        Bytes expected = receivedBefore;
+        expected.insert(expected.end(), block.begin(), block.end());
+        expected.insert(expected.end(), after.begin(), after.end());
+        ASSERT_TRUE(RunUntil([&] { return raw.Received().size() >= expected.size(); }));
+        EXPECT_EQ(raw.Received(), expected);
+        if (size > 32768) {
+            EXPECT_GE(raw.Events() - eventsBefore, 3u);
+        }
+
+        events.clear();
+        const std::size_t half = size / 2;
+        raw.Send(size > 32768 ? std::vector<Bytes>{Bytes(block.begin(), block.begin() + half),
+                                                   Bytes(block.begin() + half, block.end())}
+                              : std::vector<Bytes>{block});
+        Bytes joined;
+        ASSERT_TRUE(RunUntil([&] {
+            for (; !events.empty(); events.erase(events.begin()))
+                joined.insert(joined.end(), events.front()->SysexData.get(),
+                              events.front()->SysexData.get() + events.front()->SysexSize);
+            return joined.size() >= size;
+        }));
+        EXPECT_TRUE(raw.Sent());
+        EXPECT_EQ(joined, block);
+    }
 }
 
 TEST_F(JackPorts, DeviceNamesAreListedAndOpenedByName) {
