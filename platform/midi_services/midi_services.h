@@ -150,14 +150,19 @@ public:
     // Sends header.bufferLength bytes; kOutputDone follows through the callback.
     virtual uint32_t SendLong(MidiHandle handle, MidiHeader& header) = 0;
     virtual uint32_t CloseOutput(MidiHandle handle) = 0;
-    virtual uint32_t GetOutputVolume(uint32_t id, uint32_t& volume) = 0;
-    virtual uint32_t SetOutputVolume(uint32_t id, uint32_t volume) = 0;
-    virtual uint32_t CachePatches(MidiHandle handle, uint32_t bank, uint16_t* patches,
-                                  uint32_t flags) = 0;
-    virtual uint32_t CacheDrumPatches(MidiHandle handle, uint32_t patch, uint16_t* keys,
-                                      uint32_t flags) = 0;
-    virtual uint32_t OutputDriverMessage(MidiHandle handle, uint32_t message, uintptr_t param1,
-                                         uintptr_t param2) = 0;
+    // Volume, patch caching and driver messages are for the devices of a system that has
+    // them; a service whose system has none leaves these as they are: not supported.
+    virtual uint32_t GetOutputVolume(uint32_t, uint32_t&) { return MidiResult::kNotSupported; }
+    virtual uint32_t SetOutputVolume(uint32_t, uint32_t) { return MidiResult::kNotSupported; }
+    virtual uint32_t CachePatches(MidiHandle, uint32_t, uint16_t*, uint32_t) {
+        return MidiResult::kNotSupported;
+    }
+    virtual uint32_t CacheDrumPatches(MidiHandle, uint32_t, uint16_t*, uint32_t) {
+        return MidiResult::kNotSupported;
+    }
+    virtual uint32_t OutputDriverMessage(MidiHandle, uint32_t, uintptr_t, uintptr_t) {
+        return MidiResult::kNotSupported;
+    }
     virtual uint32_t OutputErrorText(uint32_t code, std::string& text) = 0;
 
     // Devices that come and go

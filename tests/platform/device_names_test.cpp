@@ -1,6 +1,6 @@
 #include "platform/midi_services/device_names.h"
 #include "platform/midi_services/midi_services.h"
-#include "platform/midi_services/rtmidi_services.h"
+#include "platform/midi_services/rtmidi_back_end.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST(DeviceNames, StableNamesLeaveOutAlsaNumbersOnly) {
         {RtMidi::UNIX_JACK, "client 14:0", "client 14:0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RtMidiServices::StableName(c.api, c.reported), c.stable) << c.reported;
+        EXPECT_EQ(RtMidiBackEnd::StableName(c.api, c.reported), c.stable) << c.reported;
 }
 
 // Two identical interfaces differ only in their ALSA addresses: a listed port opens at
@@ -52,7 +52,7 @@ TEST(DeviceNames, AListedPortOpensAtItsOwnAddressOnly) {
         {"a JACK port, by its name", {"synth:in", "bcr:in"}, "bcr:in", 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RtMidiServices::PortNumber(c.reported, c.listed), c.number) << c.what;
+        EXPECT_EQ(RtMidiBackEnd::PortNumber(c.reported, c.listed), c.number) << c.what;
 }
 
 TEST(DeviceNames, NamesAreCutAndOnlyCollidingOnesGetASuffix) {

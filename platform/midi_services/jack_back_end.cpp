@@ -1,0 +1,56 @@
+#include "platform/midi_services/jack_back_end.h"
+
+#include "platform/midi_services/midi_services.h"
+
+class JackBackEnd::JackLink : public Link {
+public:
+    JackLink(JackPortList& client, JackMidiPorts::Port* port, std::size_t slot)
+        : client_(client), port_(port), slot_(slot) {}
+    ~JackLink() override {
+        if (port_ != nullptr)
+            client_.ClosePort(port_);
+        client_.Forget(slot_);
+    }
+    uint32_t Send(const uint8_t* bytes, std::size_t count) override {
+        if (port_ == nullptr)
+            return MidiResult::kInvalidHandle;
+        // A full ring is the device being busy: the message is refused, not lost unseen.
+        return client_.Send(*port_, bytes, count) ? MidiResult::kOk : MidiResult::kNotReady;
+    }
+    bool Vanished() const override { return client_.Vanished(slot_); }
+    // The port goes with the dead server's client.
+    void Abandon() override { port_ = nullptr; }
+
+private:
+    JackPortList& client_;
+    JackMidiPorts::Port* port_;
+    const std::size_t slot_;
+};
+
+JackBackEnd::JackBackEnd(std::string clientName, DeviceChangeNotice& notice)
+    : client_(std::move(clientName), notice) {}
+
+std::vector<MidiBackEnd::Port> JackBackEnd::List(bool input) {
+    std::vector<Port> ports;
+    // An input device is a port that sends, an output device one that receives.
+    for (std::string& port : input ? client_.Sources() : client_.Sinks())
+        if (!client_.Own(port))
+            ports.push_back({port, port});
+    return ports;
+}
+
+uint32_t JackBackEnd::Open(const Port& far, bool input, MidiInputDelivery* delivery,
+                           std::unique_ptr<Link>& link) {
+    const std::string name = (input ? "in-" : "out-") + std::to_string(++portsMade_);
+    JackMidiPorts::Port* port = client_.OpenPort(name, input ? delivery : nullptr);
+    if (port == nullptr)
+        return MidiResult::kAllocated;
+    // The far port is watched before it is connected, so that its going away from now on
+    // is seen.
+    auto made = std::make_unique<JackLink>(client_, port, client_.Watch(far.port));
+    const std::string mine = JackMidiPorts::FullName(*port);
+    if (!(input ? client_.Connect(far.port, mine) : client_.Connect(mine, far.port)))
+        return MidiResult::kBadDeviceId;
+    link = std::move(made);
+    return MidiResult::kOk;
+}
