@@ -143,8 +143,9 @@ TEST_F(JackDevices, AFullOutputRingRefusesTheNextMessageAndLosesNone) {
     }
     ASSERT_EQ(kill(pid, SIGCONT), 0);
     EXPECT_TRUE(refused);
-    ASSERT_TRUE(RunUntil([&] { return far->Received().size() >= static_cast<std::size_t>(taken); },
-                         std::chrono::seconds(10)))
+    ASSERT_TRUE(
+        WaitUntil("every message taken to reach the far end",
+                  [&] { return far->Received().size() >= static_cast<std::size_t>(taken); }))
         << far->Received().size() << " of " << taken;
     Settle();
     const std::vector<std::vector<uint8_t>> received = far->Received();

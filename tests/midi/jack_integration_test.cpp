@@ -161,7 +161,7 @@ TEST_F(JackPorts, FourPortsOpenedAreOneClientNamedAfterTheProcess) {
     second.Send({0x90, 2, 2});
     output->ControllerChange(0, 3, 3);
     secondOutput.ControllerChange(0, 4, 4);
-    ASSERT_TRUE(RunUntil([&] {
+    ASSERT_TRUE(WaitUntil("one message at each of the three ends", [&] {
         return events.size() == 1 && far->Received().size() == 1 && second.Received().size() == 1;
     }));
     EXPECT_EQ(events[0]->DataByte1, 1);
@@ -201,7 +201,8 @@ TEST_F(JackPorts, LongSysexCrossesBothWaysByteForByte) {
         Bytes expected = receivedBefore;
         expected.insert(expected.end(), block.begin(), block.end());
         expected.insert(expected.end(), after.begin(), after.end());
-        ASSERT_TRUE(RunUntil([&] { return raw.Received().size() >= expected.size(); }));
+        ASSERT_TRUE(WaitUntil("the block and the control change at the far end",
+                              [&] { return raw.Received().size() >= expected.size(); }));
         EXPECT_EQ(raw.Received(), expected);
         if (size > 32768) {
             EXPECT_GE(raw.Events() - eventsBefore, 3u);
@@ -213,7 +214,7 @@ TEST_F(JackPorts, LongSysexCrossesBothWaysByteForByte) {
                                                    Bytes(block.begin() + half, block.end())}
                               : std::vector<Bytes>{block});
         Bytes joined;
-        ASSERT_TRUE(RunUntil([&] {
+        ASSERT_TRUE(WaitUntil("the block whole at the input port", [&] {
             for (; !events.empty(); events.erase(events.begin()))
                 joined.insert(joined.end(), events.front()->SysexData.get(),
                               events.front()->SysexData.get() + events.front()->SysexSize);
