@@ -50,11 +50,13 @@ quorvin_jack_clear_stale() {
 
 # Runs a server in this shell's place: what servers that ended left goes first, then
 # jackd replaces the shell, so that whoever started the shell holds the server's own
-# process. $1: server name, empty for the default one. The tests start their servers
-# through this too.
+# process. $1: server name, empty for the default one; $2: "again" for a server started
+# once more under clients that still hold the registry (a test that ends its server and
+# starts it again): what is in /dev/shm is theirs too, and stays. The tests start their
+# servers through this too.
 quorvin_jack_exec() {
     local name=${1:-}
-    quorvin_jack_clear_stale
+    [ "${2:-}" = again ] || quorvin_jack_clear_stale
     local named=()
     [ -n "$name" ] && named=(-n "$name")
     # Realtime scheduling where this user may have it: without it a client that the

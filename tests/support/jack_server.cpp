@@ -73,7 +73,11 @@ bool JackServer::Start() {
     if (Running())
         return true;
     if (server.state() == QProcess::NotRunning)
-        server.start("bash", ScriptCall("quorvin_jack_exec", {QString::fromStdString(name)}));
+        server.start("bash", ScriptCall("quorvin_jack_exec",
+                                        startedBefore ? QStringList{QString::fromStdString(name),
+                                                                    QStringLiteral("again")}
+                                                      : QStringList{QString::fromStdString(name)}));
+    startedBefore = true;
     const bool answers = WaitUntil("the JACK server " + name + " to take clients", [this] {
         return Running() || server.state() == QProcess::NotRunning;
     });

@@ -47,4 +47,6 @@ private:
     std::string name;
     QByteArray previousName;
     bool hadName;
+    // Started here before: this process's clients hold the registry the first one made.
+    bool startedBefore = false;
 };
