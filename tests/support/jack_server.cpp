@@ -72,11 +72,12 @@ JackServer::~JackServer() {
 bool JackServer::Start() {
     if (Running())
         return true;
-    if (server.state() == QProcess::NotRunning)
-        server.start("bash", ScriptCall("quorvin_jack_exec",
-                                        startedBefore ? QStringList{QString::fromStdString(name),
-                                                                    QStringLiteral("again")}
-                                                      : QStringList{QString::fromStdString(name)}));
+    if (server.state() == QProcess::NotRunning) {
+        QStringList args{QString::fromStdString(name)};
+        if (startedBefore)
+            args << QStringLiteral("again");
+        server.start("bash", ScriptCall("quorvin_jack_exec", args));
+    }
     startedBefore = true;
     const bool answers = WaitUntil("the JACK server " + name + " to take clients", [this] {
         return Running() || server.state() == QProcess::NotRunning;
