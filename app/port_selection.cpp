@@ -29,8 +29,10 @@
 namespace {
 
 const QString kDevicesSection = QStringLiteral("MidiDevices");
-// Follows the name of a chosen device that is not there now.
+// Follows the name of a chosen device that is not there now, and of one that is there
+// but whose port could not be opened or connected.
 const QString kAbsentMark = QStringLiteral(" (absent)");
+const QString kUnconnectedMark = QStringLiteral(" (not connected)");
 const QColor kAbsentColour(128, 128, 128);
 // A synthesizer answers a dump request within milliseconds; one not answered by then
 // never reached it.
@@ -69,8 +71,11 @@ void SetRows(QListWidget& list, const std::vector<PortRow>& rows) {
             item = new QListWidgetItem;
             list.addItem(item);
         }
-        const QString text = Text(row.name) + (row.absent ? kAbsentMark : QString());
-        const QVariant colour = row.absent ? QVariant(kAbsentColour) : QVariant();
+        const QString text = Text(row.name) + (row.absent        ? kAbsentMark
+                                               : row.unconnected ? kUnconnectedMark
+                                                                 : QString());
+        const QVariant colour =
+            row.absent || row.unconnected ? QVariant(kAbsentColour) : QVariant();
         if (item->text() != text || item->data(Qt::ForegroundRole) != colour) {
             item->setText(text);
             item->setData(Qt::ForegroundRole, colour);

@@ -30,7 +30,7 @@ std::vector<PortRow> RowsFor(const std::vector<std::string>& devices, const Port
         // A device seen gone when it was opened is shown absent, even in a listing from
         // before it went.
         if (!choice.absent || device != choice.name)
-            rows.push_back({device});
+            rows.push_back({device, false, choice.unconnected && device == choice.name});
     if (choice.absent)
         rows.push_back({choice.name, true});
     rows.push_back({std::string(kNoDevice)});
@@ -87,7 +87,7 @@ RefillPlan PlanRefill(const PortChoices& choices, const PortStates& states,
         if (was.name.empty())
             reopen = Reopen::No;
         step.choice = {listed.empty() ? was.name : listed, !was.name.empty() && listed.empty(),
-                       reopen};
+                       reopen, was.unconnected && !listed.empty()};
         step.rows = RowsFor(devices, step.choice);
         const auto partner = static_cast<std::size_t>(port.partner);
         const bool partnerHoldsIt = choices[partner].name == listed && openAfter[partner];
@@ -107,7 +107,7 @@ OpenOutcome AfterOpen(const PortChoice& tried, OpenResult result) {
     case OpenResult::Refused:
         break;
     }
-    return {{tried.name, false, tried.reopen == Reopen::No ? Reopen::No : Reopen::Quietly},
+    return {{tried.name, false, tried.reopen == Reopen::No ? Reopen::No : Reopen::Quietly, true},
             tried.reopen != Reopen::Quietly};
 }
 
@@ -126,5 +126,7 @@ ChoicePlan PlanChoice(PortId port, std::string_view rowName, const PortChoices& 
 
 bool AllChosenAndPresent(const PortChoices& choices) {
     return std::ranges::all_of(
-        choices, [](const PortChoice& choice) { return !choice.name.empty() && !choice.absent; });
+        choices, [](const PortChoice& choice) {
+            return !choice.name.empty() && !choice.absent && !choice.unconnected;
+        });
 }

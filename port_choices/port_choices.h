@@ -59,6 +59,9 @@ struct PortChoice {
     std::string name; // the chosen device; empty for none
     bool absent = false;
     Reopen reopen = Reopen::No;
+    // There, but its port could not be opened or connected: it is not shown as a working
+    // choice until it is.
+    bool unconnected = false;
     bool operator==(const PortChoice&) const = default;
 };
 using PortChoices = std::array<PortChoice, 4>;
@@ -66,11 +69,13 @@ using PortChoices = std::array<PortChoice, 4>;
 struct PortRow {
     std::string name;
     bool absent = false;
+    bool unconnected = false;
     bool operator==(const PortRow&) const = default;
 };
 
 // The rows a list shows: the devices listed in device-number order, then the chosen
-// device while it is absent, then "None".
+// device while it is absent, then "None". The chosen device's row is marked unconnected
+// while its port failed to open.
 std::vector<PortRow> RowsFor(const std::vector<std::string>& devices, const PortChoice& choice);
 // The row of the chosen device among those rows, -1 for none.
 int ChosenRow(const std::vector<PortRow>& rows, const PortChoice& choice);
@@ -115,7 +120,8 @@ struct OpenOutcome {
 
 // The choice after an attempt to open it; tried.reopen is its state before (No for a
 // row the user has just chosen). A device gone by the time it is opened is absent and
-// waits for its return without a word, however it went.
+// waits for its return without a word, however it went; one that is there but refused
+// is unconnected until an attempt opens it.
 OpenOutcome AfterOpen(const PortChoice& tried, OpenResult result);
 
 struct ChoicePlan {
@@ -134,5 +140,6 @@ struct ChoicePlan {
 // A row of the port's list chosen, by its name.
 ChoicePlan PlanChoice(PortId port, std::string_view rowName, const PortChoices& choices);
 
-// Every port has a device chosen and there: the "Edit" page can be shown first.
+// Every port has a device chosen and there, none of them unconnected: the "Edit" page
+// can be shown first.
 bool AllChosenAndPresent(const PortChoices& choices);

@@ -2,6 +2,18 @@
 
 #include "platform/midi_services/midi_services.h"
 
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// A connection the server refuses is tried again, a little later each time, before the
+// open fails: a server may list a port before it takes links to it.
+constexpr int kConnectAttempts = 3;
+constexpr auto kConnectRetryWait = std::chrono::milliseconds(25);
+
+} // namespace
+
 class JackBackEnd::JackLink : public Link {
 public:
     JackLink(JackPortList& client, JackMidiPorts::Port* port, std::size_t slot)
@@ -49,8 +61,13 @@ uint32_t JackBackEnd::Open(const Port& far, bool input, MidiInputDelivery* deliv
     // is seen.
     auto made = std::make_unique<JackLink>(client_, port, client_.Watch(far.port));
     const std::string mine = JackMidiPorts::FullName(*port);
-    if (!(input ? client_.Connect(far.port, mine) : client_.Connect(mine, far.port)))
-        return MidiResult::kBadDeviceId;
+    for (int attempt = 0;; ++attempt) {
+        if (input ? client_.Connect(far.port, mine) : client_.Connect(mine, far.port))
+            break;
+        if (attempt + 1 == kConnectAttempts)
+            return MidiResult::kBadDeviceId;
+        std::this_thread::sleep_for(kConnectRetryWait * (attempt + 1));
+    }
     link = std::move(made);
     return MidiResult::kOk;
 }

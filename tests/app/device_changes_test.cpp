@@ -221,7 +221,8 @@ TEST_F(DeviceChangesTest, ARememberedDeviceAbsentAtStartUpOpensWhenItAppears) {
 }
 
 // A device that comes back but will not open keeps waiting: every notice tries it again,
-// and an input's failure is shown once (an output's, as ever, not at all).
+// and an input's failure is shown once (an output's only in its list). Its row says it is
+// not connected until it opens.
 TEST_F(DeviceChangesTest, AReturningDeviceThatWillNotOpenIsTriedAgainAtEveryNotice) {
     struct Case {
         QListWidget* TfMidi::*list;
@@ -252,7 +253,7 @@ TEST_F(DeviceChangesTest, AReturningDeviceThatWillNotOpenIsTriedAgainAtEveryNoti
             else
                 midi.AddOutputDevice(c.device);
             Settle();
-            EXPECT_EQ(Selected(list), c.device);
+            EXPECT_EQ(Selected(list), std::string(c.device) + " (not connected)");
             EXPECT_FALSE(midi.IsOpen(c.device));
         }
         ASSERT_EQ(dialogs.shown.size(), c.input ? 1u : 0u);
@@ -264,6 +265,7 @@ TEST_F(DeviceChangesTest, AReturningDeviceThatWillNotOpenIsTriedAgainAtEveryNoti
         midi.RemoveInputDevice("Other 2");
         Settle();
         EXPECT_TRUE(midi.IsOpen(c.device));
+        EXPECT_EQ(Selected(list), c.device);
         EXPECT_EQ(dialogs.shown.size(), c.input ? 1u : 0u);
         Close();
         midi.RemoveInputDevice("Other 1");

@@ -88,6 +88,25 @@ TEST_F(PortSelectionTest, ARememberedDeviceThatIsAbsentIsShownAbsentAndKept) {
     EXPECT_EQ(Devices(), DevicesIni("DW In", "Gone Away", "BCR In", "BCR Out"));
 }
 
+// A remembered output that is there but will not open is never shown as a working
+// choice: its row says so, the lists are shown, and the name is kept. Chosen again once
+// it opens, the row is plain.
+TEST_F(PortSelectionTest, ARememberedOutputThatWillNotOpenIsShownNotConnected) {
+    Remember("DW In", "DW Out", "BCR In", "BCR Out");
+    midi.FailNext(LoopbackCall::OpenOutput, MidiResult::kBadDeviceId);
+    Open();
+    EXPECT_EQ(Texts(window->lbMidiOut), (Rows{"DW Out (not connected)", "BCR Out", "None"}));
+    EXPECT_EQ(window->lbMidiOut->item(0)->foreground().color(), QColor(128, 128, 128));
+    EXPECT_EQ(window->MidiPCToSynth->PortState(), mosClosed);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(window->pcGraphMidi->currentWidget(), window->tsMidi);
+    EXPECT_EQ(Devices(), DevicesIni("DW In", "DW Out", "BCR In", "BCR Out"));
+
+    Click(window->lbMidiOut, 0);
+    EXPECT_EQ(window->MidiPCToSynth->PortState(), mosOpen);
+    EXPECT_EQ(Texts(window->lbMidiOut), (Rows{"DW Out", "BCR Out", "None"}));
+}
+
 TEST_F(PortSelectionTest, OneInputRememberedForBothSidesAsksAtStartUp) {
     Remember("BCR In", "DW Out", "BCR In", "BCR Out");
     dialogs.answers = {DialogAnswer::No};

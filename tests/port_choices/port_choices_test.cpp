@@ -50,6 +50,11 @@ TEST(PortChoices, RowsAreTheDevicesThenTheAbsentChoiceThenNone) {
          {{"B"}, {"A", true}, {"None"}},
          1,
          1},
+        {"there but not connected",
+         {"B", false, Reopen::Quietly, true},
+         {{"A"}, {"B", false, true}, {"None"}},
+         1,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,13 +158,26 @@ TEST(PortChoices, ARefillKeepsEachChoiceClosingWhatWentAndOpeningWhatCameBack) {
          false,
          true},
         {"refused before, tried again",
-         {"A", false, Reopen::Quietly},
+         {"A", false, Reopen::Quietly, true},
          {},
          {"A"},
-         {"A", false, Reopen::Quietly},
+         {"A", false, Reopen::Quietly, true},
          false,
          true},
-        {"refused when chosen: not retried", {"A"}, {}, {"A"}, {"A"}, false, false},
+        {"refused before, gone: absent",
+         {"A", false, Reopen::Quietly, true},
+         {},
+         {"B"},
+         {"A", true, Reopen::Quietly},
+         false,
+         false},
+        {"refused when chosen: not retried",
+         {"A", false, Reopen::No, true},
+         {},
+         {"A"},
+         {"A", false, Reopen::No, true},
+         false,
+         false},
         {"none chosen", {}, {}, {"A"}, {}, false, false},
     };
     for (const PortDescription& port : kPortTable)
@@ -207,12 +225,16 @@ TEST(PortChoices, AfterOpeningAVanishedDeviceWaitsWithoutAWordAndARefusalIsSaidO
     const Case cases[] = {
         {"chosen, opened", Reopen::No, OpenResult::Opened, {"A"}, false},
         {"back, opened", Reopen::Quietly, OpenResult::Opened, {"A"}, false},
-        {"chosen, refused", Reopen::No, OpenResult::Refused, {"A"}, true},
-        {"back, refused", Reopen::Yes, OpenResult::Refused, {"A", false, Reopen::Quietly}, true},
+        {"chosen, refused", Reopen::No, OpenResult::Refused, {"A", false, Reopen::No, true}, true},
+        {"back, refused",
+         Reopen::Yes,
+         OpenResult::Refused,
+         {"A", false, Reopen::Quietly, true},
+         true},
         {"refused again",
          Reopen::Quietly,
          OpenResult::Refused,
-         {"A", false, Reopen::Quietly},
+         {"A", false, Reopen::Quietly, true},
          false},
         {"chosen, vanished", Reopen::No, OpenResult::Vanished, {"A", true, Reopen::Yes}, false},
         {"back, vanished again",
@@ -234,8 +256,10 @@ TEST(PortChoices, TheEditPageNeedsFourDevicesChosenAndThere) {
     EXPECT_TRUE(AllChosenAndPresent(all));
     EXPECT_FALSE(AllChosenAndPresent(With(kCtrlOut, {}, all)));
     EXPECT_FALSE(AllChosenAndPresent(With(kCtrlIn, {"C", true, Reopen::Yes}, all)));
-    // Chosen and there but closed, as a refused start-up question leaves it, still counts.
+    // Chosen and there but closed, as a refused start-up question leaves it, still counts;
+    // a port that failed to open does not.
     EXPECT_TRUE(AllChosenAndPresent(With(kCtrlIn, {"A"}, all)));
+    EXPECT_FALSE(AllChosenAndPresent(With(kOut, {"B", false, Reopen::No, true}, all)));
 }
 
 } // namespace
