@@ -6,8 +6,28 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+
+namespace {
+
+// What an event of `size` bytes takes of a period's buffer once PipeWire's JACK library
+// has turned the period's events into its own sequence (a header of 16 bytes, the bytes
+// padded to 8); the sequence's own header fits within what the buffer keeps back. An
+// event that fits the JACK buffer may not fit that sequence, and a sequence that
+// overflows loses the whole period, so a period takes no more than both hold. Under
+// JACK 2 this costs room only: fewer short messages go in one period.
+constexpr std::size_t kEventCostHeader = 16;
+constexpr std::size_t EventCost(std::size_t size) {
+    return kEventCostHeader + ((size + 7) & ~std::size_t{7});
+}
+// The most bytes one event may carry within `budget`.
+constexpr std::size_t RoomWithin(std::size_t budget) {
+    return budget < kEventCostHeader ? 0 : (budget - kEventCostHeader) & ~std::size_t{7};
+}
+
+} // namespace
 
 struct JackMidiPorts::Port {
     jack_port_t* port = nullptr;
@@ -124,6 +144,10 @@ std::string JackMidiPorts::FullName(const Port& port) {
     return jack_port_name(port.port);
 }
 
+bool JackMidiPorts::Linked(const Port& port) {
+    return jack_port_connected(port.port) > 0;
+}
+
 int JackMidiPorts::Process(jack_nframes_t frames, void* self) {
     auto* ports = static_cast<JackMidiPorts*>(self);
     ports->processing_.store(true, std::memory_order_seq_cst);
@@ -157,8 +181,10 @@ void JackMidiPorts::Receive(Port& port, jack_nframes_t frames) {
 void JackMidiPorts::Transmit(Port& port, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(port.port, frames);
     jack_midi_clear_buffer(buffer);
-    // The most one event can carry in a period of its own.
-    const std::size_t capacity = jack_midi_max_event_size(buffer);
+    // What the period's buffer holds, and the most one event can carry in a period of
+    // its own.
+    std::size_t budget = jack_midi_max_event_size(buffer);
+    const std::size_t whole = RoomWithin(budget);
     for (;;) {
         if (port.pending == 0) {
             uint32_t length = 0;
@@ -168,18 +194,19 @@ void JackMidiPorts::Transmit(Port& port, jack_nframes_t frames) {
             port.pending = length;
             port.split = false;
         }
-        const std::size_t room = jack_midi_max_event_size(buffer);
+        const std::size_t room = std::min(jack_midi_max_event_size(buffer), RoomWithin(budget));
         std::size_t part = port.pending;
         if (part > room) {
             // A message that fits a period whole waits for the next one; a longer one
             // (or its rest) fills this one.
-            if ((!port.split && part <= capacity) || room == 0)
+            if ((!port.split && part <= whole) || room == 0)
                 return;
             part = room;
         }
         jack_midi_data_t* event = jack_midi_event_reserve(buffer, 0, part);
         if (event == nullptr)
             return;
+        budget -= EventCost(part);
         jack_ringbuffer_read(port.ring, reinterpret_cast<char*>(event), part);
         port.pending -= part;
         port.split = port.pending > 0;

@@ -58,6 +58,10 @@ public:
     bool Send(Port& port, const uint8_t* bytes, std::size_t count);
     // The port's full name on the server ("client:port").
     static std::string FullName(const Port& port);
+    // Whether a connection of the port carries messages yet. JACK 2 makes one whole
+    // before jack_connect returns; PipeWire makes it ready a little later, and drops what
+    // a port sends before.
+    static bool Linked(const Port& port);
 
     static int Process(uint32_t frames, void* self);
 
@@ -78,5 +82,5 @@ private:
     std::atomic<bool> processing_ = false;
     // Read by the process thread: set before the client is activated.
     _jack_client* client_ = nullptr;
-    std::array<std::unique_ptr<Port>, kMaxPorts> owned_{};
+    std::array<std::unique_ptr<Port>, kMaxPorts> owned_;
 };

@@ -10,9 +10,19 @@
 namespace {
 constexpr const char* kServerFolder = "/dev/shm";
 
+std::string Variable(const char* name, const char* otherwise) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : otherwise;
+}
+
 std::string ServerName() {
-    const char* name = std::getenv("JACK_DEFAULT_SERVER");
-    return name != nullptr && *name != '\0' ? name : "default";
+    return Variable("JACK_DEFAULT_SERVER", "default");
+}
+
+// PipeWire's JACK library reaches the server by its socket, named after the server, in
+// PipeWire's runtime folder.
+std::string PipeWireFolder() {
+    return Variable("PIPEWIRE_RUNTIME_DIR", Variable("XDG_RUNTIME_DIR", "").c_str());
 }
 } // namespace
 
@@ -24,6 +34,10 @@ JackServerWatch::JackServerWatch(DeviceChangeNotice& notice) : notice_(notice) {
     folder_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (folder_ < 0)
         return;
+    // PipeWire's folder may be missing; /dev/shm is watched whichever library runs.
+    pipewireSocket_ = Variable("PIPEWIRE_REMOTE", "pipewire-0");
+    if (const std::string pipewire = PipeWireFolder(); !pipewire.empty())
+        pipewireWatch_ = inotify_add_watch(folder_, pipewire.c_str(), IN_CREATE | IN_MOVED_TO);
     if (inotify_add_watch(folder_, kServerFolder, IN_CREATE | IN_MOVED_TO) < 0 ||
         !thread_.Start({folder_}, [this] { ReadNews(); })) {
         close(folder_);
@@ -37,7 +51,9 @@ JackServerWatch::~JackServerWatch() {
         close(folder_);
 }
 
-bool JackServerWatch::OfTheServer(const char* file) const {
+bool JackServerWatch::OfTheServer(int watch, const char* file) const {
+    if (watch == pipewireWatch_)
+        return file == pipewireSocket_;
     return std::strncmp(file, socketPrefix_.c_str(), socketPrefix_.size()) == 0 ||
            std::strncmp(file, semaphorePrefix_.c_str(), semaphorePrefix_.size()) == 0;
 }
@@ -51,7 +67,7 @@ void JackServerWatch::ReadNews() {
             break;
         for (ssize_t at = 0; at < got;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->len > 0 && OfTheServer(event->name))
+            if (event->len > 0 && OfTheServer(event->wd, event->name))
                 news = true;
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }

@@ -2,7 +2,9 @@
 // Tells when the JACK server this program's clients would meet may have started. No
 // client can be told, as there is no server to be a client of, so the server's own
 // files are watched instead: JACK 2 on Linux makes its socket and its clients'
-// semaphores in /dev/shm, named after the server. Nothing is polled; the watching
+// semaphores in /dev/shm, named after the server; PipeWire, whose JACK library may stand
+// in for JACK 2's, makes its socket (PIPEWIRE_REMOTE, else "pipewire-0") in its runtime
+// folder (PIPEWIRE_RUNTIME_DIR, else XDG_RUNTIME_DIR). Nothing is polled; the watching
 // thread sleeps until the system reports a new file. Where there is no such folder
 // (other systems, other JACK versions) there is no watch, and a server that starts
 // later is found by the next listing.
@@ -28,11 +30,13 @@ public:
 private:
     // Reads what the folder has to say, and passes it on when it concerns the server.
     void ReadNews();
-    bool OfTheServer(const char* file) const;
+    bool OfTheServer(int watch, const char* file) const;
 
     DeviceChangeNotice& notice_;
     std::string socketPrefix_;
     std::string semaphorePrefix_;
+    std::string pipewireSocket_;
+    int pipewireWatch_ = -1;
     std::atomic<bool> armed_ = true;
     int folder_ = -1;
     // Last: it goes first, before what its reader reaches.

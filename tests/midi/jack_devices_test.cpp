@@ -104,13 +104,14 @@ TEST_F(JackDevices, APortThatGoesAndComesBackBetweenListingsLeavesItsDeviceLost)
     EXPECT_FALSE(input->DeviceLost());
 }
 
-// The server this process started.
+// The server this process started: JACK 2's, or PipeWire's under its JACK library.
 pid_t ServerPid() {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
         std::string pid, comm, state;
         pid_t parent = 0;
-        if (stat >> pid >> comm >> state >> parent && comm == "(jackd)" && parent == getpid())
+        if (stat >> pid >> comm >> state >> parent && (comm == "(jackd)" || comm == "(pipewire)") &&
+            parent == getpid())
             return std::stoi(pid);
     }
     return -1;

@@ -13,6 +13,8 @@
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <rtmidi/RtMidi.h>
 
 #include <map>
@@ -136,9 +138,13 @@ TEST_F(JackPorts, FourPortsOpenedAreOneClientNamedAfterTheProcess) {
     FarEnd second("qv-second-" + pid);
     TMidiInput secondInput(*services);
     TMidiOutput secondOutput(*services);
-    // Listed anew, now that the second far end is there.
-    input->DeviceCount();
-    output->DeviceCount();
+    // Listed anew, once the server tells of the second far end's ports.
+    ASSERT_TRUE(WaitUntil("the second far end listed", [&] {
+        const std::vector<std::string> inputs = input->DeviceNames();
+        const std::vector<std::string> outputs = output->DeviceNames();
+        return std::ranges::count(inputs, second.Source()) == 1 &&
+               std::ranges::count(outputs, second.Sink()) == 1;
+    }));
     secondInput.SetProductName(second.Source());
     secondOutput.SetProductName(second.Sink());
     input->OpenAndStart();
@@ -253,9 +259,13 @@ TEST_F(JackPorts, NamesThatDifferOnlyPastTheLimitAreListedApartAndOpenTheirOwnPo
                 names[device.fullName] = device.name;
         return names;
     };
-    input->DeviceCount();
-    const std::map<std::string, std::string> names = namesOf(*services);
-    ASSERT_EQ(names.size(), 2u);
+    // A server may tell of a new port a little after its client made it (PipeWire does).
+    std::map<std::string, std::string> names;
+    ASSERT_TRUE(WaitUntil("both ports listed", [&] {
+        input->DeviceCount();
+        names = namesOf(*services);
+        return names.size() == 2;
+    }));
     const std::string firstName = names.at(common + "1:out");
     const std::string secondName = names.at(common + "2:out");
     EXPECT_NE(firstName, secondName);

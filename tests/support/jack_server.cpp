@@ -15,10 +15,25 @@
 namespace {
 
 const QString kJackScript = QStringLiteral(QUORVIN_SOURCE_DIR "/scripts/lib/jack.sh");
+const QString kPipeWireScript = QStringLiteral(QUORVIN_SOURCE_DIR "/scripts/lib/pipewire.sh");
 
-// Runs a function of scripts/lib/jack.sh with the arguments given, in the place of a shell.
-QStringList ScriptCall(const QString& function, const QStringList& args = {}) {
-    return QStringList{"-c", ". \"$0\" && " + function + " \"$@\"", kJackScript} + args;
+// Runs a function of a script of scripts/lib with the arguments given, in the place of a
+// shell.
+QStringList ScriptCall(const QString& function, const QStringList& args = {},
+                       const QString& script = kJackScript) {
+    return QStringList{"-c", ". \"$0\" && " + function + " \"$@\"", script} + args;
+}
+
+// Whether the test runs as a client of PipeWire, with its JACK library (scripts/test says
+// so with QUORVIN_MIDI_SERVER=pipewire).
+bool UnderPipeWire() {
+    return qgetenv("QUORVIN_MIDI_SERVER") == "pipewire";
+}
+
+// What names the server to the clients that name none: JACK 2's library reads one
+// variable, PipeWire's another.
+const char* NameVariable() {
+    return UnderPipeWire() ? "PIPEWIRE_REMOTE" : "JACK_DEFAULT_SERVER";
 }
 
 std::string OwnName() {
@@ -45,17 +60,16 @@ bool ServerAnswers(const std::string& server) {
 } // namespace
 
 JackServer::JackServer(Use use)
-    : previousName(qgetenv("JACK_DEFAULT_SERVER")),
-      hadName(qEnvironmentVariableIsSet("JACK_DEFAULT_SERVER")) {
+    : previousName(qgetenv(NameVariable())), hadName(qEnvironmentVariableIsSet(NameVariable())) {
     SilenceMidiLibraries();
     name = previousName.toStdString();
     if (use == Use::Shared && !name.empty() && name != "default" && ServerAnswers(name))
         return;
     name = OwnName();
-    qputenv("JACK_DEFAULT_SERVER", QByteArray::fromStdString(name));
+    qputenv(NameVariable(), QByteArray::fromStdString(name));
     // Its output goes to a file: a pipe nobody reads would fill up and stop the server.
     server.setProcessChannelMode(QProcess::MergedChannels);
-    server.setStandardOutputFile(logFolder.filePath("jackd.log"), QIODevice::Append);
+    server.setStandardOutputFile(logFolder.filePath("server.log"), QIODevice::Append);
     // A test killed on its timeout takes its server with it.
     server.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     Start();
@@ -64,9 +78,9 @@ JackServer::JackServer(Use use)
 JackServer::~JackServer() {
     Stop();
     if (hadName)
-        qputenv("JACK_DEFAULT_SERVER", previousName);
+        qputenv(NameVariable(), previousName);
     else
-        qunsetenv("JACK_DEFAULT_SERVER");
+        qunsetenv(NameVariable());
 }
 
 bool JackServer::Start() {
@@ -74,12 +88,16 @@ bool JackServer::Start() {
         return true;
     if (server.state() == QProcess::NotRunning) {
         QStringList args{QString::fromStdString(name)};
-        if (startedBefore)
-            args << QStringLiteral("again");
-        server.start("bash", ScriptCall("quorvin_jack_exec", args));
+        if (UnderPipeWire()) {
+            server.start("bash", ScriptCall("quorvin_pipewire_exec", args, kPipeWireScript));
+        } else {
+            if (startedBefore)
+                args << QStringLiteral("again");
+            server.start("bash", ScriptCall("quorvin_jack_exec", args));
+        }
     }
     startedBefore = true;
-    const bool answers = WaitUntil("the JACK server " + name + " to take clients", [this] {
+    const bool answers = WaitUntil("the server " + name + " to take clients", [this] {
         return Running() || server.state() == QProcess::NotRunning;
     });
     if (answers && Running())
@@ -103,6 +121,6 @@ bool JackServer::Running() const {
 }
 
 std::string JackServer::Output() const {
-    QFile log(logFolder.filePath("jackd.log"));
+    QFile log(logFolder.filePath("server.log"));
     return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
 }

@@ -8,6 +8,10 @@
 // left in /dev/shm and goes before another starts, and how the server runs (realtime
 // where this user may have it).
 //
+// With QUORVIN_MIDI_SERVER=pipewire the test is a client of PipeWire through its JACK
+// library (scripts/test runs it so): the server is a PipeWire one, started through
+// scripts/lib/pipewire.sh, and PIPEWIRE_REMOTE names it instead.
+//
 // A client of a server that has ended must be closed before any client of a new server
 // is made in the same process (libjack's process-wide state demands it): a test closes
 // its own before Start.
