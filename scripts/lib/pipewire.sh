@@ -34,6 +34,7 @@ quorvin_pipewire_client() {
 quorvin_pipewire_start_own() {
     local log=${1:-/dev/null}
     quorvin_pipewire_folder=$2
+    mkdir -p -m 700 "$quorvin_pipewire_folder"
     quorvin_pipewire_name="quorvin-pw-$(hostname -s 2>/dev/null || echo host)-$$-$RANDOM"
     (PIPEWIRE_RUNTIME_DIR=$quorvin_pipewire_folder quorvin_pipewire_exec "$quorvin_pipewire_name") \
         >"$log" 2>&1 &
