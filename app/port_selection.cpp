@@ -414,15 +414,19 @@ void TfMidi::DeviceWatchDevicesChanged() {
     }
     if (askForPatch) {
         try {
-            bGetPatchClick();
-            if (MidiPCToSynth->PortState() != mosClosed)
-                patchRefetch->start();
+            AskForPatchOnNewLinks();
         } catch (...) {
             errors.push_back(std::current_exception());
         }
     }
     for (const std::exception_ptr& error : errors)
         ShowException(services.dialogs, error);
+}
+
+void TfMidi::AskForPatchOnNewLinks() {
+    bGetPatchClick();
+    if (MidiPCToSynth->PortState() != mosClosed)
+        patchRefetch->start();
 }
 
 void TfMidi::ClosePorts() {

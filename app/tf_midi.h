@@ -204,6 +204,10 @@ public:
     // refuses is tried again at the next notice).
     TMidiDeviceWatch* DeviceWatch = nullptr;
     void DeviceWatchDevicesChanged();
+    // Asks the synthesizer for its patch over ports just opened, and once more if no
+    // dump has come within half a second: a request on a connection just made can be
+    // lost.
+    void AskForPatchOnNewLinks();
 
     // Undo, redo and compare (history/): every change of the patch goes through it.
     THistoryControls* History = nullptr;

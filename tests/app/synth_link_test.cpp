@@ -71,6 +71,26 @@ TEST_F(SynthLinkTest, AProgramChangeOnAnyChannelAsksForThePatchOnlyThroughAnOpen
     }
 }
 
+// A request at start-up that no dump answers is sent once more, as on a reopen (below);
+// one that is answered is not.
+TEST_F(SynthLinkTest, APatchAskedForAtStartUpIsAskedForOnceMoreOnlyWhenNoDumpAnswers) {
+    for (const bool answered : {false, true}) {
+        SCOPED_TRACE(answered ? "answered" : "unanswered");
+        if (answered)
+            ConnectSynth();
+        OpenOn();
+        if (answered)
+            ASSERT_TRUE(ControllerGot(kParamCount));
+        else
+            EXPECT_TRUE(
+                WaitUntil("a second dump request", [&] { return SentTo("DW Out").size() == 2; }));
+        EXPECT_FALSE(window->patchRefetch->isActive());
+        EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>(answered ? 1 : 2, kDumpRequest));
+        Close();
+        midi.ClearSent("DW Out");
+    }
+}
+
 // The synthesizer's output opened again by itself asks for the patch; a request that no
 // dump answers (sent before the new connection carried it, or to a synthesizer not yet
 // listening) is sent once more, and one that is answered is not.
