@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 // A dialog would block the run: none is expected, and any is counted.
 class CountingDialogs : public Dialogs {
@@ -32,4 +33,14 @@ inline bool ChooseLoopbackDevices(const QString& folder) {
     return ini.open(QIODevice::WriteOnly) &&
            ini.write("[MidiDevices]\nInput=DW In\nOutput=DW Out\nCtrlInput=BCR In\n"
                      "CtrlOutput=BCR Out\n") > 0;
+}
+
+// Lets start-up finish: its queued input pass, its request for the patch and, as no
+// synthesizer answers here, the request made once more half a second later; so that no
+// message of start-up's is taken for one of the run's.
+inline void SettleStartUp(TfMidi& window) {
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (window.patchRefetch->isActive())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }

@@ -98,9 +98,7 @@ int main(int argc, char** argv) {
     }
     CountingDialogs dialogs;
     TfMidi window(TfMidiServices{dialogs, services, folder.path(), folder.path()});
-    // Start-up's queued input pass and its patch request.
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    SettleStartUp(window);
 
     // Which road the next move takes: even moves the window's, odd ones the relay.
     std::atomic<bool> relay{false};

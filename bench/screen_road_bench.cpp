@@ -92,8 +92,7 @@ int main(int argc, char** argv) {
         return 1;
     CountingDialogs dialogs;
     TfMidi window(TfMidiServices{dialogs, services, folder.path(), folder.path()});
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    SettleStartUp(window);
     QLabel& cutoff = *window.params[kCutoffRow].label;
     const auto value = [&] { return window.params[kCutoffRow].PlainValue(); };
 

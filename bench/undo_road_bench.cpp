@@ -49,8 +49,7 @@ int main(int argc, char** argv) {
     TfMidi window(TfMidiServices{dialogs, services, folder.path(), folder.path()});
     window.show();
     window.activateWindow();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    SettleStartUp(window);
     if (QApplication::activeWindow() != &window) {
         std::fprintf(stderr, "bench_undo_road: the window did not take the keyboard\n");
         return 1;
