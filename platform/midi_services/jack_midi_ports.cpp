@@ -163,8 +163,11 @@ int JackMidiPorts::Process(jack_nframes_t frames, void* self) {
     return 0;
 }
 
+// A port PipeWire has not made ready yet has no buffer in the cycle.
 void JackMidiPorts::Receive(Port& port, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(port.port, frames);
+    if (buffer == nullptr)
+        return;
     const jack_nframes_t start = jack_last_frame_time(client_);
     const uint32_t count = jack_midi_get_event_count(buffer);
     for (uint32_t i = 0; i < count; ++i) {
@@ -180,6 +183,8 @@ void JackMidiPorts::Receive(Port& port, jack_nframes_t frames) {
 
 void JackMidiPorts::Transmit(Port& port, jack_nframes_t frames) {
     void* buffer = jack_port_get_buffer(port.port, frames);
+    if (buffer == nullptr)
+        return;
     jack_midi_clear_buffer(buffer);
     // What the period's buffer holds, and the most one event can carry in a period of
     // its own.

@@ -71,51 +71,41 @@ TEST_F(SynthLinkTest, AProgramChangeOnAnyChannelAsksForThePatchOnlyThroughAnOpen
     }
 }
 
-// A request at start-up that no dump answers is sent once more, as on a reopen (below);
-// one that is answered is not.
-TEST_F(SynthLinkTest, APatchAskedForAtStartUpIsAskedForOnceMoreOnlyWhenNoDumpAnswers) {
-    for (const bool answered : {false, true}) {
-        SCOPED_TRACE(answered ? "answered" : "unanswered");
-        if (answered)
-            ConnectSynth();
-        OpenOn();
-        if (answered)
-            ASSERT_TRUE(ControllerGot(kParamCount));
-        else
-            EXPECT_TRUE(
-                WaitUntil("a second dump request", [&] { return SentTo("DW Out").size() == 2; }));
-        EXPECT_FALSE(window->patchRefetch->isActive());
-        EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>(answered ? 1 : 2, kDumpRequest));
-        Close();
-        midi.ClearSent("DW Out");
-    }
-}
-
-// The synthesizer's output opened again by itself asks for the patch; a request that no
-// dump answers (sent before the new connection carried it, or to a synthesizer not yet
-// listening) is sent once more, and one that is answered is not.
-TEST_F(SynthLinkTest, APatchAskedForOnReopenIsAskedForOnceMoreOnlyWhenNoDumpAnswers) {
-    for (const bool answered : {false, true}) {
-        SCOPED_TRACE(answered ? "answered" : "unanswered");
-        OpenOn();
-        midi.RemoveOutputDevice("DW Out");
-        Settle();
-        midi.ClearSent("BCR Out");
-        midi.AddOutputDevice("DW Out");
-        if (answered)
-            ConnectSynth();
-        Settle();
-        EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{kDumpRequest});
-        if (answered)
-            ASSERT_TRUE(ControllerGot(kParamCount));
-        else
-            EXPECT_TRUE(
-                WaitUntil("a second dump request", [&] { return SentTo("DW Out").size() == 2; }));
-        EXPECT_FALSE(window->patchRefetch->isActive());
-        EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>(answered ? 1 : 2, kDumpRequest));
-        EXPECT_TRUE(dialogs.shown.empty());
-        Close();
-    }
+// A request for the patch on a connection just made, at start-up or when the
+// synthesizer's output opens again by itself, that no dump answers is sent once more: it
+// may have gone before the new connection carried it, or to a synthesizer not yet
+// listening. One that is answered is not.
+TEST_F(SynthLinkTest, APatchAskedForOnANewConnectionIsAskedForOnceMoreOnlyWhenNoDumpAnswers) {
+    // The synthesizer, once connected, stays so: the unanswered cases come first.
+    for (const bool answered : {false, true})
+        for (const bool reopen : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (reopen ? "reopen, " : "start-up, ")
+                                            << (answered ? "answered" : "unanswered"));
+            if (answered && !reopen)
+                ConnectSynth();
+            OpenOn();
+            if (reopen) {
+                midi.RemoveOutputDevice("DW Out");
+                Settle();
+                midi.ClearSent("BCR Out");
+                midi.AddOutputDevice("DW Out");
+                if (answered)
+                    ConnectSynth();
+                Settle();
+                EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{kDumpRequest});
+            }
+            if (answered)
+                ASSERT_TRUE(ControllerGot(kParamCount));
+            else
+                EXPECT_TRUE(WaitUntil("a second dump request",
+                                      [&] { return SentTo("DW Out").size() == 2; }));
+            EXPECT_FALSE(window->patchRefetch->isActive());
+            EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>(answered ? 1 : 2, kDumpRequest));
+            EXPECT_TRUE(dialogs.shown.empty());
+            Close();
+            midi.ClearSent("DW Out");
+            midi.ClearSent("BCR Out");
+        }
 }
 
 // A block decodes row by row as far as it reaches; a block too short for the patch
