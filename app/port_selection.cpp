@@ -8,6 +8,7 @@
 // are said after it, so a dialog never holds back the ports still to be opened.
 #include "app/tf_midi.h"
 
+#include "library/patch_library.h"
 #include "midi/midi_device_watch.h"
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
@@ -148,8 +149,12 @@ void TfMidi::CreatePorts() {
     patchRefetch = new QTimer(this);
     patchRefetch->setSingleShot(true);
     patchRefetch->setInterval(kRefetchWait);
-    ConnectGuarded(services.dialogs, patchRefetch, &QTimer::timeout, this,
-                   [this] { bGetPatchClick(); });
+    // A backup or a write owns the synthesizer's answers: no request of the window's may
+    // come between theirs.
+    ConnectGuarded(services.dialogs, patchRefetch, &QTimer::timeout, this, [this] {
+        if (!PatchLibrary->Busy())
+            bGetPatchClick();
+    });
     DeviceWatch = new TMidiDeviceWatch(services.midiServices, this);
     DeviceWatch->OnDevicesChanged = [this](QObject*) { DeviceWatchDevicesChanged(); };
     DeviceWatch->OnError = showError;

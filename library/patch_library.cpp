@@ -608,6 +608,10 @@ void TPatchLibrary::SetBusy(bool busy) {
                              static_cast<QWidget*>(bBackup), static_cast<QWidget*>(window.lbLib)})
         control->setEnabled(!busy);
     bCancel->setEnabled(busy);
+    // The synthesizer's answers are the sequence's from now on: the window's second
+    // request for the patch, if one is due, would be answered among them.
+    if (busy)
+        window.patchRefetch->stop();
 }
 
 void TPatchLibrary::Progress(int done, int total) {

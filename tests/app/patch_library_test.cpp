@@ -327,6 +327,46 @@ TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
     EXPECT_EQ(dialogs.Texts(ShownKind::PlainMessage).size(), 1u);
 }
 
+// The start-up request unanswered when a backup starts: the window's second request for
+// the patch is not sent between the backup's, whose answers it would have taken over;
+// not when it was due, nor when a reopen arms it again while the backup waits.
+TEST_F(PatchLibraryTest, ABackupGetsNoRequestOfTheWindowsBetweenItsOwn) {
+    // Answers come only when the test lets them.
+    std::vector<Bytes> held;
+    int requests = 0;
+    midi.Connect("DW Out", [&](const Bytes& bytes) {
+        if (bytes.size() == 6)
+            ++requests;
+        for (const Bytes& reply : synth.Receive(bytes.data(), bytes.size()))
+            held.push_back(reply);
+    });
+    OpenOn();
+    held.clear(); // the start-up request goes unanswered
+    ASSERT_TRUE(window->patchRefetch->isActive());
+    window->PatchLibrary->bBackup->click();
+    EXPECT_FALSE(window->patchRefetch->isActive());
+    window->patchRefetch->start(0);
+    ASSERT_TRUE(WaitUntil("the second request due", [&] {
+        QCoreApplication::processEvents();
+        return !window->patchRefetch->isActive();
+    }));
+    EXPECT_EQ(requests, 2); // the start-up request and the backup's first
+
+    ASSERT_TRUE(WaitUntil("the backup answered to its end", [&] {
+        std::vector<Bytes> answers;
+        answers.swap(held);
+        for (const Bytes& answer : answers)
+            if (answer.size() == 32)
+                FromSynth(answer);
+        return !Library().Busy();
+    }));
+    EXPECT_EQ(requests, 1 + 64);
+    const QStringList names = Listed();
+    ASSERT_EQ(names.size(), 64);
+    for (int p = 0; p < 64; ++p)
+        EXPECT_EQ(LibraryBytes(names[p]), Dump(synth.Program(p))) << names[p].toStdString();
+}
+
 TEST_F(PatchLibraryTest, SilentProgramsAreAskedTwiceThenNamed) {
     // The synthesizer answers every request but those for programs 13 and 14.
     int program = 0;
