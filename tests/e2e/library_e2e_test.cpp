@@ -7,6 +7,7 @@
 #include "e2e/sim_readings.h"
 #include "sim/dw6000_patch.h"
 #include "sim/dw6000_sim.h"
+#include "synth/param_rows.h"
 #include "support/e2e_harness.h"
 #include "support/sim_process.h"
 
@@ -163,24 +164,36 @@ TEST(LibraryBackupOverJack, SigtermKeepsWhatArrivedAsAPartialBank) {
     qputenv("XDG_DATA_HOME", (editor.Folder() + "/data").toUtf8());
     ShownEditor shown(display, editor.Folder());
     ASSERT_TRUE(shown.Started());
+    const MidiMessage request{0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
+    const auto asked = [&] {
+        return std::size_t(std::ranges::count(ports.Received(editorPorts.toSynth), request));
+    };
     const auto requests = [&](std::size_t count) {
         return ports.WaitFor(editorPorts.toSynth, [&](const std::vector<MidiMessage>& got) {
-            return std::size_t(std::count(got.begin(), got.end(),
-                                          MidiMessage{0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7})) >=
-                   count;
+            return std::size_t(std::ranges::count(got, request)) >= count;
         });
     };
+    // The start-up request answered, and the answer shown to the controller: the editor
+    // asks no more on its own (it asks once more only while no dump has come), and the
+    // backup's requests are counted from here.
     ASSERT_TRUE(requests(1)) << "no start-up request";
+    Dw6000Patch patch{};
+    patch.fill(0x55);
+    const QByteArray shownDump = DumpOf(patch);
+    ports.Send(editorPorts.fromSynth, MidiMessage(shownDump.begin(), shownDump.end()));
+    ASSERT_TRUE(ports.WaitFor(editorPorts.toController, [](const std::vector<MidiMessage>& got) {
+        return got.size() >= std::size_t(kParamCount);
+    })) << "the start-up answer was not shown";
+    const std::size_t before = asked();
     ASSERT_TRUE(shown.Click(kLibTabX, kTabY));
     ASSERT_TRUE(shown.Click(kBackupX, kBackupY));
-    Dw6000Patch patch{};
     for (uint8_t program = 0; program < 3; ++program) {
-        ASSERT_TRUE(requests(2 + program)) << "no request for program " << int(program);
+        ASSERT_TRUE(requests(before + 1 + program)) << "no request for program " << int(program);
         patch.fill(program);
         const QByteArray dump = DumpOf(patch);
         ports.Send(editorPorts.fromSynth, MidiMessage(dump.begin(), dump.end()));
     }
-    ASSERT_TRUE(requests(5)) << "the fourth program is not asked for";
+    ASSERT_TRUE(requests(before + 4)) << "the fourth program is not asked for";
     EXPECT_EQ(shown.Terminate(), 0) << shown.Output();
     const QStringList files = QDir(library).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     ASSERT_EQ(files.size(), 3) << files.join(", ").toStdString();
