@@ -84,10 +84,8 @@ void TfMidi::FormCreate() {
     ShowNoPatchYet(true);
 
     // 12. Ask the synthesizer for its patch, as the "Get Patch From DW6000" button does,
-    // and once more if no dump has come within half a second, as when a port is opened
-    // again: a request on a connection just made can be lost (PipeWire makes a link
-    // ready a little after it has been made, the far end's side last). An output that
-    // fails here is shown in the error box; the window still needs the steps after it.
+    // and once more if no dump answers (the connections are new). An output that fails
+    // here is shown in the error box; the window still needs the steps after it.
     Guarded(services.dialogs, [this] { AskForPatchOnNewLinks(); })();
 
     // 13. Until all four ports are chosen, and their devices there, the user is sent to

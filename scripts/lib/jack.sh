@@ -6,6 +6,7 @@
 # other run uses, and exports JACK_DEFAULT_SERVER so that every client started from here
 # on (tests, the editor, quorvin-sim) meets that server and no other. Either stops only
 # the server it started.
+. "$(dirname "${BASH_SOURCE[0]}")/server.sh"
 quorvin_jack_started=""
 
 quorvin_jack_running() {
@@ -81,13 +82,7 @@ quorvin_jack_launch() {
     local log=${1:-/dev/null} name=${2:-}
     (quorvin_jack_exec "$name") >"$log" 2>&1 &
     quorvin_jack_started=$!
-    for _ in $(seq 1 50); do
-        quorvin_jack_running && return 0
-        kill -0 "$quorvin_jack_started" 2>/dev/null || break
-        sleep 0.2
-    done
-    echo "could not start a JACK server (see $log)" >&2
-    return 1
+    quorvin_server_wait "$quorvin_jack_started" "a JACK server" "$log" quorvin_jack_running
 }
 
 quorvin_jack_start() {
@@ -102,8 +97,6 @@ quorvin_jack_start_own() {
 }
 
 quorvin_jack_stop() {
-    [ -n "$quorvin_jack_started" ] || return 0
-    kill "$quorvin_jack_started" 2>/dev/null || true
-    wait "$quorvin_jack_started" 2>/dev/null || true
+    quorvin_server_stop "$quorvin_jack_started"
     quorvin_jack_started=""
 }

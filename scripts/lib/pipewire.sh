@@ -5,6 +5,7 @@
 # A server is known by its name: the socket it listens on in PIPEWIRE_RUNTIME_DIR. A
 # client reaches it by that name as its JACK server name, or through PIPEWIRE_REMOTE
 # when it names none.
+. "$(dirname "${BASH_SOURCE[0]}")/server.sh"
 quorvin_pipewire_started=""
 quorvin_pipewire_name=""
 quorvin_pipewire_folder=""
@@ -39,18 +40,16 @@ quorvin_pipewire_start_own() {
     (PIPEWIRE_RUNTIME_DIR=$quorvin_pipewire_folder quorvin_pipewire_exec "$quorvin_pipewire_name") \
         >"$log" 2>&1 &
     quorvin_pipewire_started=$!
-    for _ in $(seq 1 50); do
-        quorvin_pipewire_client jack_lsp >/dev/null 2>&1 && return 0
-        kill -0 "$quorvin_pipewire_started" 2>/dev/null || break
-        sleep 0.2
-    done
-    echo "could not start a PipeWire server (see $log)" >&2
-    return 1
+    quorvin_server_wait "$quorvin_pipewire_started" "a PipeWire server" "$log" \
+        quorvin_pipewire_running
+}
+
+# True when the server started by quorvin_pipewire_start_own takes JACK clients.
+quorvin_pipewire_running() {
+    quorvin_pipewire_client jack_lsp >/dev/null 2>&1
 }
 
 quorvin_pipewire_stop() {
-    [ -n "$quorvin_pipewire_started" ] || return 0
-    kill "$quorvin_pipewire_started" 2>/dev/null || true
-    wait "$quorvin_pipewire_started" 2>/dev/null || true
+    quorvin_server_stop "$quorvin_pipewire_started"
     quorvin_pipewire_started=""
 }
