@@ -8,12 +8,12 @@
 // are said after it, so a dialog never holds back the ports still to be opened.
 #include "app/tf_midi.h"
 
-#include "library/patch_library.h"
 #include "midi/midi_device_watch.h"
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
+#include "synth/synth_port.h"
 
 #include <QEvent>
 #include <QListWidget>
@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -37,7 +36,6 @@ const QString kUnconnectedMark = QStringLiteral(" (not connected)");
 const QColor kAbsentColour(128, 128, 128);
 // A synthesizer answers a dump request within milliseconds; one not answered by then
 // never reached it.
-constexpr std::chrono::milliseconds kRefetchWait{500};
 
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -147,14 +145,7 @@ void TfMidi::CreatePorts() {
          std::initializer_list<TMidiIO*>{MidiSynthToPC, MidiPCToSynth, MidiBCtoPC, MidiPCtoBC})
         port->OnError = showError;
     patchRefetch = new QTimer(this);
-    patchRefetch->setSingleShot(true);
-    patchRefetch->setInterval(kRefetchWait);
-    // A backup or a write owns the synthesizer's answers: no request of the window's may
-    // come between theirs.
-    ConnectGuarded(services.dialogs, patchRefetch, &QTimer::timeout, this, [this] {
-        if (!PatchLibrary->Busy())
-            bGetPatchClick();
-    });
+    synthPort = new TSynthPort(*MidiPCToSynth, *patchRefetch, services.dialogs, this);
     DeviceWatch = new TMidiDeviceWatch(services.midiServices, this);
     DeviceWatch->OnDevicesChanged = [this](QObject*) { DeviceWatchDevicesChanged(); };
     DeviceWatch->OnError = showError;
@@ -429,9 +420,7 @@ void TfMidi::DeviceWatchDevicesChanged() {
 }
 
 void TfMidi::AskForPatchOnNewLinks() {
-    bGetPatchClick();
-    if (MidiPCToSynth->PortState() != mosClosed)
-        patchRefetch->start();
+    Synth().RequestPatchOnNewLink();
 }
 
 void TfMidi::ClosePorts() {

@@ -74,8 +74,7 @@ void TfMidi::FormCreate() {
     // 9. The four ports as they were chosen last time.
     RestorePorts();
 
-    // 10. The parameter-change message, F0 42 30 04 41 00 00 F7.
-    paramChangeMsg = kParamChangeStart;
+    // 10. The parameter-change messages are built by the synthesizer link as they go.
 
     // 11. The parameter table, tied to the value labels on the panel.
     FillParamTable(params, [this](const QString& name) {

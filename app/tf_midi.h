@@ -7,7 +7,7 @@
 #include "port_choices/port_choices.h"
 #include "synth/cc_param.h"
 #include "synth/dw6000_sysex.h"
-#include "synth/edits_during_fetch.h"
+#include "synth/patch_bytes.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +34,8 @@ class TMidiDeviceWatch;
 class TMidiInput;
 class TMidiOutput;
 class TSetupFileSend;
+class TSynthPort;
+class SynthLink;
 class TScreenEdit;
 class TPatchLibrary;
 class TWallpaper;
@@ -131,6 +133,12 @@ public:
     // ---- The synthesizer link, the patch display, Randomise and the controller
     // feedback (synth/, controller/send_param_to_bcr.cpp).
 
+    // The one writer to the synthesizer's port (synth/synth_link.h), with its wire.
+    TSynthPort* synthPort = nullptr;
+    SynthLink& Synth();
+    // The 26 patch bytes the rows make (bits no row holds are 0).
+    PatchBytes RowsPatch() const;
+
     // Asks the synthesizer for its current patch, when its output is open.
     void bGetPatchClick();
     // Drains the synthesizer input: a program change asks for the new patch, a SysEx
@@ -144,9 +152,9 @@ public:
     // reaches; both envelope graphs are hidden meanwhile. Only a fetched patch answers a
     // request, so only it leaves rows edited since the request as they are.
     void DecodePatch(const uint8_t* data, PatchSource source = PatchSource::Fetched);
-    // A user's edit of the row: its whole patch byte to the synthesizer, then the row's
-    // display. Every edit of a row passes here on its way to the synthesizer, so that a
-    // dump answering a request sent before it does not undo it.
+    // A user's edit of the row: its patch byte to the synthesizer through the link, then
+    // the row's display. Every edit of a row passes here on its way to the synthesizer,
+    // so that a dump answering a request sent before it does not undo it.
     void SendParamToSynth(int32_t row);
     // Moves the envelope point or waveform picture the row drives and reapplies the VCF
     // polarity; pauses 1 ms, which spaces a decode's controller feedback.
@@ -174,14 +182,9 @@ public:
     std::vector<uint8_t> synthSysexStream; // a SysEx block from the synthesizer, staged
     SysexBuffer sysexBuffer{};             // the last block accepted, from its 0xF0 on
     int32_t lastSysexSize = 0;             // its length, at most kSysexBufferSize
-    ParamChangeMsg paramChangeMsg{};
-    int32_t lastVcfPolarity = -1; // polarity row value last applied to VCFadsr
-    // Edits that a dump on its way would undo.
-    EditsDuringFetch editsDuringFetch;
-    // Runs from the patch asked for by a port towards the synthesizer opened again by
-    // itself until a dump comes; at its end the patch is asked for once more. A request
-    // sent in the period in which the new connection is being made, or before a
-    // restarted synthesizer listens, is lost on the way.
+    int32_t lastVcfPolarity = -1;          // polarity row value last applied to VCFadsr
+    // Runs from the patch asked for over a new connection towards the synthesizer until
+    // a dump comes; at its end the patch is asked for once more. The link runs it.
     QTimer* patchRefetch = nullptr;
 
     // ---- End of the synthesizer link.

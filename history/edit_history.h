@@ -3,7 +3,7 @@
 // undone and redone, and a comparison with the reference patch (the one last fetched from
 // the synthesizer or auditioned from the library). Pure and free of Qt; the caller gives
 // the time, so gestures can be tested without a clock.
-#include "history/patch_bytes.h"
+#include "synth/patch_bytes.h"
 
 #include <cstddef>
 #include <cstdint>

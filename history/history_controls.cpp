@@ -6,6 +6,7 @@
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
 #include "synth/graphs_hidden.h"
+#include "synth/synth_port.h"
 #include "widgets/wallpaper.h"
 
 #include <QKeySequence>
@@ -45,7 +46,7 @@ const QString kComparingTip = QStringLiteral(
 
 THistoryControls::THistoryControls(TfMidi& window_, Dialogs& dialogs_, Clock clock_)
     : QObject(&window_), window(window_), dialogs(dialogs_),
-      clock(clock_ ? std::move(clock_) : Clock(SteadyMs)), model(RowsPatch()) {
+      clock(clock_ ? std::move(clock_) : Clock(SteadyMs)), model(window_.RowsPatch()) {
     lUndo = NewCaption("lUndo", QStringLiteral("Undo"), kUndoColumn);
     lUndo->setToolTip(QStringLiteral("Undo the last change of the patch (Ctrl+Z)"));
     lRedo = NewCaption("lRedo", QStringLiteral("Redo"), kRedoColumn);
@@ -99,32 +100,25 @@ bool THistoryControls::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-PatchBytes THistoryControls::RowsPatch() const {
-    std::array<int32_t, kParamCount> values{};
-    for (int row = 0; row < kParamCount; ++row)
-        values[row] = window.params[row].value;
-    return PatchOfValues(values);
-}
-
 void THistoryControls::RowEdited(int row) {
-    model.RowEdited(row, RowsPatch(), clock());
+    model.RowEdited(row, window.RowsPatch(), clock());
     ShowComparing();
 }
 
 void THistoryControls::PatchArrived(PatchSource source) {
-    model.PatchArrived(source, RowsPatch());
+    model.PatchArrived(source, window.RowsPatch());
     ShowComparing();
 }
 
 void THistoryControls::Undo() {
     if (const auto patch = model.Undo())
-        Show(*patch, RestoreBy::Changes);
+        Show(*patch);
     ShowComparing();
 }
 
 void THistoryControls::Redo() {
     if (const auto patch = model.Redo())
-        Show(*patch, RestoreBy::Changes);
+        Show(*patch);
     ShowComparing();
 }
 
@@ -132,23 +126,20 @@ void THistoryControls::SetComparing(bool on) {
     // The controller's button latched on the press: it shows what was asked for.
     buttonLit = on;
     if (const auto patch = model.SetComparing(on))
-        Show(*patch, RestoreBy::Dump);
+        Show(*patch);
     ShowComparing();
 }
 
 void THistoryControls::ToggleCompare() {
     if (const auto patch = model.SetComparing(!model.Comparing()))
-        Show(*patch, RestoreBy::Dump);
+        Show(*patch);
     ShowComparing();
 }
 
-void THistoryControls::Show(const PatchBytes& patch, RestoreBy by) {
-    const PatchBytes from = RowsPatch();
-    const RestoreMessages messages = MessagesForRestore(from, patch, by);
+void THistoryControls::Show(const PatchBytes& patch) {
+    const PatchBytes from = window.RowsPatch();
     // The sound first: the synthesizer is what the user listens to.
-    if (window.MidiPCToSynth->PortState() != mosClosed)
-        for (const std::vector<uint8_t>& message : messages.synth)
-            window.MidiPCToSynth->PutLong(message.data(), static_cast<uint16_t>(message.size()));
+    window.Synth().Load(patch);
     const GraphsHidden hidden(window);
     for (int row = 0; row < kParamCount; ++row) {
         if (RowValue(from, row) == RowValue(patch, row))

@@ -5,7 +5,6 @@
 // Ctrl+Shift+Z / Ctrl+Y and Ctrl+B, and by the controller's three buttons beside
 // "Randomise".
 #include "history/edit_history.h"
-#include "history/restore_messages.h"
 
 #include <QObject>
 
@@ -44,9 +43,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    PatchBytes RowsPatch() const;
     // Puts patch on the synthesizer, the rows and the screen, and the controller.
-    void Show(const PatchBytes& patch, RestoreBy by);
+    void Show(const PatchBytes& patch);
     // The compare caption and the controller's compare button follow the model.
     void ShowComparing();
     QLabel* NewCaption(const char* name, const QString& text, int column);

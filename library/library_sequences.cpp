@@ -89,20 +89,41 @@ std::vector<int> BackupSequence::Missing() const {
     return missing;
 }
 
-WriteSequence::WriteSequence(std::vector<WriteJob> jobs_) : jobs(std::move(jobs_)) {}
+WriteSequence::WriteSequence(std::vector<WriteJob> jobs_, const HeldPatch& held_, bool readBack_)
+    : jobs(std::move(jobs_)), loaded(jobs.size()), held(held_), readBack(readBack_) {}
 
 SequenceStep WriteSequence::Start() {
     if (jobs.empty())
         return Stop(Outcome::Written);
-    return Send();
+    return LoadAndVerify();
 }
 
-SequenceStep WriteSequence::Send() {
-    ++unanswered;
-    const WriteJob& job = jobs[next];
-    const Dw6000Dump dump = OnChannelOne(job.dump);
-    return {{MidiBytes(dump.begin(), dump.end()), WriteRequest(job.program)},
-            SequenceStep::Timer::Restart};
+SequenceStep WriteSequence::LoadAndVerify() {
+    phase = Phase::Verify;
+    unanswered = 1;
+    retried = false;
+    done = false;
+    const PatchBytes& patch = jobs[next].patch;
+    loaded[next] = LoadedPatch(held, patch);
+    SequenceStep step{{}, SequenceStep::Timer::Restart};
+    for (const ParamChangeMsg& change : LoadPlan(held, patch))
+        step.send.emplace_back(change.begin(), change.end());
+    step.send.emplace_back(kDumpRequestMsg.begin(), kDumpRequestMsg.end());
+    return step;
+}
+
+SequenceStep WriteSequence::AskReadBack() {
+    unanswered = 1;
+    retried = false;
+    done = false;
+    givenUp = false;
+    return ReadBackRequest();
+}
+
+SequenceStep WriteSequence::ReadBackRequest() const {
+    return {
+        {ProgramChange(written[next]), MidiBytes(kDumpRequestMsg.begin(), kDumpRequestMsg.end())},
+        SequenceStep::Timer::Restart};
 }
 
 SequenceStep WriteSequence::Stop(Outcome why) {
@@ -113,41 +134,97 @@ SequenceStep WriteSequence::Stop(Outcome why) {
 SequenceStep WriteSequence::Answer(std::span<const uint8_t> block) {
     if (outcome != Outcome::Running)
         return {};
-    if (IsAnswer(block, kWriteError))
+    const bool dump = IsWholeDw6000Dump(block) && block[2] == 0x30;
+    if (phase == Phase::Write && IsAnswer(block, kWriteError))
         return Stop(Outcome::Refused);
-    if (!IsAnswer(block, kWriteCompleted))
+    const bool completed = phase == Phase::Write && IsAnswer(block, kWriteCompleted);
+    if (!dump && !completed)
         return {};
-    if (!completed) {
-        completed = true;
-        written.push_back(jobs[next].program);
-    }
     unanswered = std::max(unanswered - 1, 0);
+    if (phase == Phase::Verify) {
+        PatchBytes readBackBytes;
+        std::copy_n(block.begin() + kPatchDataOffset, kPatchByteCount, readBackBytes.begin());
+        const int differs = FirstDifference(readBackBytes, loaded[next]);
+        if (differs >= 0) {
+            const auto at = static_cast<std::size_t>(differs);
+            notTaken = Mismatch{jobs[next].program, differs, readBackBytes[at], loaded[next][at]};
+            return Stop(Outcome::NotTaken);
+        }
+        // What the synthesizer holds is what it was meant to: it may store it. A second
+        // answer to a request sent twice may still come and is counted, not compared.
+        phase = Phase::Write;
+        retried = false;
+        ++unanswered;
+        return {{WriteRequest(jobs[next].program)}, SequenceStep::Timer::Restart};
+    }
+    if (phase == Phase::Write) {
+        if (completed && !done) {
+            done = true;
+            written.push_back(jobs[next].program);
+        }
+        if (done && unanswered == 0)
+            return AfterJob();
+        // Sent twice: the other answer may still come, and may be a refusal.
+        return done ? Restart() : SequenceStep{};
+    }
+    if (!done) {
+        done = true;
+        PatchBytes readBackBytes;
+        std::copy_n(block.begin() + kPatchDataOffset, kPatchByteCount, readBackBytes.begin());
+        if (readBackBytes != loaded[next])
+            readBackDiffers.push_back(written[next]);
+    }
     if (unanswered == 0)
-        return Advance();
-    // Sent twice: the other answer may still come, and may be a refusal.
-    return {{}, SequenceStep::Timer::Restart};
+        return AfterReadBack();
+    // Asked twice: the other answer may still come.
+    return givenUp ? SequenceStep{} : Restart();
 }
 
-SequenceStep WriteSequence::Advance() {
+SequenceStep WriteSequence::AfterJob() {
     ++next;
-    unanswered = 0;
-    retried = false;
-    completed = false;
-    if (next == jobs.size())
+    if (next < jobs.size())
+        return LoadAndVerify();
+    if (!readBack)
         return Stop(Outcome::Written);
-    return Send();
+    phase = Phase::ReadBack;
+    next = 0;
+    return AskReadBack();
+}
+
+SequenceStep WriteSequence::AfterReadBack() {
+    ++next;
+    if (next < written.size())
+        return AskReadBack();
+    return Stop(Outcome::Written);
 }
 
 SequenceStep WriteSequence::Timeout() {
     if (outcome != Outcome::Running)
         return {};
-    if (completed)
-        return Advance();
-    if (!retried) {
-        retried = true;
-        return Send();
+    if (phase == Phase::ReadBack) {
+        if (done)
+            return AfterReadBack();
+        if (!retried) {
+            retried = true;
+            ++unanswered;
+            return ReadBackRequest();
+        }
+        // Left out; what may still come for it is dropped until the timer runs out once more.
+        readBackSilent.push_back(written[next]);
+        done = true;
+        givenUp = true;
+        return Restart();
     }
-    return Stop(Outcome::NoAnswer);
+    if (done)
+        return AfterJob();
+    if (retried)
+        return Stop(Outcome::NoAnswer);
+    retried = true;
+    ++unanswered;
+    if (phase == Phase::Verify)
+        return {{MidiBytes(kDumpRequestMsg.begin(), kDumpRequestMsg.end())},
+                SequenceStep::Timer::Restart};
+    return {{WriteRequest(jobs[next].program)}, SequenceStep::Timer::Restart};
 }
 
 SequenceStep WriteSequence::Cancel() {
@@ -157,5 +234,14 @@ SequenceStep WriteSequence::Cancel() {
 }
 
 int WriteSequence::StoppedAt() const {
-    return next < jobs.size() ? jobs[next].program : -1;
+    return phase != Phase::ReadBack && next < jobs.size() ? jobs[next].program : -1;
+}
+
+int WriteSequence::StepsDone() const {
+    return static_cast<int>(written.size()) +
+           (phase == Phase::ReadBack ? static_cast<int>(next) : 0);
+}
+
+int WriteSequence::StepCount() const {
+    return JobCount() * (readBack ? 2 : 1);
 }

@@ -1,24 +1,18 @@
 #pragma once
 // The two conversations the library has with the synthesizer, as pure state machines:
-// the backup of its 64 programs and the write of patches into them. Each is fed the
-// SysEx answers from the synthesizer and the timeouts of one timer, and says what to send
-// next and what to do with the timer; the window only carries bytes and runs the timer.
+// the backup of its 64 programs and the verified write of patches into them. The
+// synthesizer link carries their messages, feeds them the synthesizer's answers and runs
+// their timer.
 #include "library/patch_names.h"
 #include "library/syx_file.h"
+#include "synth/load_plan.h"
+#include "synth/synth_sequence.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
-
-using MidiBytes = std::vector<uint8_t>;
-
-struct SequenceStep {
-    enum class Timer { Keep, Restart, Stop };
-    std::vector<MidiBytes> send; // to the synthesizer, in order
-    Timer timer = Timer::Keep;
-};
 
 // For each program 0-63 in order: a program change on channel 1 and a data save request;
 // the dump that answers is kept and the next program asked for at once. A program that
@@ -28,13 +22,14 @@ struct SequenceStep {
 // asked next. Once a program was asked twice, the next one is asked only when both
 // answers came or the timer ran out once more: the first answer is kept, the other
 // dropped, and a program left out drops what still comes for it.
-class BackupSequence {
+class BackupSequence : public SynthSequence {
 public:
-    SequenceStep Start();
+    SequenceStep Start() override;
     // A SysEx block from the synthesizer; anything but a whole channel-1 dump is ignored.
-    SequenceStep Answer(std::span<const uint8_t> block);
-    SequenceStep Timeout();
-    SequenceStep Cancel();
+    SequenceStep Answer(std::span<const uint8_t> block) override;
+    SequenceStep Timeout() override;
+    SequenceStep Cancel() override;
+    bool Ended() const override { return finished; }
 
     bool Running() const { return started && !finished; }
     bool Cancelled() const { return cancelled; }
@@ -60,44 +55,83 @@ private:
 
 struct WriteJob {
     int program; // 0-63
-    Dw6000Dump dump;
+    PatchBytes patch;
 };
 
-// For each job in order: the dump into the edit buffer, then the write request for its
-// program; the next job follows write completed. Write error stops everything; silence
-// is met with the job sent once more, then stops everything too. A job sent twice is
-// followed by the next once both answers came or the timer ran out once more, so a late
-// answer is never taken for the next job's.
-class WriteSequence {
+// For each job in order, the patch is loaded into the edit buffer as parameter changes
+// (only the bytes that differ from what the synthesizer holds) and read back with a data
+// save request. The synthesizer stores whatever its edit buffer holds and says "write
+// completed" either way, so the write request goes only when all 26 bytes read back are
+// those the load should have made; the next job follows write completed. A read-back
+// that differs stops everything, naming the first byte that differs, and so do a write
+// error, and silence after one more try. A job whose request went twice is followed by
+// the next once both answers came or the timer ran out once more, so a late answer is
+// never taken for the next job's.
+//
+// With readBack (a bank), every program written is read back at the end with a program
+// change and a data save request, and those that differ from what was loaded are named.
+class WriteSequence : public SynthSequence {
 public:
-    enum class Outcome { Running, Written, Refused, NoAnswer, Cancelled };
+    enum class Outcome { Running, Written, NotTaken, Refused, NoAnswer, Cancelled };
 
-    explicit WriteSequence(std::vector<WriteJob> jobs);
-    SequenceStep Start();
-    SequenceStep Answer(std::span<const uint8_t> block);
-    SequenceStep Timeout();
-    SequenceStep Cancel();
+    // held: what the synthesizer is known to hold, as the link follows it while the
+    // sequence runs; it must outlive the sequence.
+    WriteSequence(std::vector<WriteJob> jobs, const HeldPatch& held, bool readBack = false);
+    SequenceStep Start() override;
+    SequenceStep Answer(std::span<const uint8_t> block) override;
+    SequenceStep Timeout() override;
+    SequenceStep Cancel() override;
+    bool Ended() const override { return outcome != Outcome::Running; }
+
+    // A load that the read-back showed not to have arrived: the first byte that differs.
+    struct Mismatch {
+        int program;
+        int byte;
+        uint8_t held; // as read back
+        uint8_t sent; // as the load should have made it
+    };
 
     Outcome Result() const { return outcome; }
     // Programs written, in order.
     const std::vector<int>& Written() const { return written; }
     // The program being written when the sequence stopped without finishing.
     int StoppedAt() const;
+    const std::optional<Mismatch>& NotTaken() const { return notTaken; }
+    // Programs read back at the end of a bank that differ from what was written, and
+    // those that did not answer the read-back.
+    const std::vector<int>& ReadBackDiffers() const { return readBackDiffers; }
+    const std::vector<int>& ReadBackSilent() const { return readBackSilent; }
     int JobCount() const { return static_cast<int>(jobs.size()); }
+    // Steps done so far of StepCount(): a job written, a program read back.
+    int StepsDone() const;
+    int StepCount() const;
 
 private:
-    SequenceStep Send();
-    SequenceStep Stop(Outcome why);
+    enum class Phase { Verify, Write, ReadBack };
 
-    SequenceStep Advance();
+    SequenceStep LoadAndVerify();
+    SequenceStep AskReadBack();
+    SequenceStep ReadBackRequest() const;
+    SequenceStep AfterJob();
+    SequenceStep AfterReadBack();
+    SequenceStep Stop(Outcome why);
+    SequenceStep Restart() const { return {{}, SequenceStep::Timer::Restart}; }
 
     std::vector<WriteJob> jobs;
-    std::size_t next = 0;
-    int unanswered = 0; // sends of this job that no answer has met yet
-    bool retried = false;
-    bool completed = false; // this job's write completed
+    std::vector<PatchBytes> loaded; // per job, what its load should leave in the edit buffer
+    const HeldPatch& held;
+    bool readBack;
+    Phase phase = Phase::Verify;
+    std::size_t next = 0; // the job (or, reading back, the written program) at hand
+    int unanswered = 0;   // requests for it that no answer has met yet
+    bool retried = false; // its request went twice
+    bool done = false;    // its answer came: it waits only for a late one
+    bool givenUp = false; // reading back: it stayed silent twice
     Outcome outcome = Outcome::Running;
     std::vector<int> written;
+    std::optional<Mismatch> notTaken;
+    std::vector<int> readBackDiffers;
+    std::vector<int> readBackSilent;
 };
 
 // F0 42 30 04 11 pp F7: write the edit buffer into program pp (0-63).

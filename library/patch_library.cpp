@@ -2,8 +2,8 @@
 
 #include "app/tf_midi.h"
 #include "midi/midi_input.h"
-#include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
+#include "synth/synth_port.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,13 +57,6 @@ QString WriteWhole(const QString& path, const std::vector<uint8_t>& bytes) {
 TPatchLibrary::TPatchLibrary(TfMidi& window_, Dialogs& dialogs_)
     : QObject(&window_), window(window_), dialogs(dialogs_) {
     CreateControls();
-    answerTimer.setSingleShot(true);
-    ConnectGuarded(dialogs, &answerTimer, &QTimer::timeout, this, [this] {
-        if (backup)
-            Apply(backup->Timeout());
-        else if (write)
-            Apply(write->Timeout());
-    });
     ConnectGuarded(dialogs, &watcher, &QFileSystemWatcher::directoryChanged, this,
                    [this] { Refill(); });
     if (QFileInfo(Folder()).isDir())
@@ -204,13 +197,6 @@ std::optional<Dw6000Dump> TPatchLibrary::ReadPatch(const QString& name) {
     return contents.dumps.front();
 }
 
-Dw6000Dump TPatchLibrary::EditedPatch() const {
-    std::array<int32_t, kParamCount> values{};
-    for (int row = 0; row < kParamCount; ++row)
-        values[static_cast<std::size_t>(row)] = window.params[static_cast<std::size_t>(row)].value;
-    return MakeDump(PatchBytesOf(values));
-}
-
 void TPatchLibrary::Save() {
     const QString name = window.ePatchName->text().trimmed();
     if (const NameFault fault = CheckPatchName(name.toStdString()); fault != NameFault::None) {
@@ -225,7 +211,7 @@ void TPatchLibrary::Save() {
                                QStringLiteral(" is in the library already. Replace it?"),
                            DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
         return;
-    if (!SaveDump(name, BytesOf(EditedPatch())))
+    if (!SaveDump(name, BytesOf(MakeDump(window.RowsPatch()))))
         return;
     Refill();
     const QList<QListWidgetItem*> saved = window.lbLib->findItems(name, Qt::MatchExactly);
@@ -244,9 +230,9 @@ void TPatchLibrary::Audition(const QString& name) {
 
 void TPatchLibrary::LoadPatch(const Dw6000Dump& dump) {
     const Dw6000Dump onChannelOne = OnChannelOne(dump);
-    if (window.MidiPCToSynth->PortState() != mosClosed) {
+    if (window.Synth().Open()) {
         warnedNoOutput = false;
-        window.MidiPCToSynth->PutLong(onChannelOne.data(), onChannelOne.size());
+        window.Synth().Load(PatchOfDump(dump));
     } else if (!warnedNoOutput) {
         warnedNoOutput = true;
         dialogs.MessageDlg(QStringLiteral("No Midi output device selected for the DW6000: the "
@@ -346,8 +332,7 @@ void TPatchLibrary::Export() {
 }
 
 bool TPatchLibrary::SynthPortsOpen(const QString& what) {
-    if (window.MidiPCToSynth->PortState() != mosClosed &&
-        window.MidiSynthToPC->PortState() == misOpen)
+    if (window.Synth().Open() && window.MidiSynthToPC->PortState() == misOpen)
         return true;
     dialogs.MessageDlg(what + QStringLiteral(" needs both the input from and the output to the "
                                              "DW6000: choose them on the \"Midi\" page."),
@@ -361,10 +346,11 @@ void TPatchLibrary::Backup() {
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &backupStarted);
     kept = 0;
+    keepFailed.clear();
     backup.emplace();
     SetBusy(true);
     Progress(0, kProgramCount);
-    Apply(backup->Start());
+    Run(*backup);
 }
 
 void TPatchLibrary::WritePatch() {
@@ -385,11 +371,11 @@ void TPatchLibrary::WritePatch() {
                                QStringLiteral(" on the DW-6000?"),
                            DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
         return;
-    write.emplace(std::vector<WriteJob>{{*program, EditedPatch()}});
+    write.emplace(std::vector<WriteJob>{{*program, window.RowsPatch()}}, window.Synth().Held());
     bankWrite = false;
     SetBusy(true);
     Progress(0, 1);
-    Apply(write->Start());
+    Run(*write);
 }
 
 void TPatchLibrary::WriteBank() {
@@ -427,61 +413,43 @@ void TPatchLibrary::WriteBank() {
             ReadPatch(bankName + QLatin1Char(' ') + ProgramText(program));
         if (!dump)
             return;
-        jobs.push_back({program, *dump});
+        jobs.push_back({program, PatchOfDump(*dump)});
     }
     if (dialogs.MessageDlg(
             QStringLiteral("Overwrite all 64 programs on the DW-6000 with the bank ") +
                 Quoted(bankName) + QStringLiteral("?"),
             DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
         return;
-    write.emplace(std::move(jobs));
+    write.emplace(std::move(jobs), window.Synth().Held(), true);
     bankWrite = true;
     SetBusy(true);
-    Progress(0, kProgramCount);
-    Apply(write->Start());
+    Progress(0, write->StepCount());
+    Run(*write);
 }
 
 void TPatchLibrary::Cancel() {
-    if (backup)
-        Apply(backup->Cancel());
-    else if (write)
-        Apply(write->Cancel());
+    window.Synth().Cancel();
 }
 
-bool TPatchLibrary::TakeSynthEvent(const TMyMidiEvent& event) {
-    if (!Busy())
-        return false;
-    // Program changes and anything else from the synthesizer mean nothing to the patch
-    // being edited while the sequence runs; only SysEx answers it.
-    if (event.SysexSize > 0) {
-        const std::span block(event.SysexData.get(), event.SysexSize);
-        Apply(backup ? backup->Answer(block) : write->Answer(block));
-    }
-    return true;
+void TPatchLibrary::Run(SynthSequence& sequence) {
+    window.Synth().Start(sequence, answerTimeoutMs, [this] { AfterStep(); });
 }
 
-void TPatchLibrary::Apply(const SequenceStep& step) {
-    for (const MidiBytes& message : step.send) {
-        if (message.front() == 0xF0)
-            window.MidiPCToSynth->PutLong(message.data(), static_cast<uint16_t>(message.size()));
-        else
-            window.MidiPCToSynth->PutShort(message[0], message[1], 0);
-    }
-    if (step.timer == SequenceStep::Timer::Restart)
-        answerTimer.start(answerTimeoutMs);
-    else if (step.timer == SequenceStep::Timer::Stop)
-        answerTimer.stop();
+void TPatchLibrary::AfterStep() {
     if (backup) {
-        const QString failed = KeepArrived();
-        if (!failed.isEmpty()) {
-            backup->Cancel();
-            answerTimer.stop();
+        if (keepFailed.isEmpty()) {
+            keepFailed = KeepArrived();
+            // The cancel is a step of its own, which comes back here and ends the backup.
+            if (!keepFailed.isEmpty() && backup->Running()) {
+                window.Synth().Cancel();
+                return;
+            }
         }
         Progress(backup->Done(), kProgramCount);
         if (!backup->Running())
-            BackupEnded(failed);
+            BackupEnded(keepFailed);
     } else if (write) {
-        Progress(static_cast<int>(write->Written().size()), write->JobCount());
+        Progress(write->StepsDone(), write->StepCount());
         if (write->Result() != WriteSequence::Outcome::Running)
             WriteEnded();
     }
@@ -489,14 +457,10 @@ void TPatchLibrary::Apply(const SequenceStep& step) {
 
 // Both sequences end by giving the synthesizer back the patch being edited, as it is now
 // (the controller may have edited it meanwhile), so the sound survives their program
-// changes and dumps.
+// changes and loads: only the bytes that differ from what it holds then go.
 void TPatchLibrary::SequenceEnded() {
-    answerTimer.stop();
     SetBusy(false);
-    if (window.MidiPCToSynth->PortState() != mosClosed) {
-        const Dw6000Dump edited = EditedPatch();
-        window.MidiPCToSynth->PutLong(edited.data(), edited.size());
-    }
+    window.Synth().Load(window.RowsPatch());
 }
 
 QString TPatchLibrary::BackupFile(int program, bool partial) const {
@@ -573,14 +537,44 @@ void TPatchLibrary::WriteEnded() {
                                      QStringLiteral(" to ") + ProgramText(written.back()) +
                                      QStringLiteral(" were written.");
     const QString stopped = ProgramText(ended.StoppedAt());
+    const auto numbers = [](const std::vector<int>& programs) {
+        QStringList texts;
+        for (const int program : programs)
+            texts.append(ProgramText(program));
+        return texts.join(QStringLiteral(", "));
+    };
     switch (ended.Result()) {
     case WriteSequence::Outcome::Running:
         break;
     case WriteSequence::Outcome::Written:
-        dialogs.ShowMessage(bankWrite ? done
-                                      : QStringLiteral("Program ") + ProgramText(written.front()) +
-                                            QStringLiteral(" written on the DW-6000."));
+        if (!bankWrite) {
+            dialogs.ShowMessage(QStringLiteral("Program ") + ProgramText(written.front()) +
+                                QStringLiteral(" written on the DW-6000."));
+        } else if (ended.ReadBackDiffers().empty() && ended.ReadBackSilent().empty()) {
+            dialogs.ShowMessage(done + QStringLiteral(" Each was read back as written."));
+        } else {
+            QString text = done;
+            if (!ended.ReadBackDiffers().empty())
+                text += QStringLiteral(" Read back, ") + numbers(ended.ReadBackDiffers()) +
+                        QStringLiteral(" differ from what was written.");
+            if (!ended.ReadBackSilent().empty())
+                text += QStringLiteral(" No answer when reading back ") +
+                        numbers(ended.ReadBackSilent()) + QStringLiteral(".");
+            dialogs.MessageDlg(text, DialogType::Warning, DialogButtons::Ok);
+        }
         break;
+    case WriteSequence::Outcome::NotTaken: {
+        const WriteSequence::Mismatch& mismatch = *ended.NotTaken();
+        dialogs.MessageDlg(
+            QStringLiteral("Program ") + ProgramText(mismatch.program) +
+                QStringLiteral(" was not written: the DW-6000 did not take the patch (byte ") +
+                QString::number(mismatch.byte) + QStringLiteral(" holds ") +
+                QString::number(mismatch.held) + QStringLiteral(", ") +
+                QString::number(mismatch.sent) + QStringLiteral(" was sent).") +
+                (bankWrite ? QLatin1Char(' ') + done : QString()),
+            DialogType::Error, DialogButtons::Ok);
+        break;
+    }
     case WriteSequence::Outcome::Refused:
         dialogs.MessageDlg(
             QStringLiteral("The DW-6000 refused to write program ") + stopped +
@@ -608,10 +602,6 @@ void TPatchLibrary::SetBusy(bool busy) {
                              static_cast<QWidget*>(bBackup), static_cast<QWidget*>(window.lbLib)})
         control->setEnabled(!busy);
     bCancel->setEnabled(busy);
-    // The synthesizer's answers are the sequence's from now on: the window's second
-    // request for the patch, if one is due, would be answered among them.
-    if (busy)
-        window.patchRefetch->stop();
 }
 
 void TPatchLibrary::Progress(int done, int total) {

@@ -1,15 +1,15 @@
 #pragma once
 // The "Lib" page: the patch library as a folder of SysEx files, listed, saved into,
 // auditioned, imported and exported, and the synthesizer's 64 programs backed up into it
-// or written from it. Owned by the main window, whose ports and patch it uses; the byte
-// logic and the conversations with the synthesizer are the Qt-free core beside it.
+// or written from it. Owned by the main window, whose patch it uses; everything it sends
+// the synthesizer goes through the synthesizer link. The byte logic and the
+// conversations with the synthesizer are the Qt-free core beside it.
 #include "library/library_sequences.h"
 
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <ctime>
 #include <optional>
@@ -18,7 +18,6 @@
 class Dialogs;
 class QProgressBar;
 class QPushButton;
-class TMyMidiEvent;
 class TfMidi;
 
 class TPatchLibrary : public QObject {
@@ -43,9 +42,9 @@ public:
     void Save();
     // A patch chosen in the list goes to the synthesizer's edit buffer and is shown.
     void Audition(const QString& name);
-    // The one road by which a patch from the library becomes the patch being edited: a
-    // dump to the synthesizer's edit buffer, then shown and sent to the controller as a
-    // dump received from the synthesizer is.
+    // The one road by which a patch from the library becomes the patch being edited:
+    // loaded into the synthesizer's edit buffer as parameter changes, then shown and
+    // sent to the controller as a dump received from the synthesizer is.
     void LoadPatch(const Dw6000Dump& dump);
     void Import();
     void Export();
@@ -54,9 +53,6 @@ public:
     void WriteBank();
     void Cancel();
 
-    // While a backup or a write runs, the synthesizer's answers are its: true when the
-    // event was taken, and the window must not handle it.
-    bool TakeSynthEvent(const TMyMidiEvent& event);
     bool Busy() const { return backup.has_value() || write.has_value(); }
 
     // How long an answer from the synthesizer is waited for before asking again.
@@ -69,9 +65,10 @@ private:
     bool EnsureFolder();
     bool SaveDump(const QString& name, const std::vector<uint8_t>& bytes);
     std::optional<Dw6000Dump> ReadPatch(const QString& name);
-    Dw6000Dump EditedPatch() const;
     bool SynthPortsOpen(const QString& what);
-    void Apply(const SequenceStep& step);
+    void Run(SynthSequence& sequence);
+    // After each step of a backup or a write: the programs kept, the progress, the end.
+    void AfterStep();
     void SequenceEnded();
     QString BackupFile(int program, bool partial) const;
     QString KeepArrived();
@@ -83,11 +80,11 @@ private:
     TfMidi& window;
     Dialogs& dialogs;
     QFileSystemWatcher watcher;
-    QTimer answerTimer;
     std::optional<BackupSequence> backup;
     std::optional<WriteSequence> write;
     std::tm backupStarted{};
-    int kept = 0; // programs of the backup looked at for keeping
+    int kept = 0;       // programs of the backup looked at for keeping
+    QString keepFailed; // why a program of the backup could not be kept
     bool bankWrite = false;
     bool warnedNoOutput = false;
 };

@@ -10,13 +10,6 @@ bool IsStatus(uint8_t byte) {
 }
 } // namespace
 
-bool IsWholeDw6000Dump(std::span<const uint8_t> message) {
-    return message.size() == kPatchDumpSize && message[0] == kSysexStart && message[1] == 0x42 &&
-           (message[2] & 0xF0) == 0x30 && message[3] == 0x04 && message[4] == 0x40 &&
-           message.back() == kSysexEnd &&
-           std::none_of(message.begin() + kPatchDataOffset, message.end() - 1, IsStatus);
-}
-
 SyxContents ReadSyxDumps(std::span<const uint8_t> bytes) {
     SyxContents contents;
     std::size_t at = 0;
@@ -68,12 +61,8 @@ std::vector<uint8_t> JoinDumps(std::span<const Dw6000Dump> dumps) {
     return bytes;
 }
 
-std::array<uint8_t, kPatchBytes> PatchBytesOf(std::span<const int32_t, kParamCount> values) {
-    std::array<uint8_t, kPatchBytes> patch{};
-    for (int row = 0; row < kParamCount; ++row) {
-        const ParamRow& param = kParamRows[static_cast<std::size_t>(row)];
-        patch[static_cast<std::size_t>(param.dumpIndex)] |=
-            static_cast<uint8_t>(values[static_cast<std::size_t>(row)] & param.mask);
-    }
+PatchBytes PatchOfDump(const Dw6000Dump& dump) {
+    PatchBytes patch;
+    std::copy_n(dump.begin() + kPatchDataOffset, kPatchByteCount, patch.begin());
     return patch;
 }

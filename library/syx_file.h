@@ -2,6 +2,7 @@
 // The library's files: ordinary SysEx files holding the DW-6000's own 32-byte dumps,
 // read from whatever a file holds and written back to back. Pure byte logic, free of Qt.
 #include "synth/dw6000_sysex.h"
+#include "synth/patch_bytes.h"
 
 #include <array>
 #include <cstddef>
@@ -13,10 +14,6 @@
 // kept, so a file written back holds exactly the bytes it was read from.
 using Dw6000Dump = std::array<uint8_t, kPatchDumpSize>;
 inline constexpr std::size_t kPatchBytes = kPatchDumpSize - kPatchDataOffset - 1;
-
-// True for exactly the 32 bytes of a DW-6000 dump on any channel, every patch byte a
-// data byte.
-bool IsWholeDw6000Dump(std::span<const uint8_t> message);
 
 struct SyxContents {
     std::vector<Dw6000Dump> dumps; // in file order
@@ -36,6 +33,5 @@ Dw6000Dump OnChannelOne(Dw6000Dump dump);
 // Dumps back to back, as one file.
 std::vector<uint8_t> JoinDumps(std::span<const Dw6000Dump> dumps);
 
-// The 26 patch bytes that rows' values (each in its bit position) make: a byte two rows
-// share carries both.
-std::array<uint8_t, kPatchBytes> PatchBytesOf(std::span<const int32_t, kParamCount> values);
+// The 26 patch bytes a dump holds, every bit as it came.
+PatchBytes PatchOfDump(const Dw6000Dump& dump);

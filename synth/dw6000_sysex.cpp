@@ -2,13 +2,38 @@
 
 #include <algorithm>
 
-uint8_t ParamChangeByte(int32_t value, int32_t partner, int32_t partnerValue) {
-    return static_cast<uint8_t>(partner >= 0 ? value + partnerValue : value);
+namespace {
+
+uint8_t FormatByte(int channel) {
+    return static_cast<uint8_t>(0x30 | (channel & 0x0F));
 }
 
-void SetParamChange(ParamChangeMsg& message, int32_t dumpIndex, uint8_t patchByte) {
-    message[5] = static_cast<uint8_t>(dumpIndex);
-    message[6] = patchByte;
+bool IsStatus(uint8_t byte) {
+    return byte >= 0x80;
+}
+
+} // namespace
+
+std::array<uint8_t, 6> DumpRequestMessage(int channel) {
+    return {0xF0, 0x42, FormatByte(channel), 0x04, 0x10, 0xF7};
+}
+
+ParamChangeMsg ParamChangeMessage(int byte, uint8_t value, int channel) {
+    return {0xF0,
+            0x42,
+            FormatByte(channel),
+            0x04,
+            0x41,
+            static_cast<uint8_t>(byte & 0x7F),
+            static_cast<uint8_t>(value & 0x7F),
+            0xF7};
+}
+
+bool IsWholeDw6000Dump(std::span<const uint8_t> message) {
+    return message.size() == kPatchDumpSize && message[0] == 0xF0 && message[1] == 0x42 &&
+           (message[2] & 0xF0) == 0x30 && message[3] == 0x04 && message[4] == 0x40 &&
+           message.back() == kSysexEnd &&
+           std::none_of(message.begin() + kPatchDataOffset, message.end() - 1, IsStatus);
 }
 
 std::size_t KeptSysexSize(std::size_t blockSize) {

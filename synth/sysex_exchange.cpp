@@ -1,33 +1,43 @@
 // The editor's traffic with the synthesizer: the dump request, the patch dump that
-// answers it, and a parameter change for every edit.
+// answers it, and a parameter change for every edit, all through the synthesizer link.
 #include "app/tf_midi.h"
 #include "history/history_controls.h"
-#include "library/patch_library.h"
 #include "midi/midi_input.h"
-#include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
 #include "synth/dw6000_sysex.h"
 #include "synth/graphs_hidden.h"
-
-#include <QTimer>
+#include "synth/synth_port.h"
 
 #include <span>
 
+SynthLink& TfMidi::Synth() {
+    return synthPort->Link();
+}
+
+PatchBytes TfMidi::RowsPatch() const {
+    std::array<int32_t, kParamCount> values{};
+    for (int row = 0; row < kParamCount; ++row)
+        values[static_cast<std::size_t>(row)] = params[static_cast<std::size_t>(row)].value;
+    return PatchOfValues(values);
+}
+
 void TfMidi::bGetPatchClick() {
-    if (MidiPCToSynth->PortState() != mosClosed) {
-        MidiPCToSynth->PutLong(kDumpRequestMsg.data(), kDumpRequestMsg.size());
-        editsDuringFetch.RequestSent();
-    }
+    Synth().RequestPatch();
 }
 
 void TfMidi::MidiSynthToPCMidiInput() {
     while (MidiSynthToPC->GetEventCount() > 0) {
         const std::unique_ptr<TMyMidiEvent> event = MidiSynthToPC->GetMidiEvent();
-        // A backup or write of the library takes the synthesizer's answers meanwhile.
-        if (PatchLibrary->TakeSynthEvent(*event))
+        // A backup or write of the library takes the synthesizer's answers meanwhile;
+        // its program changes mean nothing to the patch being edited.
+        if (Synth().Busy()) {
+            if (event->SysexSize > 0)
+                Synth().Answer(std::span(event->SysexData.get(), event->SysexSize));
             continue;
+        }
         if ((event->StatusByte & 0xF0) == 0xC0) {
             // The synthesizer has changed program: ask for the new one.
+            Synth().ProgramChanged();
             bGetPatchClick();
         } else if (event->SysexSize > 0) {
             synthSysexStream.assign(event->SysexData.get(),
@@ -46,15 +56,14 @@ void TfMidi::AcceptSynthSysex(const std::vector<uint8_t>& stream, PatchSource so
 
 void TfMidi::DecodePatch(const uint8_t* data, PatchSource source) {
     const GraphsHidden hidden(*this);
-    const DecodedPatch patch = DecodeDump(std::span(data, static_cast<std::size_t>(lastSysexSize)));
+    const std::span block(data, static_cast<std::size_t>(lastSysexSize));
+    const DecodedPatch patch = DecodeDump(block);
     // Rows edited after the request this dump answers hold values newer than the
     // dump's: they keep them, and are sent again once the patch is in, so the
     // synthesizer holds them too, whatever it made of the edit while it answered.
     const bool answer = source == PatchSource::Fetched;
     const EditsDuringFetch::Rows edited =
-        answer ? editsDuringFetch.DumpArrived() : EditsDuringFetch::Rows{};
-    if (answer)
-        patchRefetch->stop();
+        answer ? Synth().DumpArrived(block) : EditsDuringFetch::Rows{};
     ShowNoPatchYet(false);
     for (int row = 0; row < kParamCount; ++row) {
         if (row == patch.rows) {
@@ -79,12 +88,6 @@ void TfMidi::DecodePatch(const uint8_t* data, PatchSource source) {
 }
 
 void TfMidi::SendParamToSynth(int32_t row) {
-    editsDuringFetch.Edited(row);
-    const CcParam& param = params[row];
-    const int32_t partnerValue = param.partner >= 0 ? params[param.partner].value : 0;
-    SetParamChange(paramChangeMsg, param.dumpIndex,
-                   ParamChangeByte(param.value, param.partner, partnerValue));
-    if (MidiPCToSynth->PortState() != mosClosed)
-        MidiPCToSynth->PutLong(paramChangeMsg.data(), paramChangeMsg.size());
+    Synth().SendRow(row, RowsPatch());
     UpdateParamDisplay(row);
 }

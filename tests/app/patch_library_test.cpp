@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -171,7 +172,14 @@ TEST_F(PatchLibraryTest, AuditionLoadsTheEditBufferAndShowsThePatchNotMemory) {
 
     window->lbLib->setFocus();
     window->lbLib->setCurrentRow(0);
-    EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{Dump(Numbered(1))});
+    // The DW-6000 loads no dump: the patch goes as parameter changes, one for each byte
+    // that differs from what the synthesizer holds.
+    const std::vector<Bytes> sent = SentTo("DW Out");
+    EXPECT_FALSE(sent.empty());
+    EXPECT_LE(sent.size(), std::size_t(kPatchByteCount));
+    for (const Bytes& message : sent)
+        EXPECT_EQ(Bytes(message.begin(), message.begin() + 5),
+                  (Bytes{0xF0, 0x42, 0x30, 0x04, 0x41}));
     EXPECT_EQ(synth.EditBuffer(), Numbered(1));
     EXPECT_EQ(Shown(), Dump(Numbered(1)));
     EXPECT_EQ(midi.Sent("BCR Out").size(), std::size_t(kParamCount));

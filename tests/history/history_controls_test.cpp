@@ -87,7 +87,7 @@ TEST_F(HistoryControlsTest, TheStartUpPatchIsWhereUndoStopsNothingIsSent) {
     EXPECT_EQ(synth.EditBuffer(), startPatch);
 }
 
-TEST_F(HistoryControlsTest, AnEditLostToAProgramChangeComesBackByUndoAsOneDump) {
+TEST_F(HistoryControlsTest, AnEditLostToAProgramChangeComesBackByUndoAsTheBytesThatDiffer) {
     FromController({0xB0, 37, OtherCutoff()});
     const Dw6000Patch edited = synth.EditBuffer();
     // A program on the synthesizer's panel: it announces it and is asked for the patch.
@@ -97,12 +97,16 @@ TEST_F(HistoryControlsTest, AnEditLostToAProgramChangeComesBackByUndoAsOneDump) 
                           [&] { return window->lEnc37->text().toInt() == synth.EditBuffer()[5]; }));
     ASSERT_TRUE(WaitUntil("two steps to undo", [&] { return History().Model().UndoCount() == 2; }));
     ASSERT_NE(synth.EditBuffer(), edited);
+    const Dw6000Patch other = synth.EditBuffer();
     Clear();
 
+    // The DW-6000 loads no dump: each byte that differs goes as a parameter change.
     Click(History().lUndo);
-    const auto sent = SentTo("DW Out");
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], Dump(edited));
+    std::vector<Bytes> expected;
+    for (int byte = 0; byte < kPatchByteCount; ++byte)
+        if (other[byte] != edited[byte])
+            expected.push_back({0xF0, 0x42, 0x30, 0x04, 0x41, uint8_t(byte), edited[byte], 0xF7});
+    EXPECT_EQ(SentTo("DW Out"), expected);
     EXPECT_EQ(synth.EditBuffer(), edited);
     EXPECT_EQ(window->lEnc37->text(), QString::number(OtherCutoff()));
 }
@@ -121,14 +125,15 @@ TEST_F(HistoryControlsTest, TheControllersButtonsUndoAndRedoOnThePressOnly) {
     EXPECT_EQ(synth.EditBuffer()[5], OtherCutoff());
 }
 
-TEST_F(HistoryControlsTest, CompareSendsTheReferenceAsOneDumpLightsTheButtonAndAnEditEndsIt) {
+TEST_F(HistoryControlsTest, CompareSendsWhatDiffersFromTheReferenceLightsTheButtonAndAnEditEndsIt) {
     FromController({0xB0, 37, OtherCutoff()});
     const Dw6000Patch edited = synth.EditBuffer();
     const QColor plain = History().lCompare->palette().color(QPalette::Window);
     Clear();
 
     Press(QKeySequence(Qt::CTRL | Qt::Key_B));
-    EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{Dump(startPatch)});
+    EXPECT_EQ(SentTo("DW Out"),
+              (std::vector<Bytes>{{0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, startPatch[5], 0xF7}}));
     EXPECT_EQ(SentTo("BCR Out"), (std::vector<Bytes>{{0xB0, 37, startPatch[5]}, {0xB0, 104, 127}}));
     EXPECT_EQ(synth.EditBuffer(), startPatch);
     EXPECT_NE(History().lCompare->palette().color(QPalette::Window), plain);
@@ -136,7 +141,9 @@ TEST_F(HistoryControlsTest, CompareSendsTheReferenceAsOneDumpLightsTheButtonAndA
 
     Clear();
     Click(History().lCompare);
-    EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{Dump(edited)});
+    EXPECT_EQ(SentTo("DW Out"),
+              (std::vector<Bytes>{{0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, OtherCutoff(), 0xF7}}));
+    EXPECT_EQ(synth.EditBuffer(), edited);
     EXPECT_EQ(SentTo("BCR Out"), (std::vector<Bytes>{{0xB0, 37, OtherCutoff()}, {0xB0, 104, 0}}));
     EXPECT_EQ(History().lCompare->palette().color(QPalette::Window), plain);
 

@@ -145,72 +145,137 @@ TEST(BackupSequence, EveryProgramSilentEndsWithAllMissing) {
     EXPECT_EQ(backup.Missing().size(), static_cast<std::size_t>(kProgramCount));
 }
 
+// A job's patch: VCF Cutoff names its program, so each read-back is told apart.
+PatchBytes PatchOf(int program) {
+    PatchBytes patch{};
+    patch[1] = 10;
+    patch[5] = static_cast<uint8_t>(program + 1);
+    return patch;
+}
+
 std::vector<WriteJob> Jobs(std::initializer_list<int> programs) {
     std::vector<WriteJob> jobs;
-    for (const int program : programs) {
-        const Bytes block = DumpBlock(static_cast<uint8_t>(program), 0x35);
-        Dw6000Dump dump;
-        std::copy(block.begin(), block.end(), dump.begin());
-        jobs.push_back({program, dump});
-    }
+    for (const int program : programs)
+        jobs.push_back({program, PatchOf(program)});
     return jobs;
 }
 
-std::vector<Bytes> WriteOf(int program) {
-    return {DumpBlock(static_cast<uint8_t>(program)),
-            {0xF0, 0x42, 0x30, 0x04, 0x11, static_cast<uint8_t>(program), 0xF7}};
+Bytes DumpOf(const PatchBytes& patch) {
+    // Filled in place: GCC 12 warns falsely of an insert after a short initializer list.
+    Bytes block(32, 0xF7);
+    const uint8_t header[] = {0xF0, 0x42, 0x30, 0x04, 0x40};
+    std::copy(std::begin(header), std::end(header), block.begin());
+    std::copy(patch.begin(), patch.end(), block.begin() + 5);
+    return block;
 }
 
-TEST(WriteSequence, SendsTheDumpOnChannelOneThenTheWriteRequest) {
-    WriteSequence write(Jobs({12, 40}));
+Bytes Change(int byte, int value) {
+    return {0xF0, 0x42, 0x30, 0x04, 0x41, uint8_t(byte), uint8_t(value), 0xF7};
+}
+
+Bytes WriteOf(int program) {
+    return {0xF0, 0x42, 0x30, 0x04, 0x11, static_cast<uint8_t>(program), 0xF7};
+}
+
+// The synthesizer as the link knows it: every byte 0 but an expansion's wave bank.
+HeldPatch Expanded() {
+    HeldPatch held;
+    held.bytes[1] = 0x60;
+    held.known.set();
+    return held;
+}
+
+TEST(WriteSequence, LoadsReadsBackAndWritesOnlyWhatArrived) {
+    const HeldPatch held = Expanded();
+    WriteSequence write(Jobs({22}), held);
     SequenceStep step = write.Start();
-    EXPECT_EQ(step.send, WriteOf(12));
+    // Only the bytes that differ, each whole, the wave bank kept; then the read-back.
+    EXPECT_EQ(step.send, (std::vector<Bytes>{Change(1, 0x6A), Change(5, 23), kRequest}));
     EXPECT_EQ(step.timer, Timer::Restart);
-    step = write.Answer(kCompleted);
-    EXPECT_EQ(step.send, WriteOf(40));
+    PatchBytes arrived = PatchOf(22);
+    arrived[1] = 0x6A;
+    step = write.Answer(DumpOf(arrived));
+    EXPECT_EQ(step.send, std::vector<Bytes>{WriteOf(22)});
+    EXPECT_EQ(step.timer, Timer::Restart);
     step = write.Answer(kCompleted);
     EXPECT_TRUE(step.send.empty());
     EXPECT_EQ(step.timer, Timer::Stop);
     EXPECT_EQ(write.Result(), WriteSequence::Outcome::Written);
-    EXPECT_EQ(write.Written(), (std::vector<int>{12, 40}));
+    EXPECT_EQ(write.Written(), std::vector<int>{22});
 }
 
-TEST(WriteSequence, RefusalSilenceAndCancelStopIt) {
+// The synthesizer says "write completed" whatever its edit buffer holds: a load that did
+// not arrive must never be written.
+TEST(WriteSequence, AReadBackThatDiffersIsNeverWritten) {
+    const HeldPatch held = Expanded();
+    WriteSequence write(Jobs({22}), held);
+    write.Start();
+    PatchBytes old{};
+    old[1] = 0x6A;
+    old[5] = 12;
+    const SequenceStep step = write.Answer(DumpOf(old));
+    EXPECT_TRUE(step.send.empty());
+    EXPECT_EQ(step.timer, Timer::Stop);
+    EXPECT_EQ(write.Result(), WriteSequence::Outcome::NotTaken);
+    ASSERT_TRUE(write.NotTaken());
+    EXPECT_EQ(write.NotTaken()->program, 22);
+    EXPECT_EQ(write.NotTaken()->byte, 5);
+    EXPECT_EQ(write.NotTaken()->held, 12);
+    EXPECT_EQ(write.NotTaken()->sent, 23);
+    EXPECT_TRUE(write.Written().empty());
+}
+
+TEST(WriteSequence, RefusalSilenceMismatchAndCancelStopIt) {
     using Outcome = WriteSequence::Outcome;
     struct Case {
-        const char* events; // w completed, r refused, x no answer, t timeout, c cancel
+        // d the read-back as loaded, m one that differs, w completed, r refused, x no
+        // answer, t timeout, c cancel
+        const char* events;
         Outcome outcome;
         std::vector<int> written;
         int stoppedAt;
     };
     const Case cases[] = {
-        {"r", Outcome::Refused, {}, 0},
-        {"wr", Outcome::Refused, {0}, 1},
-        {"wrw", Outcome::Refused, {0}, 1},          // nothing after the refusal
-        {"t", Outcome::Running, {}, 0},             // sent once more
-        {"tw", Outcome::Running, {0}, 0},           // the other answer may still come
-        {"tww", Outcome::Running, {0}, 1},          //
-        {"twt", Outcome::Running, {0}, 1},          // the other never came
-        {"twr", Outcome::Refused, {0}, 0},          // the other was a refusal
-        {"twww", Outcome::Running, {0, 1}, 2},      // a late answer is not the next job's
-        {"twwww", Outcome::Written, {0, 1, 2}, -1}, //
-        {"tt", Outcome::NoAnswer, {}, 0},           //
-        {"wtwttt", Outcome::NoAnswer, {0, 1}, 2},   // one retry per program
-        {"x", Outcome::Running, {}, 0},             //
-        {"wc", Outcome::Cancelled, {0}, 1},         //
-        {"www", Outcome::Written, {0, 1, 2}, -1},   //
+        {"dwdwdw", Outcome::Written, {0, 1, 2}, -1},
+        {"dr", Outcome::Refused, {}, 0},
+        {"dwdr", Outcome::Refused, {0}, 1},
+        {"dwdrw", Outcome::Refused, {0}, 1}, // nothing after the refusal
+        {"r", Outcome::Running, {}, 0},      // no write was asked for yet
+        {"w", Outcome::Running, {}, 0},      //
+        {"m", Outcome::NotTaken, {}, 0},     //
+        {"dwm", Outcome::NotTaken, {0}, 1},  //
+        {"t", Outcome::Running, {}, 0},      // the read-back asked for once more
+        {"tt", Outcome::NoAnswer, {}, 0},    //
+        {"tdw", Outcome::Running, {0}, 0},   // the other read-back may still come
+        {"tdwd", Outcome::Running, {0}, 1},  // it came, and was not taken for the next
+        {"tdwt", Outcome::Running, {0}, 1},  // it never came
+        {"dt", Outcome::Running, {}, 0},     // the write asked for once more
+        {"dtt", Outcome::NoAnswer, {}, 0},   //
+        {"dtw", Outcome::Running, {0}, 0},   // the other answer may still come
+        {"dtwr", Outcome::Refused, {0}, 0},  // and be a refusal
+        {"dtww", Outcome::Running, {0}, 1},  //
+        {"x", Outcome::Running, {}, 0},      //
+        {"dwc", Outcome::Cancelled, {0}, 1}, //
+        {"dwdwdwc", Outcome::Written, {0, 1, 2}, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.events);
-        WriteSequence write(Jobs({0, 1, 2}));
+        const HeldPatch held = Expanded();
+        WriteSequence write(Jobs({0, 1, 2}), held);
         write.Start();
         for (const char event : std::string(c.events)) {
-            if (event == 'w')
+            PatchBytes readBack = PatchOf(std::max(write.StoppedAt(), 0));
+            readBack[1] = 0x6A;
+            if (event == 'd')
+                write.Answer(DumpOf(readBack));
+            else if (event == 'm')
+                write.Answer(DumpOf(PatchBytes{}));
+            else if (event == 'w')
                 write.Answer(kCompleted);
             else if (event == 'r')
                 write.Answer(kRefused);
             else if (event == 'x')
-                write.Answer(DumpBlock(0));
+                write.Answer(Bytes{0xF0, 0x7E, 0xF7});
             else if (event == 't')
                 write.Timeout();
             else
@@ -222,10 +287,37 @@ TEST(WriteSequence, RefusalSilenceAndCancelStopIt) {
     }
 }
 
-TEST(WriteSequence, ARetryResendsTheSameJob) {
-    WriteSequence write(Jobs({23}));
+TEST(WriteSequence, ABankIsReadBackProgramByProgramAtItsEnd) {
+    const HeldPatch held = Expanded();
+    WriteSequence write(Jobs({0, 1, 2}), held, true);
+    EXPECT_EQ(write.StepCount(), 6);
     write.Start();
-    EXPECT_EQ(write.Timeout().send, WriteOf(23));
+    const auto asLoaded = [](int program) {
+        PatchBytes patch = PatchOf(program);
+        patch[1] = 0x6A;
+        return DumpOf(patch);
+    };
+    for (int program = 0; program < 3; ++program) {
+        write.Answer(asLoaded(program));
+        const SequenceStep step = write.Answer(kCompleted);
+        if (program < 2)
+            continue;
+        // Read back from the first: a program change and a data save request.
+        EXPECT_EQ(step.send, AskFor(0));
+    }
+    EXPECT_EQ(write.StepsDone(), 3);
+    EXPECT_EQ(write.Answer(asLoaded(0)).send, AskFor(1));
+    // Program 1 lost its patch since (another program's load, a user at the panel).
+    EXPECT_EQ(write.Answer(DumpOf(PatchBytes{})).send, AskFor(2));
+    EXPECT_EQ(write.Timeout().send, AskFor(2));
+    SequenceStep step = write.Timeout();
+    EXPECT_TRUE(step.send.empty()); // left out; a late answer is waited for once more
+    step = write.Timeout();
+    EXPECT_EQ(step.timer, Timer::Stop);
+    EXPECT_EQ(write.Result(), WriteSequence::Outcome::Written);
+    EXPECT_EQ(write.ReadBackDiffers(), std::vector<int>{1});
+    EXPECT_EQ(write.ReadBackSilent(), std::vector<int>{2});
+    EXPECT_EQ(write.StoppedAt(), -1);
 }
 
 } // namespace

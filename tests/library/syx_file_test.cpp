@@ -97,13 +97,14 @@ TEST(SyxFile, PatchBytesPutSharedBytesTogether) {
     values[6] = 63;    // VCF Cutoff
     values[33] = 0x20; // Osc2 Interval 4, in position
     values[34] = 6;    // Osc2 Detune, same byte
-    const auto patch = PatchBytesOf(values);
+    const PatchBytes patch = PatchOfValues(values);
     EXPECT_EQ(patch[0], 0x27);
     EXPECT_EQ(patch[5], 0x3F);
     EXPECT_EQ(patch[25], 0x26);
     const Dw6000Dump dump = MakeDump(patch);
     EXPECT_TRUE(IsWholeDw6000Dump(dump));
     EXPECT_EQ(DecodeDump(dump).values[6], 63);
+    EXPECT_EQ(PatchOfDump(dump), patch);
 }
 
 } // namespace

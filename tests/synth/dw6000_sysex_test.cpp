@@ -8,39 +8,16 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-TEST(Dw6000Sysex, DumpRequestAndFreshParameterChange) {
+TEST(Dw6000Sysex, RequestAndParameterChangeCarryTheChannel) {
     EXPECT_EQ(Bytes(kDumpRequestMsg.begin(), kDumpRequestMsg.end()),
               (Bytes{0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}));
-    EXPECT_EQ(Bytes(kParamChangeStart.begin(), kParamChangeStart.end()),
-              (Bytes{0xF0, 0x42, 0x30, 0x04, 0x41, 0x00, 0x00, 0xF7}));
-}
-
-// A change to either row of a shared byte sends the whole byte: both values in place.
-TEST(Dw6000Sysex, ParameterChangeCarriesTheWholePatchByte) {
-    struct Case {
-        int row;
-        int32_t value;        // in its bit position
-        int32_t partnerValue; // of the row's partner, in position
-        uint8_t number, byte;
-    };
-    const Case cases[] = {
-        {0, 0x20, 7, 0x00, 0x27},  // "Unison" with Bend Osc 7
-        {1, 7, 0x20, 0x00, 0x27},  // the same byte from the other row
-        {6, 63, 99, 0x05, 0x3F},   // no partner: its value alone
-        {25, 0x40, 3, 0x15, 0x43}, // "Full" with MG Delay 3
-        {26, 3, 0x40, 0x15, 0x43}, //
-        {31, 0x08, 7, 0x18, 0x0F}, // "Violin" with "Bell-Gong"
-        {34, 0, 0, 0x19, 0x00},    // everything 0
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "row " << c.row);
-        const ParamRow& row = kParamRows[c.row];
-        ParamChangeMsg message = kParamChangeStart;
-        SetParamChange(message, row.dumpIndex,
-                       ParamChangeByte(c.value, row.partner, c.partnerValue));
-        EXPECT_EQ(Bytes(message.begin(), message.end()),
-                  (Bytes{0xF0, 0x42, 0x30, 0x04, 0x41, c.number, c.byte, 0xF7}));
-    }
+    const auto request = DumpRequestMessage(4);
+    EXPECT_EQ(Bytes(request.begin(), request.end()), (Bytes{0xF0, 0x42, 0x34, 0x04, 0x10, 0xF7}));
+    const ParamChangeMsg change = ParamChangeMessage(21, 0x4B);
+    EXPECT_EQ(Bytes(change.begin(), change.end()),
+              (Bytes{0xF0, 0x42, 0x30, 0x04, 0x41, 0x15, 0x4B, 0xF7}));
+    const ParamChangeMsg onChannel16 = ParamChangeMessage(5, 0x3F, 15);
+    EXPECT_EQ(onChannel16[2], 0x3F);
 }
 
 TEST(Dw6000Sysex, OnlyAChannelOneDataDumpIsAPatchDump) {

@@ -1,4 +1,4 @@
-#include "history/patch_bytes.h"
+#include "synth/patch_bytes.h"
 
 PatchBytes PatchOfValues(std::span<const int32_t, kParamCount> values) {
     PatchBytes patch{};

@@ -1,0 +1,30 @@
+#include "synth/load_plan.h"
+
+PatchBytes LoadedPatch(const HeldPatch& held, const PatchBytes& wanted) {
+    PatchBytes loaded{};
+    for (int byte = 0; byte < kPatchByteCount; ++byte) {
+        const auto at = static_cast<std::size_t>(byte);
+        loaded[at] =
+            held.known.test(at) ? WithRowBits(held.bytes[at], wanted[at], byte) : wanted[at];
+    }
+    return loaded;
+}
+
+std::vector<ParamChangeMsg> LoadPlan(const HeldPatch& held, const PatchBytes& wanted, int channel) {
+    const PatchBytes loaded = LoadedPatch(held, wanted);
+    std::vector<ParamChangeMsg> plan;
+    for (int byte = 0; byte < kPatchByteCount; ++byte) {
+        const auto at = static_cast<std::size_t>(byte);
+        if (held.known.test(at) && held.bytes[at] == loaded[at])
+            continue;
+        plan.push_back(ParamChangeMessage(byte, loaded[at], channel));
+    }
+    return plan;
+}
+
+int FirstDifference(const PatchBytes& a, const PatchBytes& b) {
+    for (int byte = 0; byte < kPatchByteCount; ++byte)
+        if (a[static_cast<std::size_t>(byte)] != b[static_cast<std::size_t>(byte)])
+            return byte;
+    return -1;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What a patch costs to put into the synthesizer. The DW-6000 loads no dump: a patch
+// reaches its edit buffer as parameter changes, one per byte, each carrying the whole
+// byte. Pure byte logic, free of Qt.
+#include "synth/dw6000_sysex.h"
+#include "synth/patch_bytes.h"
+
+#include <bitset>
+#include <vector>
+
+// What the synthesizer's edit buffer is known to hold: each byte as last read from it or
+// sent to it. A byte not known (nothing read yet, or a program change since) is sent
+// whole when a patch is loaded.
+struct HeldPatch {
+    PatchBytes bytes{};
+    std::bitset<kPatchByteCount> known;
+
+    bool AllKnown() const { return known.all(); }
+    bool operator==(const HeldPatch&) const = default;
+};
+
+// The bytes the edit buffer holds once wanted is loaded over held: the rows' bits from
+// wanted, every other bit as held keeps it (wanted's own, where held knows nothing).
+PatchBytes LoadedPatch(const HeldPatch& held, const PatchBytes& wanted);
+
+// One parameter change for each byte that a load of wanted changes or that held does not
+// know, in byte order, on the synthesizer's channel (0 for MIDI channel 1).
+std::vector<ParamChangeMsg> LoadPlan(const HeldPatch& held, const PatchBytes& wanted,
+                                     int channel = 0);
+
+// The first byte in which two patches differ, or -1.
+int FirstDifference(const PatchBytes& a, const PatchBytes& b);

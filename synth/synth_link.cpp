@@ -1,0 +1,134 @@
+#include "synth/synth_link.h"
+
+#include <utility>
+
+namespace {
+
+constexpr uint8_t kParameterChange = 0x41;
+
+bool IsParamChange(std::span<const uint8_t> message) {
+    return message.size() == 8 && message[0] == 0xF0 && message[1] == 0x42 &&
+           (message[2] & 0xF0) == 0x30 && message[3] == 0x04 && message[4] == kParameterChange &&
+           message[5] < kPatchByteCount;
+}
+
+bool IsProgramChange(std::span<const uint8_t> message) {
+    return !message.empty() && (message[0] & 0xF0) == 0xC0;
+}
+
+} // namespace
+
+SynthLink::SynthLink(Wire& wire_) : wire(wire_) {}
+
+void SynthLink::Send(std::span<const uint8_t> message) {
+    if (!wire.Open())
+        return;
+    wire.Send(message);
+    if (IsParamChange(message)) {
+        held.bytes[message[5]] = message[6];
+        held.known.set(message[5]);
+    } else if (IsProgramChange(message)) {
+        held.known.reset();
+    }
+}
+
+void SynthLink::Heard(std::span<const uint8_t> block) {
+    if (!IsWholeDw6000Dump(block) || (block[2] & 0x0F) != channel)
+        return;
+    std::copy_n(block.begin() + kPatchDataOffset, kPatchByteCount, held.bytes.begin());
+    held.known.set();
+}
+
+void SynthLink::RequestPatch() {
+    // While a conversation runs its answers are its own: an answer to the window would
+    // be taken for one of them.
+    if (!wire.Open() || Busy())
+        return;
+    const auto request = DumpRequestMessage(channel);
+    Send(request);
+    editsDuringFetch.RequestSent();
+}
+
+void SynthLink::RequestPatchOnNewLink() {
+    held.known.reset();
+    RequestPatch();
+    if (wire.Open())
+        wire.StartTimer(Timer::Refetch, kRefetchMs);
+}
+
+void SynthLink::RefetchDue() {
+    RequestPatch();
+}
+
+void SynthLink::ProgramChanged() {
+    held.known.reset();
+}
+
+void SynthLink::SendRow(int row, const PatchBytes& rows) {
+    editsDuringFetch.Edited(row);
+    const int byte = kParamRows[static_cast<std::size_t>(row)].dumpIndex;
+    const auto at = static_cast<std::size_t>(byte);
+    const uint8_t value =
+        held.known.test(at) ? WithRowBits(held.bytes[at], rows[at], byte) : rows[at];
+    Send(ParamChangeMessage(byte, value, channel));
+}
+
+std::size_t SynthLink::Load(const PatchBytes& wanted) {
+    const std::vector<ParamChangeMsg> plan = LoadPlan(held, wanted, channel);
+    for (const ParamChangeMsg& message : plan) {
+        for (int row = 0; row < kParamCount; ++row)
+            if (kParamRows[static_cast<std::size_t>(row)].dumpIndex == message[5])
+                editsDuringFetch.Edited(row);
+        Send(message);
+    }
+    return plan.size();
+}
+
+EditsDuringFetch::Rows SynthLink::DumpArrived(std::span<const uint8_t> block) {
+    wire.StopTimer(Timer::Refetch);
+    Heard(block);
+    return editsDuringFetch.DumpArrived();
+}
+
+void SynthLink::Start(SynthSequence& started, int timeoutMs, std::function<void()> after) {
+    // The window's second request, if one is due, would be answered among the
+    // conversation's answers.
+    wire.StopTimer(Timer::Refetch);
+    sequence = &started;
+    answerTimeoutMs = timeoutMs;
+    afterStep = std::move(after);
+    Carry(sequence->Start());
+}
+
+void SynthLink::Answer(std::span<const uint8_t> block) {
+    Heard(block);
+    if (sequence)
+        Carry(sequence->Answer(block));
+}
+
+void SynthLink::AnswerTimedOut() {
+    if (sequence)
+        Carry(sequence->Timeout());
+}
+
+void SynthLink::Cancel() {
+    if (sequence)
+        Carry(sequence->Cancel());
+}
+
+void SynthLink::Carry(const SequenceStep& step) {
+    for (const MidiBytes& message : step.send)
+        Send(message);
+    if (step.timer == SequenceStep::Timer::Restart)
+        wire.StartTimer(Timer::Answer, answerTimeoutMs);
+    else if (step.timer == SequenceStep::Timer::Stop)
+        wire.StopTimer(Timer::Answer);
+    // Ended: the answers are the window's again, before the caller puts its patch back.
+    if (sequence->Ended()) {
+        wire.StopTimer(Timer::Answer);
+        sequence = nullptr;
+    }
+    // A copy: the call may start the next conversation.
+    if (const std::function<void()> after = afterStep)
+        after();
+}

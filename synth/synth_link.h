@@ -1,0 +1,90 @@
+#pragma once
+// The one writer to the synthesizer's port. Everything that changes the sound asks it: a
+// row edited, a whole patch loaded, the dump request and its second try, and the
+// conversations (a backup, a verified write) that take the synthesizer's answers for a
+// while. It keeps what the synthesizer is known to hold, the edits that a dump on its way
+// must not undo, and whose the next answer is. Pure logic, free of Qt: the window gives
+// it the port and two single-shot timers.
+#include "synth/edits_during_fetch.h"
+#include "synth/load_plan.h"
+#include "synth/synth_sequence.h"
+
+#include <cstddef>
+#include <functional>
+#include <span>
+
+class SynthLink {
+public:
+    enum class Timer {
+        Refetch, // the patch asked for over a new connection: asked once more at its end
+        Answer,  // a conversation waits for an answer
+    };
+
+    // The port towards the synthesizer and the timers, as the window has them.
+    class Wire {
+    public:
+        virtual ~Wire() = default;
+        virtual bool Open() const = 0;
+        virtual void Send(std::span<const uint8_t> message) = 0;
+        virtual void StartTimer(Timer timer, int ms) = 0;
+        virtual void StopTimer(Timer timer) = 0;
+    };
+
+    // A request on a connection just made can be lost while the connection is being made
+    // or before a restarted synthesizer listens.
+    static constexpr int kRefetchMs = 500;
+
+    explicit SynthLink(Wire& wire);
+
+    // The patch being played, asked for with a data save request, when the port is open
+    // and no conversation runs.
+    void RequestPatch();
+    // The same over connections just made: asked once more when no dump has come within
+    // kRefetchMs. What the synthesizer held before is not known any more.
+    void RequestPatchOnNewLink();
+    // The refetch timer ran out.
+    void RefetchDue();
+    // The synthesizer changed program on its own panel: its edit buffer is another patch.
+    void ProgramChanged();
+
+    // A row edited: its byte goes as one parameter change, the bits of its rows from
+    // rows (the patch the rows make), every other bit as the synthesizer holds it.
+    void SendRow(int row, const PatchBytes& rows);
+    // A whole patch: a parameter change for each byte that differs from what the
+    // synthesizer holds, or every byte it is not known to hold. The rows of the bytes
+    // sent count as edited, so a dump answering an earlier request does not undo them.
+    // Returns how many messages went.
+    std::size_t Load(const PatchBytes& wanted);
+
+    // A block from the synthesizer that no conversation took, answering the window's
+    // request: the rows edited since that request went, whose values in it may be stale.
+    EditsDuringFetch::Rows DumpArrived(std::span<const uint8_t> block);
+
+    // A conversation takes every answer of the synthesizer until it has ended; afterStep
+    // is called after each of its steps has been carried out, also the one that ends it.
+    void Start(SynthSequence& sequence, int answerTimeoutMs, std::function<void()> afterStep);
+    bool Busy() const { return sequence != nullptr; }
+    void Answer(std::span<const uint8_t> block);
+    void AnswerTimedOut();
+    void Cancel();
+
+    bool Open() const { return wire.Open(); }
+    const HeldPatch& Held() const { return held; }
+    // The synthesizer's MIDI channel, 0 for channel 1.
+    int Channel() const { return channel; }
+
+private:
+    // Every message goes here, so that what the synthesizer holds is followed from what
+    // it was sent.
+    void Send(std::span<const uint8_t> message);
+    void Heard(std::span<const uint8_t> block);
+    void Carry(const SequenceStep& step);
+
+    Wire& wire;
+    HeldPatch held;
+    EditsDuringFetch editsDuringFetch;
+    SynthSequence* sequence = nullptr;
+    std::function<void()> afterStep;
+    int answerTimeoutMs = 1000;
+    int channel = 0;
+};

@@ -1,0 +1,36 @@
+#include "synth/synth_port.h"
+
+#include "midi/midi_output.h"
+#include "platform/shell/dialogs.h"
+
+TSynthPort::TSynthPort(TMidiOutput& port_, QTimer& refetch_, Dialogs& dialogs, QObject* parent)
+    : QObject(parent), port(port_), refetch(refetch_), link(*this) {
+    for (QTimer* timer : {&refetch, &answer})
+        timer->setSingleShot(true);
+    ConnectGuarded(dialogs, &refetch, &QTimer::timeout, this, [this] { link.RefetchDue(); });
+    ConnectGuarded(dialogs, &answer, &QTimer::timeout, this, [this] { link.AnswerTimedOut(); });
+}
+
+bool TSynthPort::Open() const {
+    return port.PortState() != mosClosed;
+}
+
+void TSynthPort::Send(std::span<const uint8_t> message) {
+    if (message.front() == 0xF0)
+        port.PutLong(message.data(), static_cast<uint16_t>(message.size()));
+    else
+        port.PutShort(message[0], message.size() > 1 ? message[1] : 0,
+                      message.size() > 2 ? message[2] : 0);
+}
+
+QTimer& TSynthPort::TimerOf(SynthLink::Timer timer) {
+    return timer == SynthLink::Timer::Refetch ? refetch : answer;
+}
+
+void TSynthPort::StartTimer(SynthLink::Timer timer, int ms) {
+    TimerOf(timer).start(ms);
+}
+
+void TSynthPort::StopTimer(SynthLink::Timer timer) {
+    TimerOf(timer).stop();
+}

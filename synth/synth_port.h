@@ -1,0 +1,31 @@
+#pragma once
+// The synthesizer link's wire on the window's side: the port towards the synthesizer and
+// the link's two timers. Its timeouts reach the link through the error box's guard.
+#include "synth/synth_link.h"
+
+#include <QObject>
+#include <QTimer>
+
+class Dialogs;
+class TMidiOutput;
+
+class TSynthPort : public QObject, public SynthLink::Wire {
+public:
+    // refetch: the window's timer of the second request for the patch, which tests watch.
+    TSynthPort(TMidiOutput& port, QTimer& refetch, Dialogs& dialogs, QObject* parent);
+
+    SynthLink& Link() { return link; }
+
+    bool Open() const override;
+    void Send(std::span<const uint8_t> message) override;
+    void StartTimer(SynthLink::Timer timer, int ms) override;
+    void StopTimer(SynthLink::Timer timer) override;
+
+private:
+    QTimer& TimerOf(SynthLink::Timer timer);
+
+    TMidiOutput& port;
+    QTimer& refetch;
+    QTimer answer;
+    SynthLink link;
+};

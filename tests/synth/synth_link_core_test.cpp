@@ -1,0 +1,214 @@
+// The synthesizer link on a wire of the test's own: what it sends, what it knows the
+// synthesizer holds, and whose the answers are.
+#include "synth/synth_link.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Timer = SynthLink::Timer;
+
+const Bytes kRequest{0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
+
+struct FakeWire : SynthLink::Wire {
+    bool open = true;
+    std::vector<Bytes> sent;
+    bool refetchRunning = false;
+    bool answerRunning = false;
+
+    bool Open() const override { return open; }
+    void Send(std::span<const uint8_t> message) override {
+        sent.emplace_back(message.begin(), message.end());
+    }
+    void StartTimer(Timer timer, int) override {
+        (timer == Timer::Refetch ? refetchRunning : answerRunning) = true;
+    }
+    void StopTimer(Timer timer) override {
+        (timer == Timer::Refetch ? refetchRunning : answerRunning) = false;
+    }
+    std::vector<Bytes> Take() { return std::exchange(sent, {}); }
+};
+
+Bytes Change(int byte, int value) {
+    return {0xF0, 0x42, 0x30, 0x04, 0x41, uint8_t(byte), uint8_t(value), 0xF7};
+}
+
+Bytes Dump(const PatchBytes& patch) {
+    // Filled in place: GCC 12 warns falsely of an insert after a short initializer list.
+    Bytes block(32, 0xF7);
+    const uint8_t header[] = {0xF0, 0x42, 0x30, 0x04, 0x40};
+    std::copy(std::begin(header), std::end(header), block.begin());
+    std::copy(patch.begin(), patch.end(), block.begin() + 5);
+    return block;
+}
+
+// A patch as an expanded instrument sends it: wave bank bits set, Portamento 10.
+PatchBytes Expanded() {
+    PatchBytes patch{};
+    patch[1] = 0x60 | 10;
+    patch[2] = 0x40 | 20;
+    patch[21] = 0x40 | 3;
+    return patch;
+}
+
+PatchBytes RowsOf(PatchBytes patch) {
+    for (int byte = 0; byte < kPatchByteCount; ++byte)
+        patch[byte] &= kRowBits[byte];
+    return patch;
+}
+
+class SynthLinkCore : public testing::Test {
+protected:
+    // The synthesizer's patch has come, so the link knows every byte.
+    void Fetched(const PatchBytes& patch) {
+        link.RequestPatch();
+        link.DumpArrived(Dump(patch));
+        wire.Take();
+    }
+
+    FakeWire wire;
+    SynthLink link{wire};
+};
+
+TEST_F(SynthLinkCore, ARequestGoesOnlyThroughAnOpenPortAndANewLinkAsksOnceMore) {
+    wire.open = false;
+    link.RequestPatchOnNewLink();
+    EXPECT_TRUE(wire.Take().empty());
+    EXPECT_FALSE(wire.refetchRunning);
+
+    wire.open = true;
+    link.RequestPatchOnNewLink();
+    EXPECT_EQ(wire.Take(), std::vector<Bytes>{kRequest});
+    EXPECT_TRUE(wire.refetchRunning);
+    link.RefetchDue();
+    EXPECT_EQ(wire.Take(), std::vector<Bytes>{kRequest});
+    link.DumpArrived(Dump(PatchBytes{}));
+    EXPECT_FALSE(wire.refetchRunning);
+    EXPECT_TRUE(link.Held().AllKnown());
+}
+
+TEST_F(SynthLinkCore, ARowEditKeepsEveryBitItsRowsDoNotHold) {
+    struct Case {
+        const char* what;
+        bool fetched;
+        int row;
+        int value; // in position
+        Bytes sent;
+    };
+    const Case cases[] = {
+        {"Portamento over a wave bank", true, 2, 11, Change(1, 0x60 | 11)},
+        {"Osc1 Level over its bit 6", true, 3, 31, Change(2, 0x40 | 31)},
+        {"MG Delay beside Kbd Track", true, 26, 11, Change(21, 0x40 | 11)},
+        {"Kbd Track beside MG Delay", true, 25, 0x20, Change(21, 0x20 | 3)},
+        {"nothing known: the rows' byte", false, 2, 11, Change(1, 11)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWire fresh;
+        SynthLink one(fresh);
+        if (c.fetched) {
+            one.RequestPatch();
+            one.DumpArrived(Dump(Expanded()));
+            fresh.Take();
+        }
+        PatchBytes rows = RowsOf(Expanded());
+        const ParamRow& row = kParamRows[c.row];
+        rows[row.dumpIndex] = uint8_t((rows[row.dumpIndex] & ~row.mask) | c.value);
+        one.SendRow(c.row, rows);
+        EXPECT_EQ(fresh.Take(), std::vector<Bytes>{c.sent});
+        EXPECT_EQ(one.Held().bytes[row.dumpIndex], c.sent[6]);
+    }
+}
+
+TEST_F(SynthLinkCore, ALoadSendsWhatDiffersFromWhatTheSynthesizerHolds) {
+    Fetched(Expanded());
+    PatchBytes wanted = RowsOf(Expanded());
+    wanted[5] = 40;
+    wanted[1] = 12;
+    EXPECT_EQ(link.Load(wanted), 2u);
+    EXPECT_EQ(wire.Take(), (std::vector<Bytes>{Change(1, 0x60 | 12), Change(5, 40)}));
+    EXPECT_EQ(link.Load(wanted), 0u);
+
+    // A program change chosen on the synthesizer: nothing is known until its dump.
+    link.ProgramChanged();
+    EXPECT_EQ(link.Load(wanted), std::size_t(kPatchByteCount));
+    EXPECT_EQ(wire.Take().size(), std::size_t(kPatchByteCount));
+    EXPECT_EQ(link.Load(wanted), 0u);
+}
+
+// A patch loaded (an undo, a compare, an audition) while a dump is on its way: the dump
+// answers the request sent before the load, so its rows hold older values.
+TEST_F(SynthLinkCore, RowsALoadChangedCountAsEditsADumpOnItsWayMustNotUndo) {
+    Fetched(PatchBytes{});
+    link.RequestPatch();
+    PatchBytes wanted{};
+    wanted[5] = 40;
+    wanted[24] = 0x0F;
+    link.Load(wanted);
+    const EditsDuringFetch::Rows stale = link.DumpArrived(Dump(PatchBytes{}));
+    EditsDuringFetch::Rows expected;
+    for (int row = 0; row < kParamCount; ++row)
+        expected[row] = kParamRows[row].dumpIndex == 5 || kParamRows[row].dumpIndex == 24;
+    EXPECT_EQ(stale, expected);
+}
+
+// A conversation of the test's own: it starts with a program change, notes each event,
+// and ends on a three-byte block.
+struct ScriptedSequence : SynthSequence {
+    std::vector<std::string> heard;
+    bool ended = false;
+
+    SequenceStep Step(const std::string& what,
+                      SequenceStep::Timer timer = SequenceStep::Timer::Restart) {
+        heard.push_back(what);
+        if (what == "start")
+            return {{{0xC0, 5}}, timer};
+        return {{}, timer};
+    }
+    SequenceStep Start() override { return Step("start"); }
+    SequenceStep Answer(std::span<const uint8_t> block) override {
+        ended = block.size() == 3; // the test's "end"
+        return Step(ended ? "end" : "answer",
+                    ended ? SequenceStep::Timer::Stop : SequenceStep::Timer::Restart);
+    }
+    SequenceStep Timeout() override { return Step("timeout"); }
+    SequenceStep Cancel() override {
+        ended = true;
+        return Step("cancel", SequenceStep::Timer::Stop);
+    }
+    bool Ended() const override { return ended; }
+};
+
+TEST_F(SynthLinkCore, AConversationTakesTheAnswersUntilItEnds) {
+    Fetched(Expanded());
+    link.RequestPatchOnNewLink();
+    wire.Take();
+    ScriptedSequence sequence;
+    int steps = 0;
+    link.Start(sequence, 300, [&] { ++steps; });
+    EXPECT_TRUE(link.Busy());
+    EXPECT_FALSE(wire.refetchRunning); // its request would be answered among the sequence's
+    EXPECT_TRUE(wire.answerRunning);
+    EXPECT_FALSE(link.Held().known.any()); // the program change it sent
+
+    link.RefetchDue();
+    link.RequestPatch();
+    link.Answer(Dump(Expanded()));
+    EXPECT_TRUE(link.Held().AllKnown()); // a dump says what the synthesizer holds, whoever asked
+    link.AnswerTimedOut();
+    link.Answer(Bytes{0xF0, 0x00, 0xF7});
+    EXPECT_EQ(sequence.heard, (std::vector<std::string>{"start", "answer", "timeout", "end"}));
+    EXPECT_EQ(steps, 4);
+    EXPECT_FALSE(link.Busy());
+    EXPECT_FALSE(wire.answerRunning);
+    // Only the sequence's message went: no request of the window's came among them.
+    EXPECT_EQ(wire.Take(), (std::vector<Bytes>{{0xC0, 5}}));
+
+    link.Cancel(); // nothing runs: nothing happens
+    EXPECT_EQ(steps, 4);
+}
+
+} // namespace
