@@ -4,6 +4,7 @@
 // the program has: the controls, the settings file and the parameter table. Its
 // operations live in the folder of the subsystem that owns each of them.
 #include "history/edit_history.h"
+#include "controller/feedback_crossings.h"
 #include "port_choices/port_choices.h"
 #include "synth/cc_param.h"
 #include "synth/dw6000_sysex.h"
@@ -169,6 +170,12 @@ public:
     // The row's value to its control on the controller, when that output is open; held
     // while the set-up file is being sent, and sent when the send ends.
     void SendParamToBcr(int32_t row);
+    // The row's value on its way to the controller, or held during a send, without
+    // counting as a value the editor told it: a turn's echo.
+    void PutParamToBcr(int32_t row);
+    // Turns whose value must go back to the controller: the editor's own message for
+    // the control crossed them.
+    FeedbackCrossings feedbackCrossings;
     void SendHeldFeedback();
     // An edit made on the screen (screen_edit/): the row's new plain value, clamped, to
     // its label, the controller and the synthesizer. Every screen edit passes here.

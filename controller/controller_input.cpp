@@ -1,7 +1,7 @@
 // The controller's messages turned into parameter edits, each a step of the edit history,
-// and the history's buttons. Nothing is sent back to the controller for an edit: it
-// already shows the value it sent. SysEx from the controller answers the set-up file's
-// lines.
+// and the history's buttons. Nothing is sent back to the controller for an edit, since it
+// already shows the value it sent, unless a value of the editor's for that control
+// crossed the turn. SysEx from the controller answers the set-up file's lines.
 #include "app/tf_midi.h"
 
 #include "controller/controller_input_match.h"
@@ -21,6 +21,10 @@ void TfMidi::MidiBCtoPCMidiInput() {
         if (action.kind == ControllerAction::SetParam) {
             params[action.row].SetFromController(action.value);
             SendParamToSynth(action.row);
+            // The editor's own message for this control crossed the turn on the wire:
+            // the controller shows that one, so the turn's value goes back once.
+            if (feedbackCrossings.TurnArrived(action.row, SteadyNowMs()))
+                PutParamToBcr(action.row);
             History->RowEdited(action.row);
         } else if (action.kind == ControllerAction::Randomise) {
             Randomise();

@@ -8,6 +8,13 @@
 void TfMidi::SendParamToBcr(int32_t row) {
     if (MidiPCtoBC->PortState() == mosClosed)
         return;
+    feedbackCrossings.Told(row, SteadyNowMs());
+    PutParamToBcr(row);
+}
+
+void TfMidi::PutParamToBcr(int32_t row) {
+    if (MidiPCtoBC->PortState() == mosClosed)
+        return;
     // The controller takes its set-up file undisturbed.
     if (setupSend->Running()) {
         feedbackHeld.set(static_cast<std::size_t>(row));

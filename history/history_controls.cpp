@@ -15,7 +15,6 @@
 #include <QShortcut>
 
 #include <array>
-#include <chrono>
 
 namespace {
 
@@ -30,12 +29,6 @@ int ColumnCentre(int column) {
     return static_cast<int>(PanelColumnCentre(column));
 }
 
-int64_t SteadyMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 const QString kCompareTip =
     QStringLiteral("Compare with the patch last fetched from the DW-6000 or auditioned (Ctrl+B)");
 const QString kComparingTip = QStringLiteral(
@@ -46,7 +39,7 @@ const QString kComparingTip = QStringLiteral(
 
 THistoryControls::THistoryControls(TfMidi& window_, Dialogs& dialogs_, Clock clock_)
     : QObject(&window_), window(window_), dialogs(dialogs_),
-      clock(clock_ ? std::move(clock_) : Clock(SteadyMs)), model(window_.RowsPatch()) {
+      clock(clock_ ? std::move(clock_) : Clock(SteadyNowMs)), model(window_.RowsPatch()) {
     lUndo = NewCaption("lUndo", QStringLiteral("Undo"), kUndoColumn);
     lUndo->setToolTip(QStringLiteral("Undo the last change of the patch (Ctrl+Z)"));
     lRedo = NewCaption("lRedo", QStringLiteral("Redo"), kRedoColumn);

@@ -2,6 +2,7 @@
 // and goes to the synthesizer only, controller 120 value 1 draws a patch, and everything
 // else from the controller changes nothing.
 #include "app/synth_link_fixture.h"
+#include "history/history_controls.h"
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "support/qt_test_main.h"
@@ -10,7 +11,9 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,6 +114,30 @@ TEST_F(ControllerInputTest, WithTheSynthesizerOutputClosedTheEditIsShownAndNothi
     FromController({{0xB0, 40, 9}});
     EXPECT_EQ(Label(2), "9");
     EXPECT_TRUE(SentTo("DW Out").empty());
+}
+
+// An undo's value for a control crossed a turn of it on the wire: the controller shows
+// the undo's value, the synthesizer gets the turn's. The turn goes back to the controller
+// once, so both end on the turn; a turn nothing crossed is still not echoed.
+TEST_F(ControllerInputTest, ATurnCrossedByTheEditorsOwnValueIsSentBackOnce) {
+    FromController({{0xB0, 37, 20}});
+    EXPECT_TRUE(SentTo("BCR Out").empty());
+    window->History->Undo();
+    ASSERT_EQ(SentTo("BCR Out"), (std::vector<Bytes>{{0xB0, 37, 0}}));
+    midi.ClearSent("BCR Out");
+    midi.ClearSent("DW Out");
+
+    FromController({{0xB0, 37, 21}}); // sent by the controller before the undo's value came
+    EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{ParamChange(5, 21)});
+    EXPECT_EQ(SentTo("BCR Out"), (std::vector<Bytes>{{0xB0, 37, 21}}));
+
+    // Once the gesture has paused for longer than a round trip, turns are the
+    // controller's own again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(FeedbackCrossings::kRoundTripMs + 50));
+    midi.ClearSent("BCR Out");
+    FromController({{0xB0, 37, 22}});
+    EXPECT_TRUE(SentTo("BCR Out").empty());
+    EXPECT_EQ(Label(6), "22");
 }
 
 } // namespace

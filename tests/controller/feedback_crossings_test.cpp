@@ -1,0 +1,56 @@
+// When a turn goes back to the controller: only when a value of the editor's for that
+// control may have crossed it on the wire.
+#include "controller/feedback_crossings.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kRt = FeedbackCrossings::kRoundTripMs;
+
+struct Event {
+    char kind; // t: the editor told the row a value; c: a turn of the control came
+    int row;
+    int64_t atMs;
+    bool echoed = false; // for a turn: whether it must be echoed
+};
+
+TEST(FeedbackCrossings, ATurnIsEchoedOnlyWhenTheEditorsValueMayHaveCrossedIt) {
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+    };
+    const Case cases[] = {
+        {"turns alone are never echoed", {{'c', 6, 0}, {'c', 6, 10}, {'c', 6, 5000}}},
+        {"a turn after a value told long before is echoed once, then no more",
+         {{'t', 6, 0}, {'c', 6, 5000, true}, {'c', 6, 5000 + kRt + 1}}},
+        {"an undo crossing a turn: the turn is echoed",
+         {{'c', 6, 0}, {'t', 6, 1000}, {'c', 6, 1010, true}}},
+        {"a turn within a round trip of an echo is echoed too: the echo may cross it",
+         {{'t', 6, 0}, {'c', 6, 1000, true}, {'c', 6, 1000 + kRt, true}, {'c', 6, 1000 + 3 * kRt}}},
+        {"a fast gesture after a crossing is echoed until it pauses",
+         {{'t', 6, 0},
+          {'c', 6, 10, true},
+          {'c', 6, 30, true},
+          {'c', 6, 60, true},
+          {'c', 6, 60 + kRt + 1}}},
+        {"another row's value crosses nothing", {{'t', 7, 0}, {'c', 6, 10}}},
+        {"a told value within a round trip before the turn counts by its order as well",
+         {{'c', 6, 0}, {'t', 6, 20}, {'c', 6, 25, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FeedbackCrossings crossings;
+        for (const Event& event : c.events) {
+            if (event.kind == 't')
+                crossings.Told(event.row, event.atMs);
+            else
+                EXPECT_EQ(crossings.TurnArrived(event.row, event.atMs), event.echoed)
+                    << "turn at " << event.atMs;
+        }
+    }
+}
+
+} // namespace
