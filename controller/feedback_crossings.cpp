@@ -9,17 +9,13 @@ int64_t SteadyNowMs() {
 }
 
 void FeedbackCrossings::Told(int row, int64_t nowMs) {
-    Row& r = rows[static_cast<std::size_t>(row)];
-    r.told = ++order;
-    r.lastSentMs = nowMs;
-    r.sent = true;
+    lastSentMs[static_cast<std::size_t>(row)] = nowMs;
 }
 
 bool FeedbackCrossings::TurnArrived(int row, int64_t nowMs) {
-    Row& r = rows[static_cast<std::size_t>(row)];
-    const bool crossed = r.told > r.heard || (r.sent && nowMs - r.lastSentMs <= kRoundTripMs);
-    r.heard = ++order;
+    std::optional<int64_t>& sent = lastSentMs[static_cast<std::size_t>(row)];
+    const bool crossed = sent && nowMs - *sent <= kRoundTripMs;
     if (crossed)
-        r.lastSentMs = nowMs;
+        sent = nowMs;
     return crossed;
 }

@@ -1,5 +1,5 @@
 // When a turn goes back to the controller: only when a value of the editor's for that
-// control may have crossed it on the wire.
+// control may have crossed it on the wire, that is within a round trip.
 #include "controller/feedback_crossings.h"
 
 #include <gtest/gtest.h>
@@ -24,21 +24,19 @@ TEST(FeedbackCrossings, ATurnIsEchoedOnlyWhenTheEditorsValueMayHaveCrossedIt) {
     };
     const Case cases[] = {
         {"turns alone are never echoed", {{'c', 6, 0}, {'c', 6, 10}, {'c', 6, 5000}}},
-        {"a turn after a value told long before is echoed once, then no more",
-         {{'t', 6, 0}, {'c', 6, 5000, true}, {'c', 6, 5000 + kRt + 1}}},
+        {"a value told long before reached the controller before the turn",
+         {{'t', 6, 0}, {'c', 6, 5000}}},
         {"an undo crossing a turn: the turn is echoed",
          {{'c', 6, 0}, {'t', 6, 1000}, {'c', 6, 1010, true}}},
-        {"a turn within a round trip of an echo is echoed too: the echo may cross it",
-         {{'t', 6, 0}, {'c', 6, 1000, true}, {'c', 6, 1000 + kRt, true}, {'c', 6, 1000 + 3 * kRt}}},
-        {"a fast gesture after a crossing is echoed until it pauses",
+        {"just within a round trip", {{'t', 6, 0}, {'c', 6, kRt, true}}},
+        {"just past it", {{'t', 6, 0}, {'c', 6, kRt + 1}}},
+        {"a fast gesture after a crossing is echoed until it pauses: an echo may cross too",
          {{'t', 6, 0},
           {'c', 6, 10, true},
           {'c', 6, 30, true},
           {'c', 6, 60, true},
           {'c', 6, 60 + kRt + 1}}},
         {"another row's value crosses nothing", {{'t', 7, 0}, {'c', 6, 10}}},
-        {"a told value within a round trip before the turn counts by its order as well",
-         {{'c', 6, 0}, {'t', 6, 20}, {'c', 6, 25, true}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

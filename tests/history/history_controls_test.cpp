@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QShortcut>
 
+#include <algorithm>
+
 namespace {
 
 class HistoryControlsTest : public SynthLinkTest {
@@ -111,6 +113,27 @@ TEST_F(HistoryControlsTest, AnEditLostToAProgramChangeComesBackByUndoAsTheBytesT
     EXPECT_EQ(window->lEnc37->text(), QString::number(OtherCutoff()));
 }
 
+// An undo made while a dump is on its way: the dump answers a request sent before the
+// undo, so it carries the value the undo replaced. The undo stands, on the screen and in
+// the synthesizer.
+TEST_F(HistoryControlsTest, AnUndoMadeWhileAPatchIsOnItsWayIsNotUndoneByIt) {
+    const uint8_t old = startPatch[5];
+    std::vector<Bytes> held; // the synthesizer's answers, handed over when the test says
+    midi.Connect("DW Out", [&](const Bytes& bytes) {
+        for (const Bytes& reply : synth.Receive(bytes.data(), bytes.size()))
+            held.push_back(reply);
+    });
+    FromController({0xB0, 37, OtherCutoff()});
+    window->bGetPatchClick();
+    ASSERT_TRUE(WaitUntil("the answer held", [&] { return held.size() == 1; }));
+    Press(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    ASSERT_EQ(synth.EditBuffer()[5], old);
+
+    FromSynth(held.front()); // it still holds the turned cutoff
+    EXPECT_EQ(window->lEnc37->text(), QString::number(old));
+    EXPECT_EQ(synth.EditBuffer()[5], old);
+}
+
 TEST_F(HistoryControlsTest, TheControllersButtonsUndoAndRedoOnThePressOnly) {
     FromController({0xB0, 37, OtherCutoff()});
     FromController({0xB0, 102, 0}); // a release does nothing
@@ -154,7 +177,11 @@ TEST_F(HistoryControlsTest, CompareSendsWhatDiffersFromTheReferenceLightsTheButt
     Clear();
     FromController({0xB0, 38, uint8_t(startPatch[6] == 3 ? 4 : 3)});
     EXPECT_FALSE(History().Model().Comparing());
-    EXPECT_EQ(SentTo("BCR Out"), (std::vector<Bytes>{{0xB0, 104, 0}}));
+    // The turn may come back too, when it follows the start-up patch within a round trip.
+    const std::vector<Bytes> toController = SentTo("BCR Out");
+    ASSERT_FALSE(toController.empty());
+    EXPECT_EQ(toController.back(), (Bytes{0xB0, 104, 0}));
+    EXPECT_EQ(std::ranges::count_if(toController, [](const Bytes& m) { return m[1] == 104; }), 1);
     Press(QKeySequence(Qt::CTRL | Qt::Key_Z));
     EXPECT_EQ(synth.EditBuffer(), edited);
 }

@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QWheelEvent>
+#include <chrono>
+#include <thread>
 
 #include <cstdlib>
 
@@ -376,6 +378,9 @@ TEST_F(ScreenEditTest, AScreenEditEchoesToTheControllerAndATurnOfTheControllerDo
     Wheel(kCutoff, 120);
     ASSERT_EQ(SentTo("BCR Out").size(), 1u);
     Forget();
+    // A turn within a round trip of the screen's value may have crossed it, and is sent
+    // back; one made later is the controller's own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(FeedbackCrossings::kRoundTripMs + 50));
     midi.Inject("BCR In", {0xB0, 37, 30});
     midi.WaitDelivered("BCR In");
     Settle();
