@@ -1,7 +1,9 @@
 #pragma once
 // The DW-6000's 26 patch bytes as the instrument knows them: which bits of which byte
 // hold each of its 35 sound parameters, how far each goes, and the names its panel
-// gives to the values. Bits no parameter holds are 0 in every patch the instrument makes.
+// gives to the values. Bits no parameter holds are 0 on a stock instrument, but a widely
+// fitted waveform expansion keeps its wave bank in some of them (byte 1 bits 6-5, byte 2
+// bit 6): the instrument keeps whatever it is given there. Bit 7 is never set (MIDI data).
 #include <array>
 #include <cstdint>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <set>
+#include <string_view>
 
 namespace {
 constexpr uint8_t kKorgId = 0x42;
@@ -13,10 +14,14 @@ constexpr uint8_t kWriteError = 0x22;
 constexpr uint8_t kDataDump = 0x40;
 constexpr uint8_t kParameterChange = 0x41;
 constexpr uint32_t kProgramSeed = 6000;
+// Program 11's MG Delay: a value a factory program could have and the specification's
+// limit of 3 would clamp, in the patch playing at start.
+constexpr uint8_t kFirstProgramMgDelay = 11;
 
 // A patch with every field within its panel range and every other bit 0. The value is
 // taken modulo the range from the raw generator output, which is the same on every
-// standard library (the distributions are not).
+// standard library (the distributions are not). One draw a field: a field's range sets
+// its own values only.
 Dw6000Patch RandomPatch(std::mt19937& generator) {
     Dw6000Patch patch{};
     for (const Dw6000Field& field : Dw6000Fields()) {
@@ -24,6 +29,14 @@ Dw6000Patch RandomPatch(std::mt19937& generator) {
         patch[static_cast<size_t>(field.byte)] |= static_cast<uint8_t>(code << field.Shift());
     }
     return patch;
+}
+
+// The waveform expansion's bits of a program: byte 1 bits 6-5 and byte 2 bit 6 hold
+// 1-7 in turn (program 0 has 1, program 6 has 7, program 7 has 1 again), never all 0.
+void AddExpansionBits(Dw6000Patch& patch, int program) {
+    const int pattern = program % 7 + 1;
+    patch[1] |= static_cast<uint8_t>((pattern & 0x3) << 5);
+    patch[2] |= static_cast<uint8_t>((pattern >> 2) << 6);
 }
 } // namespace
 
@@ -45,6 +58,13 @@ Dw6000Sim::Dw6000Sim(Dw6000Settings settings_) : settings(settings_) {
             program = RandomPatch(generator);
         while (!seen.insert(program).second);
     }
+    for (const Dw6000Field& field : Dw6000Fields())
+        if (std::string_view(field.name) == "MG Delay")
+            programs[0][field.byte] = static_cast<uint8_t>((programs[0][field.byte] & ~field.mask) |
+                                                           (kFirstProgramMgDelay << field.Shift()));
+    if (settings.expansionBits)
+        for (int p = 0; p < kProgramCount; ++p)
+            AddExpansionBits(programs[static_cast<size_t>(p)], p);
     editBuffer = programs[0];
 }
 
@@ -123,10 +143,8 @@ void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& repl
     const uint8_t format = message[2] & 0xF0;
     const uint8_t nibble = message[2] & 0x0F;
     if (format == 0x40 && size == 4) {
-        if (!ChannelMatches(nibble)) {
-            Ignore(message, "device id request for another channel");
-            return;
-        }
+        // Answered whatever its channel, as the family asks with F0 42 40 F7 to find an
+        // instrument; the answer carries the synthesizer's own channel.
         replies.push_back(Reply({}));
         log.push_back("device id request: answered");
         return;
@@ -147,12 +165,16 @@ void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& repl
         replies.push_back(std::move(dump));
         log.push_back("data save request: sent the edit buffer");
     } else if (function == kParameterChange && size == 8) {
+        if (++paramChangesReceived == settings.dropParamChange) {
+            Ignore(message, "dropped, as --drop-param-change asks");
+            return;
+        }
         const uint8_t byte = message[5];
         if (byte >= kDw6000PatchSize) {
             Ignore(message, "no such patch byte");
             return;
         }
-        editBuffer[byte] = message[6];
+        editBuffer[byte] = message[6]; // the whole byte, its partner's and unheld bits too
         log.push_back(DescribePatchByte(editBuffer, byte));
     } else if (function == kWriteRequest && size == 7) {
         const uint8_t program = message[5];
@@ -166,14 +188,14 @@ void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& repl
                           ": refused, write protected");
             return;
         }
-        programs[program] = editBuffer;
+        programs[program] = editBuffer; // every bit, as the edit buffer holds it
         currentProgram = program;
         replies.push_back(Reply({kWriteCompleted}));
         log.push_back("write request: edit buffer written to program " +
                       Dw6000ProgramName(program));
-    } else if (function == kDataDump && size == 6 + kDw6000PatchSize) {
-        std::copy(message.begin() + 5, message.begin() + 5 + kDw6000PatchSize, editBuffer.begin());
-        log.push_back("data dump: loaded into the edit buffer");
+    } else if (function == kDataDump) {
+        // The service manual lists no data load: a dump is only ever sent by it.
+        Ignore(message, "the DW-6000 loads no data dump");
     } else {
         Ignore(message, "unknown or malformed DW-6000 message");
     }

@@ -13,18 +13,29 @@ struct Dw6000Settings {
     int channel = 1;             // receive (and send) channel, 1-16
     bool strictChannel = true;   // SysEx must carry the receive channel in its format byte
     bool writeProtected = false; // the rear WRITE switch on DISABLE
+    // The start-up programs carry the bits a widely fitted waveform expansion keeps (byte 1
+    // bits 6-5, byte 2 bit 6), a non-zero pattern in each; off, those bits are 0.
+    bool expansionBits = false;
+    // The parameter change of this number (counted from 1 among those addressed to it since
+    // start) is dropped, as by an instrument that missed it; 0 for none.
+    int dropParamChange = 0;
 };
 
 class Dw6000Sim {
 public:
     static constexpr int kProgramCount = 64;
 
-    // The 64 programs are filled from a fixed seed, so every run starts alike; program 11
-    // (number 0) is playing.
+    // The 64 programs are filled from a fixed seed, so every run starts alike, each field
+    // anywhere in its panel range; program 11 (number 0) is playing, and its MG Delay is 11
+    // (a value above the specification's wrong limit of 3, as factory programs have).
     explicit Dw6000Sim(Dw6000Settings settings = {});
 
     // Everything the synthesizer does with the bytes: the messages it answers with, in
-    // order. Reads data[0, size) only.
+    // order. Reads data[0, size) only. It takes what the service manual lists: the device
+    // id request (for any channel, answered on its own), the data save request, parameter
+    // changes and write requests, and program changes. A data dump is ignored (the DW-6000
+    // only sends one). A parameter change stores its whole byte and a write the whole edit
+    // buffer, bits no parameter holds included.
     MidiMessages Receive(const uint8_t* data, size_t size);
 
     // Choosing a program on the panel (0-63): loads it and announces it with a program
@@ -32,7 +43,7 @@ public:
     MidiMessages SelectProgram(int program);
 
     // What the synthesizer made of each message received since the last call, in words:
-    // "VCF Cutoff = 40", "data save request: sent the edit buffer", "ignored: ...".
+    // "VCF Cutoff = 40", "data save request: sent the edit buffer", "ignored <hex> (why)".
     std::vector<std::string> TakeLog();
 
     const Dw6000Patch& EditBuffer() const { return editBuffer; }
@@ -57,6 +68,7 @@ private:
     Dw6000Patch editBuffer{};
     int currentProgram = 0;
     std::vector<std::string> log;
+    int paramChangesReceived = 0; // addressed to it, since start
 };
 
 // The panel's name of a program: 0 is "11", 7 is "18", 8 is "21", 63 is "88".

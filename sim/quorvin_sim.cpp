@@ -172,7 +172,11 @@ void QuorvinSim::ShowSynth() {
     const Dw6000Settings& s = synth.Settings();
     sink.Print("DW-6000: program " + Dw6000ProgramName(synth.CurrentProgram()) + ", channel " +
                std::to_string(s.channel) + (s.strictChannel ? ", strict" : ", loose") +
-               " channel matching, write " + (s.writeProtected ? "protected" : "enabled"));
+               " channel matching, write " + (s.writeProtected ? "protected" : "enabled") +
+               (s.expansionBits ? ", expansion bits" : "") +
+               (s.dropParamChange > 0
+                    ? ", drops parameter change " + std::to_string(s.dropParamChange)
+                    : ""));
     for (const std::string& text : synth.DescribeEditBuffer())
         sink.Print("DW-6000: " + text);
 }

@@ -14,6 +14,11 @@ Options:
   --strict           DW-6000 SysEx must carry its channel (default)
   --loose            DW-6000 takes SysEx for any channel
   --write-protect    DW-6000 WRITE switch on DISABLE: write requests fail
+  --expansion-bits   DW-6000 programs carry the bits a waveform expansion keeps (byte 1
+                     bits 6-5, byte 2 bit 6), non-zero in each program
+  --drop-param-change N
+                     DW-6000 drops the N-th parameter change it receives (counted from
+                     1), as an instrument that missed it
   --device-id N      BCR2000 device id, 1-16 (default 1)
   --bcr-setup FILE   BCR2000 starts programmed from this set-up file (BCL SysEx, such
                      as Quorvin.SYX); a line the controller refuses stops the program
@@ -84,6 +89,11 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
             options.synth.strictChannel = false;
         } else if (option == "--write-protect" && !value) {
             options.synth.writeProtected = true;
+        } else if (option == "--expansion-bits" && !value) {
+            options.synth.expansionBits = true;
+        } else if (option == "--drop-param-change") {
+            options.synth.dropParamChange =
+                ParseSimNumber(option, argument(), 1, kMaxDroppedParamChange);
         } else if (option == "--device-id") {
             options.deviceId = ParseSimNumber(option, argument(), 1, 16);
         } else if (option == "--bcr-setup") {

@@ -48,6 +48,9 @@ inline constexpr const char* kInterval[] = {"Unison", "Third Below", "Third",   
 } // namespace param_names
 
 // Rows in their fixed order; every part of the program addresses a parameter by its row.
+// "MG Delay" and "MG Osc" run 0-31 like the other MG rows, as on the instrument (bits 4-0
+// of bytes 21 and 22): the specification's limit of 3 would clamp a factory patch's value
+// (MG Delay up to 19, MG Osc up to 15) the first time its encoder is touched.
 // clang-format off
 inline constexpr std::array<ParamRow, kParamCount> kParamRows{{
 //   caption               dump  mask shift max partner ch ctrl slot label     names
@@ -77,9 +80,9 @@ inline constexpr std::array<ParamRow, kParamCount> kParamRows{{
     {"Osc2 Octave",         20, 0x60, 5,  2, 24, 0, 34, -1, "lBut34", param_names::kOctave},
     {"MG Freq",             20, 0x1F, 0, 31, 23, 0, 20, -1, "lEnc20", {}},
     {"Kbd Track",           21, 0x60, 5,  2, 26, 0, 29, -1, "lBut29", param_names::kKbdTrack},
-    {"MG Delay",            21, 0x1F, 0,  3, 25, 0, 21, -1, "lEnc21", {}},
+    {"MG Delay",            21, 0x1F, 0, 31, 25, 0, 21, -1, "lEnc21", {}},
     {"Polarity",            22, 0x20, 5,  1, 28, 0, 30, -1, "lBut30", param_names::kPolarity},
-    {"MG Osc",              22, 0x1F, 0,  3, 27, 0, 22, -1, "lEnc22", {}},
+    {"MG Osc",              22, 0x1F, 0, 31, 27, 0, 22, -1, "lEnc22", {}},
     {"Chorus",              23, 0x20, 5,  1, 30, 0, 31, -1, "lBut31", param_names::kOffOn},
     {"MG VCF",              23, 0x1F, 0, 31, 29, 0, 23, -1, "lEnc23", {}},
     {"Osc1 Wave",           24, 0x38, 3,  7, 32, 0, 24, -1, "lEnc24", param_names::kWave},

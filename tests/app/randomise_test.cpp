@@ -46,6 +46,7 @@ protected:
 
 TEST_F(RandomiseTest, EveryRowWithinItsRangeSentControllerFirstAndTheSynthesizerEndsEqual) {
     std::set<Dw6000Patch> patches;
+    bool mgAbove3 = false;
     for (int run = 0; run < 20; ++run) {
         SCOPED_TRACE(testing::Message() << "run " << run);
         midi.ClearSent("DW Out");
@@ -62,8 +63,8 @@ TEST_F(RandomiseTest, EveryRowWithinItsRangeSentControllerFirstAndTheSynthesizer
             const int32_t plain = param.PlainValue();
             EXPECT_GE(plain, 0);
             EXPECT_LE(plain, kParamRows[row].maxValue);
-            if (row == 26 || row == 28) {
-                EXPECT_LE(plain, 3);
+            if (row == 26 || row == 28) { // MG Delay and MG Osc: 0-31, like the other MG rows
+                mgAbove3 = mgAbove3 || plain > 3;
             }
             EXPECT_EQ(feedback[row].bytes,
                       (Bytes{0xB0, uint8_t(param.bcrController), uint8_t(plain)}));
@@ -78,6 +79,7 @@ TEST_F(RandomiseTest, EveryRowWithinItsRangeSentControllerFirstAndTheSynthesizer
         patches.insert(EditorsPatch());
     }
     EXPECT_GT(patches.size(), 1u) << "every run the same patch";
+    EXPECT_TRUE(mgAbove3) << "MG Delay and MG Osc never drawn above 3 in 40 draws of 0-31";
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 MidiMessages Send(Dw6000Sim& sim, const MidiMessage& bytes) {
@@ -16,6 +19,11 @@ MidiMessage DumpOf(const Dw6000Patch& patch, uint8_t format = 0x30) {
     dump.push_back(0xF7);
     return dump;
 }
+
+// Program 11 as the simulator starts with it: MG Delay (byte 21) 11.
+const Dw6000Patch kProgram11 = {0x01, 0x09, 0x11, 0x10, 0x06, 0x2D, 0x07, 0x1B, 0x0A,
+                                0x02, 0x08, 0x0C, 0x1C, 0x1D, 0x17, 0x0D, 0x1C, 0x11,
+                                0x02, 0x0D, 0x19, 0x4B, 0x13, 0x0A, 0x17, 0x19};
 
 Dw6000Patch PatchFilledWith(uint8_t byte) {
     Dw6000Patch patch;
@@ -49,7 +57,9 @@ TEST(Dw6000Sim, AnswersEachRequestKind) {
         {"request on its channel 3", channel3, {0xF0, 0x42, 0x32, 0x04, 0x10, 0xF7}, Answer::Dump},
         {"device id on channel 3", channel3, {0xF0, 0x42, 0x42, 0xF7}, Answer::DeviceId},
         {"other channel, strict", strict, {0xF0, 0x42, 0x31, 0x04, 0x10, 0xF7}, Answer::None},
-        {"device id other channel, strict", strict, {0xF0, 0x42, 0x41, 0xF7}, Answer::None},
+        {"device id other channel, strict", strict, {0xF0, 0x42, 0x41, 0xF7}, Answer::DeviceId},
+        {"data dump", strict, DumpOf(PatchFilledWith(0x11)), Answer::None},
+        {"data dump, loose", loose, DumpOf(PatchFilledWith(0x11), 0x35), Answer::None},
         {"other channel, loose", loose, {0xF0, 0x42, 0x35, 0x04, 0x10, 0xF7}, Answer::Dump},
         {"channel 1 to a synth on 3", channel3, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}, Answer::None},
         {"other model", strict, {0xF0, 0x42, 0x30, 0x05, 0x10, 0xF7}, Answer::None},
@@ -112,33 +122,136 @@ TEST(Dw6000Sim, ParameterChangeReplacesTheWholeByte) {
     EXPECT_EQ(sim.EditBuffer(), before);
 }
 
-TEST(Dw6000Sim, LoadsAReceivedDumpAndSendsItBack) {
-    Dw6000Sim sim;
-    const Dw6000Patch patch = PatchFilledWith(0x11);
-    EXPECT_TRUE(Send(sim, DumpOf(patch)).empty()); // no reply is documented for a load
-    EXPECT_EQ(sim.EditBuffer(), patch);
-    EXPECT_EQ(Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}), MidiMessages{DumpOf(patch)});
-
+// The DW-6000 loads no data dump: whatever its length or channel, one sent to it changes
+// neither the edit buffer nor a program, is not answered, and the log says why.
+TEST(Dw6000Sim, IgnoresADataDumpAndSaysWhy) {
+    struct Case {
+        const char* what;
+        Dw6000Settings settings;
+        MidiMessage in;
+        std::string why;
+    };
     MidiMessage shortDump = DumpOf(PatchFilledWith(0x22));
     shortDump.erase(shortDump.end() - 2); // 25 data bytes
-    Send(sim, shortDump);
-    EXPECT_EQ(sim.EditBuffer(), patch);
+    MidiMessage longDump = DumpOf(PatchFilledWith(0x22));
+    longDump.insert(longDump.end() - 1, 0x00); // 27 data bytes
+    const Case cases[] = {
+        {"whole dump", {}, DumpOf(PatchFilledWith(0x11)), "the DW-6000 loads no data dump"},
+        {"its own edit buffer",
+         {},
+         DumpOf(Dw6000Sim().EditBuffer()),
+         "the DW-6000 loads no data dump"},
+        {"25 data bytes", {}, shortDump, "the DW-6000 loads no data dump"},
+        {"27 data bytes", {}, longDump, "the DW-6000 loads no data dump"},
+        {"on channel 3, loose",
+         {1, false, false},
+         DumpOf(PatchFilledWith(0x11), 0x32),
+         "the DW-6000 loads no data dump"},
+        {"on its channel 3",
+         {3, true, false},
+         DumpOf(PatchFilledWith(0x11), 0x32),
+         "the DW-6000 loads no data dump"},
+        {"on channel 2, strict", {}, DumpOf(PatchFilledWith(0x11), 0x31), "for another channel"},
+    };
+    for (const Case& c : cases) {
+        Dw6000Sim sim(c.settings);
+        const Dw6000Sim untouched(c.settings);
+        EXPECT_TRUE(Send(sim, c.in).empty()) << c.what;
+        EXPECT_EQ(sim.EditBuffer(), untouched.EditBuffer()) << c.what;
+        for (int p = 0; p < Dw6000Sim::kProgramCount; ++p)
+            EXPECT_EQ(sim.Program(p), untouched.Program(p)) << c.what << ", program " << p;
+        EXPECT_EQ(sim.TakeLog(),
+                  std::vector<std::string>{"ignored " + HexBytes(c.in) + " (" + c.why + ")"})
+            << c.what;
+        // A data save request still sends the edit buffer as it was.
+        EXPECT_EQ(
+            Send(sim, {0xF0, 0x42, uint8_t(0x30 | (c.settings.channel - 1)), 0x04, 0x10, 0xF7}),
+            MidiMessages{DumpOf(untouched.EditBuffer(), uint8_t(0x30 | (c.settings.channel - 1)))})
+            << c.what;
+    }
+    Dw6000Sim sim;
+    Send(sim, DumpOf(PatchFilledWith(0x11)));
+    std::string line = "ignored F0 42 30 04 40";
+    for (size_t b = 0; b < kDw6000PatchSize; ++b)
+        line += " 11";
+    EXPECT_EQ(sim.TakeLog(),
+              std::vector<std::string>{line + " F7 (the DW-6000 loads no data dump)"});
+}
+
+// The device id request is answered for any channel in its format byte, strict or not,
+// and the answer carries the synthesizer's own channel.
+TEST(Dw6000Sim, AnswersTheDeviceIdRequestForAnyChannelOnItsOwn) {
+    for (const int channel : {1, 3, 16}) {
+        for (const bool strict : {true, false}) {
+            for (const uint8_t n : {0x0, 0x1, 0x2, 0x9, 0xF}) {
+                SCOPED_TRACE(testing::Message()
+                             << "synth on channel " << channel << (strict ? ", strict" : ", loose")
+                             << ", request F0 42 4" << std::hex << int(n));
+                Dw6000Sim sim({channel, strict, false});
+                const Dw6000Patch before = sim.EditBuffer();
+                EXPECT_EQ(Send(sim, {0xF0, 0x42, uint8_t(0x40 | n), 0xF7}),
+                          (MidiMessages{{0xF0, 0x42, uint8_t(0x30 | (channel - 1)), 0x04, 0xF7}}));
+                EXPECT_EQ(sim.TakeLog(), std::vector<std::string>{"device id request: answered"});
+                EXPECT_EQ(sim.EditBuffer(), before);
+            }
+        }
+    }
 }
 
 TEST(Dw6000Sim, WritesTheEditBufferIntoAProgram) {
     Dw6000Sim sim;
-    Send(sim, DumpOf(PatchFilledWith(0x03)));
-    Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x3F, 0xF7});
+    for (uint8_t byte = 0; byte < kDw6000PatchSize; ++byte)
+        Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, byte, 0x03, 0xF7});
+    ASSERT_EQ(sim.EditBuffer(), PatchFilledWith(0x03));
+    EXPECT_EQ(Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x3F, 0xF7}),
+              (MidiMessages{{0xF0, 0x42, 0x30, 0x04, 0x21, 0xF7}}));
     EXPECT_EQ(sim.Program(63), PatchFilledWith(0x03));
     Send(sim, {0xC0, 0x00});
     Send(sim, {0xC0, 0x3F});
     EXPECT_EQ(sim.EditBuffer(), PatchFilledWith(0x03));
 
     sim.SetWriteProtected(true);
-    Send(sim, DumpOf(PatchFilledWith(0x04)));
+    Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, 0x04, 0xF7});
     EXPECT_EQ(Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x3F, 0xF7}),
               (MidiMessages{{0xF0, 0x42, 0x30, 0x04, 0x22, 0xF7}}));
     EXPECT_EQ(sim.Program(63), PatchFilledWith(0x03));
+}
+
+// Every bit a parameter change carries is kept, those no parameter holds included, and a
+// write stores the edit buffer bit for bit: a waveform expansion's bits, or any other.
+TEST(Dw6000Sim, KeepsBitsNoParameterHoldsThroughParameterChangesAndWrites) {
+    struct Case {
+        const char* what;
+        uint8_t byte;
+        uint8_t value;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"expansion bits with Portamento 5", 1, 0x65, "Portamento = 5"},
+        {"expansion bit with Osc1 Level 31", 2, 0x5F, "Osc1 Level = 31"},
+        {"bits 6-5 of Osc1 Level's byte, level 0", 2, 0x60, "Osc1 Level = 0"},
+        {"bit 6 of VCF Cutoff's byte", 5, 0x7F, "VCF Cutoff = 63"},
+        {"bit 6 of Bend VCF's byte", 18, 0x40, "VCA Sustain = 0, Bend VCF = Off"},
+        {"bit 6 of Assign Mode's byte", 0, 0x52, "Assign Mode = Poly 2, Bend Osc = 2"},
+        {"bit 6 of MG Osc's byte", 22, 0x4F, "Polarity = Normal, MG Osc = 15"},
+        {"bit 6 of the waves' byte", 24, 0x7F, "Osc1 Wave = Bell-Gong, Osc2 Wave = Bell-Gong"},
+        {"bit 6 of the interval's byte", 25, 0x40, "Osc2 Interval = Unison, Osc2 Detune = 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Dw6000Sim sim;
+        Dw6000Patch expected = sim.EditBuffer();
+        expected[c.byte] = c.value;
+        Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, c.byte, c.value, 0xF7});
+        EXPECT_EQ(sim.TakeLog(), std::vector<std::string>{c.log});
+        EXPECT_EQ(sim.EditBuffer(), expected);
+        EXPECT_EQ(Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}), MidiMessages{DumpOf(expected)});
+        Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x2A, 0xF7});
+        EXPECT_EQ(sim.Program(42), expected);
+        Send(sim, {0xC0, 0x00});
+        Send(sim, {0xC0, 0x2A});
+        EXPECT_EQ(sim.EditBuffer(), expected);
+    }
 }
 
 TEST(Dw6000Sim, ProgramChangeOnItsChannelSelectsAndWraps) {
@@ -186,13 +299,113 @@ TEST(Dw6000Sim, StartsWithDistinctValidProgramsFromAFixedSeed) {
     EXPECT_EQ(sim.EditBuffer(), sim.Program(0));
 }
 
+// Tests of the editor count on these programs: program 11 (number 0, playing at start)
+// exactly, and MG Delay and MG Osc across their range 0-31 as factory programs have them,
+// not stopped at the specification's 3.
+TEST(Dw6000Sim, ItsProgramsAreTheOnesTestsCountOn) {
+    const Dw6000Sim sim;
+    EXPECT_EQ(sim.Program(0), kProgram11);
+    EXPECT_EQ(sim.Program(0)[21] & 0x1F, 11) << "MG Delay of program 11";
+    int mgDelayMax = 0;
+    int mgOscMax = 0;
+    for (int p = 0; p < Dw6000Sim::kProgramCount; ++p) {
+        mgDelayMax = std::max(mgDelayMax, sim.Program(p)[21] & 0x1F);
+        mgOscMax = std::max(mgOscMax, sim.Program(p)[22] & 0x1F);
+    }
+    EXPECT_GT(mgDelayMax, 15);
+    EXPECT_GT(mgOscMax, 15);
+}
+
+// --expansion-bits: the same programs, with a non-zero pattern in the expansion's bits of
+// each (byte 1 bits 6-5, byte 2 bit 6) and nothing else added.
+TEST(Dw6000Sim, ExpansionBitsAreAddedToEveryProgramAndNothingElse) {
+    const Dw6000Sim plain;
+    Dw6000Settings settings;
+    settings.expansionBits = true;
+    const Dw6000Sim expanded(settings);
+    std::set<Dw6000Patch> distinct;
+    for (int p = 0; p < Dw6000Sim::kProgramCount; ++p) {
+        SCOPED_TRACE(testing::Message() << "program " << p);
+        const Dw6000Patch& patch = expanded.Program(p);
+        distinct.insert(patch);
+        const int pattern = ((patch[1] >> 5) & 0x3) | (((patch[2] >> 6) & 0x1) << 2);
+        EXPECT_EQ(pattern, p % 7 + 1);
+        Dw6000Patch withoutThem = patch;
+        withoutThem[1] &= 0x9F;
+        withoutThem[2] &= 0xBF;
+        EXPECT_EQ(withoutThem, plain.Program(p));
+        for (uint8_t byte : patch)
+            EXPECT_LT(byte, 0x80);
+    }
+    EXPECT_EQ(distinct.size(), 64u);
+    EXPECT_EQ(expanded.EditBuffer(), expanded.Program(0));
+    EXPECT_EQ(Dw6000Sim(settings).Program(37), expanded.Program(37)) << "the same every run";
+}
+
+// The expansion's bits survive an edit of the parameter sharing their byte, a write and a
+// program change back, as the instrument keeps them.
+TEST(Dw6000Sim, ExpansionBitsSurviveAnEditAndAWrite) {
+    Dw6000Settings settings;
+    settings.expansionBits = true;
+    Dw6000Sim sim(settings);
+    const Dw6000Patch start = sim.EditBuffer();
+    ASSERT_NE(start[1] & 0x60, 0);
+    // An editor that keeps them sends Portamento 9 with the byte's other bits as they were.
+    const uint8_t byte1 = static_cast<uint8_t>((start[1] & ~0x1F) | 9);
+    Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, 0x01, byte1, 0xF7});
+    EXPECT_EQ(sim.TakeLog(), std::vector<std::string>{"Portamento = 9"});
+    Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x05, 0xF7});
+    Send(sim, {0xC0, 0x05});
+    Dw6000Patch expected = start;
+    expected[1] = byte1;
+    EXPECT_EQ(sim.Program(5), expected);
+    EXPECT_EQ(sim.EditBuffer(), expected);
+}
+
+// --drop-param-change N: the N-th parameter change addressed to it is dropped and logged;
+// the ones before and after it, and other messages, are taken as ever.
+TEST(Dw6000Sim, DropsExactlyTheNthParameterChange) {
+    for (const int drop : {1, 2, 5}) {
+        SCOPED_TRACE(testing::Message() << "drop " << drop);
+        Dw6000Settings settings;
+        settings.dropParamChange = drop;
+        Dw6000Sim sim(settings);
+        Dw6000Patch expected = sim.EditBuffer();
+        // Between them, messages that are no parameter change for it are not counted.
+        Send(sim, {0xF0, 0x42, 0x31, 0x04, 0x41, 0x05, 0x01, 0xF7}); // another channel
+        Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7});
+        sim.TakeLog();
+        for (int n = 1; n <= 6; ++n) {
+            const MidiMessage change = {0xF0, 0x42,           0x30,       0x04,
+                                        0x41, uint8_t(n + 2), uint8_t(n), 0xF7};
+            EXPECT_TRUE(Send(sim, change).empty());
+            const std::vector<std::string> log = sim.TakeLog();
+            if (n == drop) {
+                EXPECT_EQ(log, std::vector<std::string>{"ignored " + HexBytes(change) +
+                                                        " (dropped, as --drop-param-change asks)"});
+            } else {
+                expected[n + 2] = uint8_t(n);
+                ASSERT_EQ(log.size(), 1u);
+                EXPECT_EQ(log[0].rfind("ignored", 0), std::string::npos) << log[0];
+            }
+            EXPECT_EQ(sim.EditBuffer(), expected) << "after change " << n;
+        }
+    }
+    Dw6000Sim sim; // by default none is dropped
+    for (int n = 0; n < 100; ++n)
+        Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, uint8_t(n % 64), 0xF7});
+    for (const std::string& line : sim.TakeLog())
+        EXPECT_EQ(line.rfind("ignored", 0), std::string::npos) << line;
+}
+
 TEST(Dw6000Sim, DescribesItsEditBufferInThePanelsWords) {
     Dw6000Sim sim;
     Dw6000Patch patch{};
     patch[19] = 0x20; // Osc1 Octave 8'
     patch[24] = 0x3F; // Osc1 Wave Bell-Gong, Osc2 Wave Bell-Gong
     patch[25] = 0x12; // Osc2 Interval Third, Osc2 Detune 2
-    Send(sim, DumpOf(patch));
+    for (uint8_t byte = 0; byte < kDw6000PatchSize; ++byte)
+        Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, byte, patch[byte], 0xF7});
     const std::vector<std::string> lines = sim.DescribeEditBuffer();
     ASSERT_EQ(lines.size(), 35u);
     EXPECT_EQ(lines[0], "Assign Mode = Poly 1");

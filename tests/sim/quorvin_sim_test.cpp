@@ -45,8 +45,10 @@ std::string Summary(const SimOptions& o) {
     const std::string api = !o.api ? "any" : *o.api == SimApi::Jack ? "jack" : "alsa";
     return "channel " + std::to_string(o.synth.channel) +
            (o.synth.strictChannel ? " strict" : " loose") +
-           (o.synth.writeProtected ? " protected" : " enabled") + ", device " +
-           std::to_string(o.deviceId) + ", setup '" + o.bcrSetup + "' slow " +
+           (o.synth.writeProtected ? " protected" : " enabled") +
+           (o.synth.expansionBits ? " expansion" : "") +
+           (o.synth.dropParamChange ? " drop " + std::to_string(o.synth.dropParamChange) : "") +
+           ", device " + std::to_string(o.deviceId) + ", setup '" + o.bcrSetup + "' slow " +
            std::to_string(o.bcrAnswerDelayMs) + " refuse " + std::to_string(o.bcrRefusedLine) +
            ":" + std::to_string(o.bcrRefusal) + ", api " + api + ", name " + o.name +
            (o.readInput ? ", input" : ", no input") + (o.help ? ", help" : "");
@@ -65,6 +67,12 @@ TEST(SimOptions, EachOptionInBothSpellings) {
           "--bcr-slow", "10000", "--bcr-refuse=16384:127", "--api", "jack", "--name=x"},
          "channel 2 strict enabled, device 16, setup 'b=c.syx' slow 10000 refuse 16384:127, "
          "api jack, name x, input"},
+        {{"--expansion-bits", "--drop-param-change", "7"},
+         "channel 1 strict enabled expansion drop 7, device 1, setup '' slow 0 refuse 0:0, api "
+         "any, name quorvin-sim, input"},
+        {{"--drop-param-change=1000000"},
+         "channel 1 strict enabled drop 1000000, device 1, setup '' slow 0 refuse 0:0, api any, "
+         "name quorvin-sim, input"},
         // --help answers before what follows it is read.
         {{"--help", "--no-such-option"},
          "channel 1 strict enabled, device 1, setup '' slow 0 refuse 0:0, api any, name "
@@ -88,6 +96,16 @@ TEST(SimOptions, AWrongOptionIsToldInTheUsersWords) {
         {{"--name", "a:b"}, "--name needs a name without ':'"},
         {{"--name="}, "--name needs a name without ':'"},
         {{"--loose=yes"}, "unknown option --loose=yes (see --help)"},
+        {{"--expansion-bits=on"}, "unknown option --expansion-bits=on (see --help)"},
+        {{"--drop-param-change"}, "--drop-param-change needs a value"},
+        {{"--drop-param-change", "0"},
+         "--drop-param-change takes a number from 1 to 1000000, not \"0\""},
+        {{"--drop-param-change=-1"},
+         "--drop-param-change takes a number from 1 to 1000000, not \"-1\""},
+        {{"--drop-param-change", "1000001"},
+         "--drop-param-change takes a number from 1 to 1000000, not \"1000001\""},
+        {{"--drop-param-change", "3rd"},
+         "--drop-param-change takes a number from 1 to 1000000, not \"3rd\""},
         {{"-h"}, "unknown option -h (see --help)"},
     };
     for (const auto& [args, error] : cases)
@@ -209,6 +227,59 @@ TEST_F(SimCommands, EachInputIsAnsweredOnItsInstrumentsPort) {
     EXPECT_EQ(record.sent, (Sent{{SimInstrument::Controller, kBclAnswer}}));
     ASSERT_FALSE(record.printed.empty());
     EXPECT_EQ(record.printed.front().rfind("BCR2000: BCL 0 ", 0), 0u);
+}
+
+// A data dump sent to the synthesizer changes nothing, and the terminal says why.
+TEST_F(SimCommands, ADumpToTheSynthIsIgnoredWithItsReason) {
+    MidiMessage dump = {0xF0, 0x42, 0x30, 0x04, 0x40};
+    dump.insert(dump.end(), 26, 0x11);
+    dump.push_back(0xF7);
+    ASSERT_TRUE(sim.Command("memory 11"));
+    const Lines before = record.printed;
+    record = {};
+    Receive(SimInstrument::Synth, dump);
+    EXPECT_TRUE(record.sent.empty());
+    EXPECT_EQ(record.printed,
+              Lines{"DW-6000: ignored " + HexBytes(dump) + " (the DW-6000 loads no data dump)"});
+    record = {};
+    Receive(SimInstrument::Synth, kDumpRequest);
+    ASSERT_EQ(record.sent.size(), 1u);
+    EXPECT_NE(record.sent[0].second, dump) << "the edit buffer is not the dump";
+    record = {};
+    ASSERT_TRUE(sim.Command("memory 11"));
+    EXPECT_EQ(record.printed, before);
+}
+
+// The options reach the synthesizer: --drop-param-change drops the one asked for and says
+// so, --expansion-bits shows in the programs, and "show dw" names both.
+TEST(SimSynthOptions, DropAndExpansionBitsReachTheSynth) {
+    Record record;
+    SimOptions options;
+    options.synth.expansionBits = true;
+    options.synth.dropParamChange = 2;
+    QuorvinSim sim(options, record);
+    ASSERT_TRUE(sim.Command("show dw"));
+    ASSERT_FALSE(record.printed.empty());
+    EXPECT_EQ(record.printed.front(),
+              "DW-6000: program 11, channel 1, strict channel matching, write enabled, expansion "
+              "bits, drops parameter change 2");
+    record = {};
+    ASSERT_TRUE(sim.Command("memory 11"));
+    ASSERT_FALSE(record.printed.empty());
+    // Byte 1 bits 6-5 hold 1 in program 11: Portamento's byte has 0x20 set.
+    EXPECT_EQ(record.printed.front().substr(0, 42), "DW-6000: program 11 in memory: 01 29 11 10");
+    record = {};
+    const MidiMessage first = {0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, 0x28, 0xF7};
+    const MidiMessage second = {0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, 0x29, 0xF7};
+    const MidiMessage third = {0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, 0x2A, 0xF7};
+    for (const MidiMessage& change : {first, second, third})
+        sim.Receive(SimInstrument::Synth, change.data(), change.size());
+    EXPECT_EQ(record.printed,
+              (Lines{"DW-6000: VCF Cutoff = 40",
+                     "DW-6000: ignored F0 42 30 04 41 05 29 F7 (dropped, as --drop-param-change "
+                     "asks)",
+                     "DW-6000: VCF Cutoff = 42"}));
+    EXPECT_TRUE(record.sent.empty());
 }
 
 TEST_F(SimCommands, HeldAnswersGoOutInOrderWhenTheHoldEnds) {

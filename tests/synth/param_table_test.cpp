@@ -106,7 +106,7 @@ struct SetCase {
 TEST_F(ParamTableTest, SetFromDumpByteKeepsTheMaskedBitsInPlace) {
     const SetCase cases[] = {
         {0, 0x3F, 0x30, "INHIBIT"}, {1, 0x3F, 15, "15"},        {6, 0xFF, 63, "63"},
-        {25, 0x43, 0x40, "Full"},   {26, 0x43, 3, "3"},         {33, 0x2A, 0x28, "INHIBIT"},
+        {25, 0x43, 0x40, "Full"},   {26, 0x4B, 11, "11"},       {33, 0x2A, 0x28, "INHIBIT"},
         {34, 0x2A, 2, "2"},         {27, 0x20, 0x20, "Invert"}, {31, 0x08, 0x08, "Violin"},
         {32, 0xFF, 7, "Bell-Gong"}, {22, 0x20, 0x20, " 8'"},    {2, 0x80, 0, "0"},
     };
@@ -129,7 +129,7 @@ TEST_F(ParamTableTest, SetFromControllerClampsToTheRowsRange) {
         {0, -1, 0, "Poly 1"},
         {1, 7, 7, "7"},
         {1, 15, 12, "12"},
-        {26, 40, 3, "3"},
+        {26, 40, 31, "31"},
         {6, 127, 63, "63"},
         {6, 0, 0, "0"},
         {2, -5, 0, "0"},
