@@ -342,14 +342,25 @@ TEST_F(CheckedSendTest, EachEndIsToldAndTheControllerShownThePatchAgain) {
         std::string text;
     };
     const auto all = [](const Bytes&) { return true; };
+    int answersToLine2 = 0;
     const Case cases[] = {
         {"all answered", -1, all, FirstLines(4), ShownKind::PlainMessage,
          "The BCR2000 was programmed with 4 lines."},
+        {"an answer lost once", -1,
+         [&](const Bytes& line) { return line != FirstLines(2)[1] || ++answersToLine2 > 1; },
+         Joined(FirstLines(2), FirstLines(4)), ShownKind::PlainMessage,
+         "The BCR2000 was programmed with 4 lines at the second try: no answer to line 2, "
+         "\"$preset\", had come within a second, so the file was sent again from its first "
+         "line."},
         {"refused", 2, all, FirstLines(3), ShownKind::MessageDialog,
          "The BCR2000 refused line 3, \"  .egroups 4\": value out of range (error 11). The "
          "send stopped there."},
-        {"silent", -1, [](const Bytes&) { return false; }, FirstLines(1), ShownKind::MessageDialog,
-         "The BCR2000 did not answer line 1, \"$rev R1\". The send stopped there."},
+        {"silent", -1, [](const Bytes&) { return false; },
+         Joined(Joined(FirstLines(1), FirstLines(1)), FirstLines(1)), ShownKind::MessageDialog,
+         "No answer to line 1, \"$rev R1\", came within a second in 3 tries, each sent from the "
+         "file's first line. The send stopped at line 1. Check the MIDI connection to and from "
+         "the BCR2000 and, on JACK, that the server runs with realtime scheduling: JACK drops "
+         "the messages of a client that is late."},
     };
     const std::vector<Bytes> patchShown = PatchArrives();
     for (const Case& c : cases) {

@@ -182,6 +182,39 @@ TEST_F(ControllerLinkOverJack, TheCheckedSendStopsAtTheLineTheControllerRefuses)
     EXPECT_EQ(shown->Output(), "");
 }
 
+// The controller takes line 142 and answers it, but the answer is lost on the way, as a
+// JACK server loses the messages of a client that is late: the send starts again from the
+// file's first line and programs the controller at the second try.
+TEST_F(ControllerLinkOverJack, AnAnswerLostOnceIsGotOverBySendingTheFileAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartSim(false, true, {"--bcr-lose-answer", "142"}));
+    const SetupAnswers answers = SendChecked();
+    std::vector<int> twice = FirstIndexes(142);
+    const std::vector<int> whole = FirstIndexes(kSetupLines);
+    twice.insert(twice.end(), whole.begin(), whole.end());
+    EXPECT_EQ(answers.answered, twice) << shown->Output();
+    EXPECT_EQ(answers.refused, std::vector<std::string>{});
+    // "The BCR2000 was programmed with 219 lines at the second try: …", no warning.
+    EXPECT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no end of the send shown";
+    ASSERT_NO_FATAL_FAILURE(ExpectProgrammedShowingThePatch());
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
+}
+
+// Lost at every try, the send stops after the third with a warning.
+TEST_F(ControllerLinkOverJack, AnAnswerLostEveryTimeStopsTheSendAfterTheThirdTry) {
+    ASSERT_NO_FATAL_FAILURE(StartSim(false, true, {"--bcr-lose-answer", "142:always"}));
+    const SetupAnswers answers = SendChecked();
+    std::vector<int> thrice;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::vector<int> upTo142 = FirstIndexes(142);
+        thrice.insert(thrice.end(), upTo142.begin(), upTo142.end());
+    }
+    EXPECT_EQ(answers.answered, thrice) << shown->Output();
+    EXPECT_TRUE(shown->KeysTo("Warning", {"Return"})) << "no warning shown";
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
+}
+
 TEST_F(ControllerLinkOverJack, ATurnReachesTheSynthesizerAndTheLabelAndNothingIsEchoed) {
     ASSERT_NO_FATAL_FAILURE(StartSim(true));
     const auto values = ControllerValues(*sim);
