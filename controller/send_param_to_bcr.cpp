@@ -24,6 +24,8 @@ void TfMidi::SendParamToBcr(int32_t row) {
 // the patch sent back, the first turn of a knob would move from there, not from the
 // synthesizer's value.
 void TfMidi::SendPatchToBcr() {
+    if (MidiPCtoBC->PortState() == mosClosed)
+        return;
     for (int row = 0; row < kParamCount; ++row) {
         SendParamToBcr(row);
         // Spaced as a decode spaces its feedback.
