@@ -22,7 +22,8 @@ Options:
                      error E (1-127), such as 11 for "value out of range"
   --bcr-lose-answer N[:always]
                      BCR2000 takes line N of a set-up file (counted from 1) but its
-                     answer is lost on the way, the first time or every time
+                     answer is lost on the way: the first time, or every time with
+                     :always
   --api jack|alsa    MIDI system (default: JACK when a server runs, else ALSA)
   --name NAME        client name prefix (default quorvin-sim)
   --no-input         do not read commands; run until SIGINT or SIGTERM
