@@ -148,10 +148,10 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
         heardIndexes.push_back(h.index);
     EXPECT_EQ(heardIndexes, expected);
     // Then the patch shown again: a control change for each row.
-    std::vector<int> afterIndexes;
-    for (const auto& h : send.after)
-        afterIndexes.push_back(h.index);
-    EXPECT_EQ(afterIndexes, std::vector<int>(kParamCount, -1));
+    std::vector<int> patchIndexes;
+    for (const auto& h : send.patchAfter)
+        patchIndexes.push_back(h.index);
+    EXPECT_EQ(patchIndexes, std::vector<int>(kParamCount, -1));
 
     ASSERT_NO_FATAL_FAILURE(ExpectProgrammedShowingThePatch(false));
     EXPECT_EQ(shown->Terminate(), 0);

@@ -26,7 +26,7 @@ std::optional<SetupSend> SendSetupFile(ShownEditor& shown, SimProcess& sim, Cont
     send.heard = Since(tap.Messages(), heardBefore);
     const auto lastLine = std::find_if(send.heard.rbegin(), send.heard.rend(),
                                        [](const ControllerTap::Heard& h) { return h.index >= 0; });
-    send.after.assign(lastLine.base(), send.heard.end());
+    send.patchAfter.assign(lastLine.base(), send.heard.end());
     send.heard.erase(lastLine.base(), send.heard.end());
     send.xruns = Since(tap.Xruns(), xrunsBefore);
     return send;

@@ -123,9 +123,9 @@ struct SetupAnswers {
 
 // One send of the set-up file as both ends saw it.
 struct SetupSend : SetupAnswers {
-    std::vector<ControllerTap::Heard> heard; // by the tap, up to the file's last line
-    std::vector<ControllerTap::Heard> after; // then: the patch shown to the controller again
-    std::vector<jack_nframes_t> xruns;       // reported meanwhile
+    std::vector<ControllerTap::Heard> heard;      // by the tap, up to the file's last line
+    std::vector<ControllerTap::Heard> patchAfter; // then: the patch shown to the controller again
+    std::vector<jack_nframes_t> xruns;            // reported meanwhile
 
     // The first line that did not reach both ends, or that the controller refused; -1
     // when there is none.
