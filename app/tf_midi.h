@@ -14,7 +14,6 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -167,16 +166,17 @@ public:
     // A random value for every row, shown and sent to both instruments.
     void Randomise();
     void Label17Click();
-    // The row's value to its control on the controller, when that output is open; held
-    // while the set-up file is being sent, and sent when the send ends.
+    // The row's value to its control on the controller, when that output is open; not
+    // while the set-up file is being sent, whose end sends every row.
     void SendParamToBcr(int32_t row);
-    // The row's value on its way to the controller, or held during a send, without
+    // The row's value on its way to the controller, held during a send, without
     // counting as a value the editor told it: a turn's echo.
     void PutParamToBcr(int32_t row);
     // Turns whose value must go back to the controller: the editor's own message for
     // the control crossed them.
     FeedbackCrossings feedbackCrossings;
-    void SendHeldFeedback();
+    // Every row's value to the controller, as a patch's arrival sends them.
+    void SendPatchToBcr();
     // An edit made on the screen (screen_edit/): the row's new plain value, clamped, to
     // its label, the controller and the synthesizer. Every screen edit passes here.
     void EditRowFromScreen(int32_t row, int32_t value);
@@ -200,9 +200,8 @@ public:
     // current folder to the controller, message by message.
     void bLoadBCRClick();
     std::vector<uint8_t> bcrSetupStream; // the set-up file last sent, whole
-    // The send of the set-up file, paced, and the rows to show the controller after it.
+    // The send of the set-up file, paced or checked.
     TSetupFileSend* setupSend = nullptr;
-    std::bitset<kParamCount> feedbackHeld;
     // Drains the controller input: a parameter's control change edits it and goes to
     // the synthesizer, controller 120 value 1 draws a random patch.
     void MidiBCtoPCMidiInput();

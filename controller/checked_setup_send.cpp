@@ -1,5 +1,6 @@
 #include "controller/checked_setup_send.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -9,6 +10,10 @@ bool IsBclLine(const std::vector<uint8_t>& m) {
     return m.size() >= 10 && m[0] == 0xF0 && m[1] == 0x00 && m[2] == 0x20 && m[3] == 0x32 &&
            m[6] == 0x20 && m.back() == 0xF7;
 }
+
+// The try a send is at, counted from its first.
+constexpr std::array<const char*, 3> kTries = {"first", "second", "third"};
+static_assert(kBclSendRetries < static_cast<int>(kTries.size()));
 
 } // namespace
 
@@ -31,6 +36,11 @@ CheckedSetupSend::CheckedSetupSend(std::vector<std::vector<uint8_t>> messages_)
     : messages(std::move(messages_)) {}
 
 CheckedSendStep CheckedSetupSend::Start() {
+    unanswered.clear();
+    return SendFromFirst();
+}
+
+CheckedSendStep CheckedSetupSend::SendFromFirst() {
     next = 0;
     bclLines = 0;
     state = CheckedSendStep::Waiting;
@@ -49,7 +59,13 @@ CheckedSendStep CheckedSetupSend::SendOn() {
     }
     state = step.state = CheckedSendStep::Done;
     step.text = "The BCR2000 was programmed with " + std::to_string(bclLines) +
-                (bclLines == 1 ? " line." : " lines.");
+                (bclLines == 1 ? " line" : " lines");
+    if (unanswered.empty())
+        step.text += ".";
+    else
+        step.text += " at the " + std::string(kTries[unanswered.size()]) + " try: no answer to " +
+                     Unanswered() + ", had come within a second, so the file was sent again from " +
+                     "its first line.";
     return step;
 }
 
@@ -77,10 +93,33 @@ CheckedSendStep CheckedSetupSend::Received(std::span<const uint8_t> m) {
     return SendOn();
 }
 
+// The line each try went unanswered at, in turn; once when it was the same each time.
+std::string CheckedSetupSend::Unanswered() const {
+    if (std::all_of(unanswered.begin(), unanswered.end(),
+                    [&](std::size_t line) { return line == unanswered.front(); }))
+        return Quoted(unanswered.front());
+    std::string text;
+    for (std::size_t line : unanswered)
+        text += (text.empty() ? "" : ", then to ") + Quoted(line);
+    return text;
+}
+
 CheckedSendStep CheckedSetupSend::TimedOut() {
     if (state != CheckedSendStep::Waiting)
         return {{}, state, {}};
+    unanswered.push_back(waiting);
+    if (unanswered.size() <= static_cast<std::size_t>(kBclSendRetries))
+        return SendFromFirst();
     state = CheckedSendStep::Failed;
-    return {
-        {}, state, "The BCR2000 did not answer " + Quoted(waiting) + ". The send stopped there."};
+    // What is known: the line went unanswered, not why. The controller took the line
+    // and answered, or never heard it; either way the connection is where to look.
+    return {{},
+            state,
+            "No answer to " + Unanswered() + ", came within a second in " +
+                std::to_string(unanswered.size()) +
+                " tries, each sent from the file's first line. The send stopped at line " +
+                std::to_string(waiting + 1) +
+                ". Check the MIDI connection to and from the BCR2000 and, on JACK, that the "
+                "server runs with realtime scheduling: JACK drops the messages of a client "
+                "that is late."};
 }

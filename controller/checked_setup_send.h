@@ -1,8 +1,9 @@
 #pragma once
 // The set-up file's send checked line by line: each BCL line goes out once the controller
-// has answered the one before with no error, and the send stops at a refusal or at a line
-// left unanswered. A state machine driven by the controller's answers and by a timeout
-// the caller keeps; pure, free of Qt and of the ports.
+// has answered the one before with no error. A refusal stops the send; a line left
+// unanswered starts it again from the file's first line, a few times, before it stops. A
+// state machine driven by the controller's answers and by a timeout the caller keeps;
+// pure, free of Qt and of the ports.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,6 +14,13 @@
 // second leaves room for a busy MIDI system and still stops a send to a controller that
 // is not there well before the user wonders.
 inline constexpr int kBclAnswerTimeoutMs = 1000;
+
+// How many times a send is started again after a line went unanswered. An answer is lost
+// on the way now and then (a JACK server drops the messages of a client that is late), and
+// the load that lost one may well lose another on the next try: two more tries make a
+// send on such a system all but sure. A controller that is not there answers no first
+// line, so it costs only two more timeouts.
+inline constexpr int kBclSendRetries = 2;
 
 // What the controller's error code means: "value out of range" for 11.
 std::string BclErrorMeaning(int code);
@@ -36,16 +44,21 @@ public:
     // A message from the controller. Anything but the answer to the line sent last (other
     // SysEx, control changes, a late answer to an earlier line) leaves it waiting.
     CheckedSendStep Received(std::span<const uint8_t> message);
-    // No answer came within the timeout of the last line sent.
+    // No answer came within the timeout of the last line sent: the file again from its
+    // first message, since the controller takes lines only in sequence, or the stop once
+    // the retries are spent.
     CheckedSendStep TimedOut();
 
 private:
     CheckedSendStep SendOn();
+    CheckedSendStep SendFromFirst();
     std::string Quoted(std::size_t message) const;
+    std::string Unanswered() const;
 
     std::vector<std::vector<uint8_t>> messages;
-    std::size_t next = 0;    // first message not sent yet
-    std::size_t waiting = 0; // the line whose answer is awaited
-    int bclLines = 0;        // BCL lines taken so far
+    std::size_t next = 0;                // first message not sent yet
+    std::size_t waiting = 0;             // the line whose answer is awaited
+    int bclLines = 0;                    // BCL lines taken so far in this try
+    std::vector<std::size_t> unanswered; // the line each try went unanswered at
     CheckedSendStep::State state = CheckedSendStep::Waiting;
 };

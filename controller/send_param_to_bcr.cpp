@@ -5,6 +5,9 @@
 #include "controller/setup_file_send.h"
 #include "midi/midi_output.h"
 
+#include <chrono>
+#include <thread>
+
 void TfMidi::SendParamToBcr(int32_t row) {
     if (MidiPCtoBC->PortState() == mosClosed)
         return;
@@ -15,21 +18,24 @@ void TfMidi::SendParamToBcr(int32_t row) {
 void TfMidi::PutParamToBcr(int32_t row) {
     if (MidiPCtoBC->PortState() == mosClosed)
         return;
-    // The controller takes its set-up file undisturbed.
-    if (setupSend->Running()) {
-        feedbackHeld.set(static_cast<std::size_t>(row));
+    // The controller takes its set-up file undisturbed; the send's end shows every row.
+    if (setupSend->Running())
         return;
-    }
     const CcParam& param = params[row];
     const auto [status, controller, value] =
         FeedbackControlChange(param.bcrChannel, param.bcrController, param.value, param.shift);
     MidiPCtoBC->PutShort(status, controller, value);
 }
 
-void TfMidi::SendHeldFeedback() {
-    for (int row = 0; row < kParamCount; ++row)
-        if (feedbackHeld.test(static_cast<std::size_t>(row))) {
-            feedbackHeld.reset(static_cast<std::size_t>(row));
-            SendParamToBcr(row);
-        }
+// Programming the controller sets its controls to the set-up file's defaults: without
+// the patch sent back, the first turn of a knob would move from there, not from the
+// synthesizer's value.
+void TfMidi::SendPatchToBcr() {
+    if (MidiPCtoBC->PortState() == mosClosed)
+        return;
+    for (int row = 0; row < kParamCount; ++row) {
+        SendParamToBcr(row);
+        // Spaced as a decode spaces its feedback.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }

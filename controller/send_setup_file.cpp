@@ -73,10 +73,12 @@ void TfMidi::ConnectControllerLink() {
     setupSend->OnProgress = [this](std::size_t sent, std::size_t total) {
         bLoadBCR->setText(QStringLiteral("Sending %1 of %2").arg(sent).arg(total));
     };
+    // However the send ended, the controller's controls were reset by the lines it took:
+    // they are shown the patch again, so that no knob jumps at its first turn.
     setupSend->OnEnded = [this, idleText] {
         bLoadBCR->setText(idleText);
         bLoadBCR->setEnabled(true);
-        SendHeldFeedback();
+        SendPatchToBcr();
     };
 }
 

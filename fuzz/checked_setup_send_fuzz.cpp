@@ -1,7 +1,8 @@
 // Any bytes from the controller, cut into messages at each 0xF7 (0xF5 standing for a
 // timeout), through the checked set-up send of a short file. Each message is handed out
-// once, in order, only while the send waits; it is done only with every message sent,
-// and every end says why.
+// once a try, in order, only while the send waits; a timeout starts the file again from
+// its first message, twice at most; it is done only with every message sent, and every
+// end says why.
 #include "controller/bcl_message.h"
 #include "controller/checked_setup_send.h"
 #include "fuzz/fuzz_check.h"
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     CheckedSetupSend send(kFile);
     std::size_t expected = 0;
     CheckedSendStep::State state = CheckedSendStep::Waiting;
+    int retries = 0;
     const auto check = [&](const CheckedSendStep& step) {
         FUZZ_CHECK(state == CheckedSendStep::Waiting || (step.send.empty() && step.state == state));
         for (const std::size_t sent : step.send)
@@ -27,7 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::vector<uint8_t> message;
     for (std::size_t k = 0; k < size; ++k) {
         if (data[k] == 0xF5) {
-            check(send.TimedOut());
+            const CheckedSendStep step = send.TimedOut();
+            if (state == CheckedSendStep::Waiting && step.state == CheckedSendStep::Waiting) {
+                FUZZ_CHECK(++retries <= kBclSendRetries);
+                expected = 0;
+            }
+            check(step);
             message.clear();
             continue;
         }

@@ -25,7 +25,8 @@ int ProgramNamed(const std::string& name) {
 
 QuorvinSim::QuorvinSim(const SimOptions& options, SimSink& sink_)
     : sink(sink_), synth(options.synth), controller(options.deviceId),
-      answerDelay(options.bcrAnswerDelayMs) {
+      answerDelay(options.bcrAnswerDelayMs), lostAnswerIndex(options.bcrLostAnswerLine - 1),
+      loseAlways(options.bcrLoseAlways) {
     if (!options.bcrSetup.empty())
         ProgramController(options.bcrSetup);
     // Only for what comes over MIDI: the file of --bcr-setup is taken whole.
@@ -59,6 +60,8 @@ void QuorvinSim::Receive(SimInstrument to, const uint8_t* data, size_t size) {
     for (const std::string& line : toSynth ? synth.TakeLog() : controller.TakeLog())
         sink.Print((toSynth ? "DW-6000: " : "BCR2000: ") + line);
     for (const MidiMessage& reply : replies) {
+        if (!toSynth && LosesAnswer(reply))
+            continue;
         if (toSynth && holding)
             held.push_back(reply);
         else if (!toSynth && answerDelay.count() > 0 && IsBclAnswer(reply))
@@ -66,6 +69,17 @@ void QuorvinSim::Receive(SimInstrument to, const uint8_t* data, size_t size) {
         else
             sink.Send(to, reply);
     }
+}
+
+// The controller took the line and answered it; the answer goes nowhere.
+bool QuorvinSim::LosesAnswer(const MidiMessage& reply) {
+    if (!IsBclAnswer(reply) || (reply[7] << 7 | reply[8]) != lostAnswerIndex ||
+        (answerLost && !loseAlways))
+        return false;
+    answerLost = true;
+    sink.Print("BCR2000: the answer to BCL " + std::to_string(lostAnswerIndex) +
+               " is lost on the way");
+    return true;
 }
 
 std::optional<QuorvinSim::Clock::time_point> QuorvinSim::NextAnswerDue() const {

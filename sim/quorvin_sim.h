@@ -53,6 +53,7 @@ public:
 
 private:
     void ProgramController(const std::string& path);
+    bool LosesAnswer(const MidiMessage& reply);
     void SendControls(const std::string& what, const MidiMessages& messages);
     void ShowSynth();
     void ShowProgram(int program);
@@ -64,5 +65,10 @@ private:
     std::vector<MidiMessage> held;
     Bcr2000Sim controller;
     const std::chrono::milliseconds answerDelay;
+    // An answer lost on the way, as a late JACK client loses it: the BCL index whose
+    // answer is not sent (-1 for none), and whether every time or once.
+    const int lostAnswerIndex;
+    const bool loseAlways;
+    bool answerLost = false;
     std::deque<std::pair<Clock::time_point, MidiMessage>> lateAnswers;
 };

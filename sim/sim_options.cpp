@@ -25,6 +25,10 @@ Options:
   --bcr-slow MS      BCR2000 answers each BCL line MS milliseconds late (0-10000)
   --bcr-refuse N:E   BCR2000 answers line N of a set-up file (counted from 1) with
                      error E (1-127), such as 11 for "value out of range"
+  --bcr-lose-answer N[:always]
+                     BCR2000 takes line N of a set-up file (counted from 1) but its
+                     answer is lost on the way: the first time, or every time with
+                     :always
   --api jack|alsa    MIDI system (default: JACK when a server runs, else ALSA)
   --name NAME        client name prefix (default quorvin-sim)
   --no-input         do not read commands; run until SIGINT or SIGTERM
@@ -110,6 +114,13 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
                 ParseSimNumber(option + " line", refusal.substr(0, colon), 1, kBclLineCount);
             options.bcrRefusal =
                 ParseSimNumber(option + " error", refusal.substr(colon + 1), 1, 127);
+        } else if (option == "--bcr-lose-answer") {
+            std::string line = argument();
+            if (line.ends_with(":always")) {
+                options.bcrLoseAlways = true;
+                line.resize(line.size() - std::strlen(":always"));
+            }
+            options.bcrLostAnswerLine = ParseSimNumber(option + " line", line, 1, kBclLineCount);
         } else if (option == "--api") {
             const std::string api = argument();
             if (api == "jack")

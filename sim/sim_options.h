@@ -21,6 +21,10 @@ struct SimOptions {
     int bcrAnswerDelayMs = 0;
     int bcrRefusedLine = 0; // counted from 1; 0 for none
     int bcrRefusal = 0;
+    // A line of a set-up file (counted from 1; 0 for none) taken but its answer lost on
+    // the way, the first time or every time.
+    int bcrLostAnswerLine = 0;
+    bool bcrLoseAlways = false;
     std::optional<SimApi> api; // none: JACK when a server runs, else ALSA
     std::string name = "quorvin-sim";
     bool readInput = true;

@@ -32,33 +32,126 @@ TEST(CheckedSetupSend, EachLineWaitsForTheAnswerToTheOneBeforeAndTheEndSaysHowMa
               (Step{{}, Step::Done, "The BCR2000 was programmed with 3 lines."}));
 }
 
-TEST(CheckedSetupSend, StopsAtAnErrorOrSilenceNamingTheLineItsTextAndTheMeaning) {
+TEST(CheckedSetupSend, StopsAtARefusalNamingTheLineItsTextAndTheMeaning) {
     struct Case {
         const char* what;
-        std::function<Step(CheckedSetupSend&)> fault;
+        uint8_t error;
         std::string text;
     };
     const Case cases[] = {
-        {"value out of range", [](CheckedSetupSend& s) { return s.Received(Answer(1, 11)); },
+        {"value out of range", 11,
          "The BCR2000 refused line 2, \"$encoder 33\": value out of range (error 11). The send "
          "stopped there."},
-        {"out of sequence", [](CheckedSetupSend& s) { return s.Received(Answer(1, 22)); },
+        {"out of sequence", 22,
          "The BCR2000 refused line 2, \"$encoder 33\": line out of sequence (error 22). The send "
          "stopped there."},
-        {"an undocumented code", [](CheckedSetupSend& s) { return s.Received(Answer(1, 99)); },
+        {"an undocumented code", 99,
          "The BCR2000 refused line 2, \"$encoder 33\": an error the controller does not "
          "document (error 99). The send stopped there."},
-        {"silence", [](CheckedSetupSend& s) { return s.TimedOut(); },
-         "The BCR2000 did not answer line 2, \"$encoder 33\". The send stopped there."},
     };
     for (const Case& c : cases) {
         CheckedSetupSend send(kThreeLines);
         send.Start();
         send.Received(Answer(0, 0));
-        EXPECT_EQ(c.fault(send), (Step{{}, Step::Failed, c.text})) << c.what;
+        EXPECT_EQ(send.Received(Answer(1, c.error)), (Step{{}, Step::Failed, c.text})) << c.what;
         // Nothing after the stop sends anything more.
         EXPECT_EQ(send.Received(Answer(1, 0)), (Step{{}, Step::Failed, {}})) << c.what;
         EXPECT_EQ(send.TimedOut(), (Step{{}, Step::Failed, {}})) << c.what;
+    }
+}
+
+// A line left unanswered starts the file again from its first line, since the controller
+// takes lines only in sequence; the third unanswered line stops the send. Each event of
+// a script: 'a' the awaited answer, 'r' a refusal of the awaited line, 't' the timeout,
+// 'l' a late answer to the third line (the first try's, arriving in the second).
+TEST(CheckedSetupSend, AnUnansweredLineStartsTheFileAgainTwiceBeforeTheSendStops) {
+    const std::string kCheck =
+        " Check the MIDI connection to and from the BCR2000 and, on JACK, that the server "
+        "runs with realtime scheduling: JACK drops the messages of a client that is late.";
+    struct Case {
+        const char* what;
+        const char* script;
+        std::vector<std::size_t> sent;
+        Step::State state;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"one answer lost",
+         "ataaa",
+         {0, 1, 0, 1, 2},
+         Step::Done,
+         "The BCR2000 was programmed with 3 lines at the second try: no answer to line 2, "
+         "\"$encoder 33\", had come within a second, so the file was sent again from its "
+         "first line."},
+        {"two lost, at other lines",
+         "ataataaa",
+         {0, 1, 0, 1, 2, 0, 1, 2},
+         Step::Done,
+         "The BCR2000 was programmed with 3 lines at the third try: no answer to line 2, "
+         "\"$encoder 33\", then to line 3, \"  .mode 1dot\", had come within a second, so "
+         "the file was sent again from its first line."},
+        {"a late answer of the try before",
+         "aatlaaa",
+         {0, 1, 2, 0, 1, 2},
+         Step::Done,
+         "The BCR2000 was programmed with 3 lines at the second try: no answer to line 3, "
+         "\"  .mode 1dot\", had come within a second, so the file was sent again from its "
+         "first line."},
+        {"the same line each time",
+         "atatat",
+         {0, 1, 0, 1, 0, 1},
+         Step::Failed,
+         "No answer to line 2, \"$encoder 33\", came within a second in 3 tries, each sent "
+         "from the file's first line. The send stopped at line 2." +
+             kCheck},
+        {"another line each time",
+         "tataat",
+         {0, 0, 1, 0, 1, 2},
+         Step::Failed,
+         "No answer to line 1, \"$rev R1\", then to line 2, \"$encoder 33\", then to line 3, "
+         "\"  .mode 1dot\", came within a second in 3 tries, each sent from the file's first "
+         "line. The send stopped at line 3." +
+             kCheck},
+        {"a refusal at the second try",
+         "atar",
+         {0, 1, 0, 1},
+         Step::Failed,
+         "The BCR2000 refused line 2, \"$encoder 33\": value out of range (error 11). The "
+         "send stopped there."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckedSetupSend send(kThreeLines);
+        std::size_t awaited = 0;
+        std::vector<std::size_t> sent;
+        const auto take = [&](const Step& step) {
+            sent.insert(sent.end(), step.send.begin(), step.send.end());
+            if (!step.send.empty())
+                awaited = step.send.back();
+            return step;
+        };
+        Step step = take(send.Start());
+        for (const char* event = c.script; *event != '\0'; ++event) {
+            ASSERT_EQ(step.state, Step::Waiting) << "at event " << event - c.script;
+            switch (*event) {
+            case 'a':
+                step = take(send.Received(Answer(int(awaited), 0)));
+                break;
+            case 'r':
+                step = take(send.Received(Answer(int(awaited), 11)));
+                break;
+            case 'l':
+                step = take(send.Received(Answer(2, 0)));
+                break;
+            default:
+                step = take(send.TimedOut());
+            }
+        }
+        EXPECT_EQ(sent, c.sent);
+        EXPECT_EQ(step.state, c.state);
+        EXPECT_EQ(step.text, c.text);
+        // Nothing after the end sends anything more.
+        EXPECT_EQ(send.TimedOut(), (Step{{}, c.state, {}}));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QPushButton>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,32 @@ protected:
                               [&] { return window->bLoadBCR->isEnabled(); }));
     }
 
+    // What went to the controller that was the set-up file's.
+    std::vector<Bytes> FileSent() const {
+        std::vector<Bytes> file;
+        for (const Bytes& message : SentTo("BCR Out"))
+            if (message.front() == 0xF0)
+                file.push_back(message);
+        return file;
+    }
+
+    // A patch from the synthesizer; the control changes its arrival sent the controller.
+    std::vector<Bytes> PatchArrives() {
+        midi.ClearSent("BCR Out");
+        FromSynth(Dump(synth.Program(Dw6000ProgramFromName("23"))));
+        EXPECT_TRUE(ControllerGot(kParamCount));
+        const std::vector<Bytes> shown = SentTo("BCR Out");
+        midi.ClearSent("BCR Out");
+        busyWhileSending.clear();
+        return shown;
+    }
+
+    template <typename T>
+    static std::vector<T> Joined(std::vector<T> first, const std::vector<T>& then) {
+        first.insert(first.end(), then.begin(), then.end());
+        return first;
+    }
+
     // The send is over and left nothing behind.
     void ExpectReadyAgain() const {
         EXPECT_TRUE(window->bLoadBCR->isEnabled());
@@ -66,21 +93,25 @@ protected:
     std::vector<bool> busyWhileSending;
 };
 
-TEST_F(SendSetupFileTest, SendsEachMessageWholeAndPausesAfterIt) {
+// The file's messages paced, then the patch shown again: the lines reset the controls
+// they program.
+TEST_F(SendSetupFileTest, SendsEachMessageWholeAndPausesAfterItThenShowsThePatch) {
     // A message longer than the 1001-byte working buffer goes out whole too.
     const std::vector<Bytes> messages = {Message(1, 12), Message(2, 3000), Message(3, 1001)};
     const QByteArray file =
         FileOf({{0x11, 0x22}, messages[0], {0x33}, messages[1], messages[2], {0x44, 0xF0, 5}});
     folder.Write("Quorvin.SYX", file);
     OpenOn();
+    const std::vector<Bytes> patchShown = PatchArrives();
     dialogs.Clear();
     Click();
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(SentTo("BCR Out"), messages);
+    EXPECT_EQ(SentTo("BCR Out"), Joined(messages, patchShown));
     const auto sent = midi.Sent("BCR Out");
-    for (std::size_t k = 1; k < sent.size(); ++k)
+    for (std::size_t k = 1; k < messages.size(); ++k)
         EXPECT_GE(sent[k].time - sent[k - 1].time, std::chrono::milliseconds(10)) << k;
-    EXPECT_EQ(busyWhileSending, std::vector<bool>(messages.size(), true));
+    EXPECT_EQ(busyWhileSending, Joined(std::vector<bool>(messages.size(), true),
+                                       std::vector<bool>(kParamCount, false)));
     EXPECT_EQ(window->bcrSetupStream, Bytes(file.begin(), file.end()));
     ExpectReadyAgain();
 }
@@ -142,12 +173,12 @@ TEST_F(SendSetupFileTest, TakesTheCurrentFolderFileFirstThenTheInstalledOne) {
     OpenOn();
     dialogs.Clear();
     Click();
-    EXPECT_EQ(SentTo("BCR Out"), std::vector<Bytes>{installed});
+    EXPECT_EQ(FileSent(), std::vector<Bytes>{installed});
 
     folder.Write("Quorvin.SYX", FileOf({own}));
     midi.ClearSent("BCR Out");
     Click();
-    EXPECT_EQ(SentTo("BCR Out"), std::vector<Bytes>{own});
+    EXPECT_EQ(FileSent(), std::vector<Bytes>{own});
     EXPECT_TRUE(dialogs.shown.empty());
     ExpectReadyAgain();
 }
@@ -247,13 +278,13 @@ TEST_F(SendSetupFileTest, AFailedSendReachesTheErrorBoxAndCanBeTriedAgain) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ShownKind::ErrorBox);
     EXPECT_EQ(dialogs.shown[0].text, "(Long Msg) The hardware is busy with other data.");
-    EXPECT_TRUE(SentTo("BCR Out").empty()) << "the send stops at the failing message";
+    EXPECT_TRUE(FileSent().empty()) << "the send stops at the failing message";
     ExpectReadyAgain();
 
     dialogs.Clear();
     Click();
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(SentTo("BCR Out"), messages);
+    EXPECT_EQ(FileSent(), messages);
 }
 
 TEST_F(SendSetupFileTest, AFileThatCannotBeReadReachesTheErrorBox) {
@@ -281,14 +312,6 @@ protected:
         midi.ClearSent("BCR Out");
     }
 
-    void ConnectController() {
-        midi.Connect("BCR Out", [this](const Bytes& bytes) {
-            NoteCursor();
-            for (const Bytes& answer : bcr.Receive(bytes.data(), bytes.size()))
-                midi.Inject("BCR In", answer);
-        });
-    }
-
     static QByteArray ToArray(const Bytes& bytes) {
         return QByteArray(reinterpret_cast<const char*>(bytes.data()),
                           static_cast<qsizetype>(bytes.size()));
@@ -307,52 +330,66 @@ protected:
     Bcr2000Sim bcr;
 };
 
-TEST_F(CheckedSendTest, AllLinesAnsweredSaysTheControllerWasProgrammed) {
-    ConnectController();
-    Click();
-    EXPECT_EQ(SentTo("BCR Out"), FirstLines(kLines.size()));
-    EXPECT_EQ(busyWhileSending, std::vector<bool>(kLines.size(), true));
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].kind, ShownKind::PlainMessage);
-    EXPECT_EQ(dialogs.shown[0].text, "The BCR2000 was programmed with 4 lines.");
-    EXPECT_EQ(window->bLoadBCR->text(), "Send Sysex to  BCR");
-    ExpectReadyAgain();
-}
-
-// A refusal and silence both stop the send at the line concerned, name it, and leave the
-// button ready for another try.
-TEST_F(CheckedSendTest, ARefusedOrUnansweredLineStopsTheSendAndIsNamed) {
+// However the send ends, it is told, the button is ready for another try, and the
+// controller is shown the patch again, as at its arrival, once the cursor is back.
+TEST_F(CheckedSendTest, EachEndIsToldAndTheControllerShownThePatchAgain) {
     struct Case {
         const char* what;
-        bool answering;
-        std::size_t sent;
-        const char* text;
+        int refused;                                     // the line's index, -1 for none
+        std::function<bool(const Bytes& line)> answered; // or lost on the way
+        std::vector<Bytes> lines;                        // sent, in order
+        ShownKind kind;
+        std::string text;
     };
+    const auto all = [](const Bytes&) { return true; };
+    int answersToLine2 = 0;
     const Case cases[] = {
-        {"refused", true, 3,
+        {"all answered", -1, all, FirstLines(4), ShownKind::PlainMessage,
+         "The BCR2000 was programmed with 4 lines."},
+        {"an answer lost once", -1,
+         [&](const Bytes& line) { return line != FirstLines(2)[1] || ++answersToLine2 > 1; },
+         Joined(FirstLines(2), FirstLines(4)), ShownKind::PlainMessage,
+         "The BCR2000 was programmed with 4 lines at the second try: no answer to line 2, "
+         "\"$preset\", had come within a second, so the file was sent again from its first "
+         "line."},
+        {"refused", 2, all, FirstLines(3), ShownKind::MessageDialog,
          "The BCR2000 refused line 3, \"  .egroups 4\": value out of range (error 11). The "
          "send stopped there."},
-        {"silent", false, 1,
-         "The BCR2000 did not answer line 1, \"$rev R1\". The send stopped there."},
+        {"silent", -1, [](const Bytes&) { return false; },
+         Joined(Joined(FirstLines(1), FirstLines(1)), FirstLines(1)), ShownKind::MessageDialog,
+         "No answer to line 1, \"$rev R1\", came within a second in 3 tries, each sent from the "
+         "file's first line. The send stopped at line 1. Check the MIDI connection to and from "
+         "the BCR2000 and, on JACK, that the server runs with realtime scheduling: JACK drops "
+         "the messages of a client that is late."},
     };
-    bcr.RefuseLine(2, BclError::ValueOutOfRange);
+    const std::vector<Bytes> patchShown = PatchArrives();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.answering)
-            ConnectController();
-        else
-            midi.Connect("BCR Out", [](const Bytes&) {});
+        bcr.RefuseLine(c.refused, BclError::ValueOutOfRange);
+        midi.Connect("BCR Out", [&](const Bytes& bytes) {
+            NoteCursor();
+            const MidiMessages answers = bcr.Receive(bytes.data(), bytes.size());
+            if (c.answered(bytes))
+                for (const Bytes& answer : answers)
+                    midi.Inject("BCR In", answer);
+        });
         midi.ClearSent("BCR Out");
+        busyWhileSending.clear();
         dialogs.Clear();
         Click();
-        EXPECT_EQ(SentTo("BCR Out"), FirstLines(c.sent));
+        EXPECT_EQ(SentTo("BCR Out"), Joined(c.lines, patchShown));
+        EXPECT_EQ(busyWhileSending, Joined(std::vector<bool>(c.lines.size(), true),
+                                           std::vector<bool>(kParamCount, false)));
         ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0].kind, ShownKind::MessageDialog);
-        EXPECT_EQ(dialogs.shown[0].type, DialogType::Warning);
+        EXPECT_EQ(dialogs.shown[0].kind, c.kind);
+        if (c.kind == ShownKind::MessageDialog) {
+            EXPECT_EQ(dialogs.shown[0].type, DialogType::Warning);
+        }
         EXPECT_EQ(dialogs.shown[0].text.toStdString(), c.text);
         EXPECT_EQ(window->bLoadBCR->text(), "Send Sysex to  BCR");
         ExpectReadyAgain();
     }
+    midi.Connect("BCR Out", [](const Bytes&) {});
 }
 
 } // namespace

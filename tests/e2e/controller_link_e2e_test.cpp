@@ -65,14 +65,47 @@ protected:
         AwaitStartUp(*sim);
     }
 
-    // Programmed from the shipped file: encoder 33 sends VCF Cutoff's controller.
-    void ExpectProgrammed() {
-        sim->WriteLine("turn 33 1");
-        const auto turned = LinesUntil(*sim, [](const std::string& line) {
-            return line.rfind("BCR2000: encoder 33 \u2192 ", 0) == 0;
-        });
-        ASSERT_FALSE(turned.empty());
-        EXPECT_EQ(turned.back(), "BCR2000: encoder 33 \u2192 CC 37 = 1 on channel 1");
+    // The controller's rings and buttons show patch, as the editor sends it a fetched one.
+    bool RingsShow(const Dw6000Patch& patch) {
+        const auto values = ControllerValues(*sim);
+        return values && std::all_of(kParamRows.begin(), kParamRows.end(), [&](const ParamRow& r) {
+                   return values->contains(r.bcrController) &&
+                          values->at(r.bcrController) == (patch[r.dumpIndex] & r.mask) >> r.shift;
+               });
+    }
+
+    // Programmed from the shipped file, the controller shows the synthesizer's patch
+    // again: one detent of encoder 33 moves VCF Cutoff by one from the synthesizer's
+    // value, not from the set-up file's default, and so does the synthesizer when the
+    // editor hears the controller.
+    void ExpectProgrammedShowingThePatch(bool heard = true) {
+        const std::optional<Dw6000Patch> patch = SynthEditBuffer(*sim);
+        ASSERT_TRUE(patch);
+        EXPECT_TRUE(WaitUntil(
+            "the controller to show the synthesizer's patch", [&] { return RingsShow(*patch); }, 5s,
+            200ms))
+            << shown->Output();
+        const ParamRow& cutoff = kParamRows[6];
+        const int value = ((*patch)[cutoff.dumpIndex] & cutoff.mask) >> cutoff.shift;
+        const int detent = value < cutoff.maxValue ? 1 : -1;
+        sim->WriteLine("turn 33 " + std::to_string(detent));
+        const std::string turned =
+            "BCR2000: encoder 33 \u2192 CC 37 = " + std::to_string(value + detent) +
+            " on channel 1";
+        const std::string change = "DW-6000: VCF Cutoff = " + std::to_string(value + detent);
+        const std::string& last = heard ? change : turned;
+        const auto lines = LinesUntil(*sim, [&](const std::string& line) { return line == last; });
+        EXPECT_NE(std::find(lines.begin(), lines.end(), turned), lines.end());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), last);
+    }
+
+    // Clicks "Send Sysex to  BCR" on the "Midi" page; the lines the controller took until
+    // it heard nothing for a while.
+    SetupAnswers SendChecked() {
+        EXPECT_TRUE(shown->Click(818, 62));  // the "Midi" tab
+        EXPECT_TRUE(shown->Click(823, 663)); // "Send Sysex to  BCR"
+        return AnswersUntilQuiet(*sim);
     }
 
     ReferenceWindow looks;
@@ -114,8 +147,13 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
     for (const auto& h : send.heard)
         heardIndexes.push_back(h.index);
     EXPECT_EQ(heardIndexes, expected);
+    // Then the patch shown again: a control change for each row.
+    std::vector<int> patchIndexes;
+    for (const auto& h : send.patchAfter)
+        patchIndexes.push_back(h.index);
+    EXPECT_EQ(patchIndexes, std::vector<int>(kParamCount, -1));
 
-    ASSERT_NO_FATAL_FAILURE(ExpectProgrammed());
+    ASSERT_NO_FATAL_FAILURE(ExpectProgrammedShowingThePatch(false));
     EXPECT_EQ(shown->Terminate(), 0);
     EXPECT_EQ(shown->Output(), "");
 }
@@ -124,13 +162,11 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
 // one before, and a line the controller refuses is the last one sent.
 TEST_F(ControllerLinkOverJack, TheCheckedSendProgramsAFactoryFreshController) {
     ASSERT_NO_FATAL_FAILURE(StartSim(false));
-    ASSERT_TRUE(shown->Click(818, 62));  // the "Midi" tab
-    ASSERT_TRUE(shown->Click(823, 663)); // "Send Sysex to  BCR"
-    const SetupAnswers answers = AnswersUntilQuiet(*sim);
+    const SetupAnswers answers = SendChecked();
     EXPECT_EQ(answers.answered, FirstIndexes(kSetupLines)) << shown->Output();
     EXPECT_EQ(answers.refused, std::vector<std::string>{});
 
-    ASSERT_NO_FATAL_FAILURE(ExpectProgrammed());
+    ASSERT_NO_FATAL_FAILURE(ExpectProgrammedShowingThePatch());
     // SIGTERM also dismisses the message saying the controller was programmed.
     EXPECT_EQ(shown->Terminate(), 0);
     EXPECT_EQ(shown->Output(), "");
@@ -138,12 +174,43 @@ TEST_F(ControllerLinkOverJack, TheCheckedSendProgramsAFactoryFreshController) {
 
 TEST_F(ControllerLinkOverJack, TheCheckedSendStopsAtTheLineTheControllerRefuses) {
     ASSERT_NO_FATAL_FAILURE(StartSim(false, true, {"--bcr-refuse", "12:11"}));
-    ASSERT_TRUE(shown->Click(818, 62));
-    ASSERT_TRUE(shown->Click(823, 663));
-    const SetupAnswers answers = AnswersUntilQuiet(*sim);
+    const SetupAnswers answers = SendChecked();
     EXPECT_EQ(answers.answered, FirstIndexes(12)) << shown->Output();
     ASSERT_EQ(answers.refused.size(), 1u);
     EXPECT_EQ(answers.refused[0].rfind("BCR2000: BCL 11 ", 0), 0u) << answers.refused[0];
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
+}
+
+// The controller takes line 142 and answers it, but the answer is lost on the way, as a
+// JACK server loses the messages of a client that is late: the send starts again from the
+// file's first line and programs the controller at the second try.
+TEST_F(ControllerLinkOverJack, AnAnswerLostOnceIsGotOverBySendingTheFileAgain) {
+    ASSERT_NO_FATAL_FAILURE(StartSim(false, true, {"--bcr-lose-answer", "142"}));
+    const SetupAnswers answers = SendChecked();
+    std::vector<int> twice = FirstIndexes(142);
+    const std::vector<int> whole = FirstIndexes(kSetupLines);
+    twice.insert(twice.end(), whole.begin(), whole.end());
+    EXPECT_EQ(answers.answered, twice) << shown->Output();
+    EXPECT_EQ(answers.refused, std::vector<std::string>{});
+    // "The BCR2000 was programmed with 219 lines at the second try: …", no warning.
+    EXPECT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no end of the send shown";
+    ASSERT_NO_FATAL_FAILURE(ExpectProgrammedShowingThePatch());
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
+}
+
+// Lost at every try, the send stops after the third with a warning.
+TEST_F(ControllerLinkOverJack, AnAnswerLostEveryTimeStopsTheSendAfterTheThirdTry) {
+    ASSERT_NO_FATAL_FAILURE(StartSim(false, true, {"--bcr-lose-answer", "142:always"}));
+    const SetupAnswers answers = SendChecked();
+    std::vector<int> thrice;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::vector<int> upTo142 = FirstIndexes(142);
+        thrice.insert(thrice.end(), upTo142.begin(), upTo142.end());
+    }
+    EXPECT_EQ(answers.answered, thrice) << shown->Output();
+    EXPECT_TRUE(shown->KeysTo("Warning", {"Return"})) << "no warning shown";
     EXPECT_EQ(shown->Terminate(), 0);
     EXPECT_EQ(shown->Output(), "");
 }
@@ -278,15 +345,6 @@ protected:
             AwaitStartUp(*sim);
         }
         ASSERT_TRUE(RingsShow(*start)) << shown->Output();
-    }
-
-    // The controller's rings and buttons show patch, as the editor sends it a fetched one.
-    bool RingsShow(const Dw6000Patch& patch) {
-        const auto values = ControllerValues(*sim);
-        return values && std::all_of(kParamRows.begin(), kParamRows.end(), [&](const ParamRow& r) {
-                   return values->contains(r.bcrController) &&
-                          values->at(r.bcrController) == (patch[r.dumpIndex] & r.mask) >> r.shift;
-               });
     }
 
     // Turns "VCF Cutoff" five detents away from where it stands; its value before.

@@ -2,7 +2,9 @@
 
 #include "e2e/sim_readings.h"
 #include "support/wait.h"
+#include "synth/param_rows.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -16,12 +18,16 @@ std::optional<SetupSend> SendSetupFile(ShownEditor& shown, SimProcess& sim, Cont
          LinesUntil(sim, [&](const std::string& line) { return line.rfind(last, 0) == 0; }))
         send.Take(line);
     WaitUntil(
-        "every line of the set-up file at the tap",
-        [&] { return tap.Messages().size() >= heardBefore + kSetupLines; },
+        "every line of the set-up file and the patch after it at the tap",
+        [&] { return tap.Messages().size() >= heardBefore + kSetupLines + kParamCount; },
         std::chrono::seconds(1));
     // An xrun is reported a few periods after the cycle it hit.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     send.heard = Since(tap.Messages(), heardBefore);
+    const auto lastLine = std::find_if(send.heard.rbegin(), send.heard.rend(),
+                                       [](const ControllerTap::Heard& h) { return h.index >= 0; });
+    send.patchAfter.assign(lastLine.base(), send.heard.end());
+    send.heard.erase(lastLine.base(), send.heard.end());
     send.xruns = Since(tap.Xruns(), xrunsBefore);
     return send;
 }

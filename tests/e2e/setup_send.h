@@ -123,8 +123,9 @@ struct SetupAnswers {
 
 // One send of the set-up file as both ends saw it.
 struct SetupSend : SetupAnswers {
-    std::vector<ControllerTap::Heard> heard; // by the tap
-    std::vector<jack_nframes_t> xruns;       // reported meanwhile
+    std::vector<ControllerTap::Heard> heard;      // by the tap, up to the file's last line
+    std::vector<ControllerTap::Heard> patchAfter; // then: the patch shown to the controller again
+    std::vector<jack_nframes_t> xruns;            // reported meanwhile
 
     // The first line that did not reach both ends, or that the controller refused; -1
     // when there is none.
@@ -173,6 +174,6 @@ struct SetupSend : SetupAnswers {
 };
 
 // Clicks "Send Sysex to  BCR" (the "Midi" tab is shown) and records the send until the
-// controller answered its last line, or answered nothing for a while; none when the
-// click fails.
+// controller answered its last line, or answered nothing for a while, and the patch
+// shown after it; none when the click fails.
 std::optional<SetupSend> SendSetupFile(ShownEditor& shown, SimProcess& sim, ControllerTap& tap);

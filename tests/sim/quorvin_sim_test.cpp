@@ -317,6 +317,43 @@ TEST(SimLateAnswers, ASlowControllerAnswersOnceDueAndInOrder) {
     EXPECT_FALSE(sim.NextAnswerDue());
 }
 
+// The controller takes the chosen line and answers it, but the answer goes nowhere: the
+// first time, or every time. Line 1 is BCL line 0.
+TEST(SimLostAnswers, TheChosenLinesAnswerIsLostOnceOrEveryTime) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<bool> answered; // at each of three sends of the line
+    };
+    const Case cases[] = {
+        {{"--bcr-lose-answer", "1"}, {false, true, true}},
+        {{"--bcr-lose-answer=1:always"}, {false, false, false}},
+        {{"--bcr-lose-answer", "2:always"}, {true, true, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Record record;
+        QuorvinSim sim(ParseSimOptions(c.args), record);
+        std::vector<bool> answered;
+        for (std::size_t k = 0; k < c.answered.size(); ++k) {
+            record = {};
+            sim.Receive(SimInstrument::Controller, kBclLine.data(), kBclLine.size());
+            answered.push_back(record.sent == Sent{{SimInstrument::Controller, kBclAnswer}});
+            ASSERT_FALSE(record.printed.empty());
+            EXPECT_EQ(record.printed.front(), "BCR2000: BCL 0 \"$rev R1\"") << "taken anyway";
+            if (!answered.back()) {
+                EXPECT_EQ(record.printed.back(), "BCR2000: the answer to BCL 0 is lost on the way");
+            }
+        }
+        EXPECT_EQ(answered, c.answered);
+    }
+    for (const auto& [value, error] : std::vector<std::pair<std::string, std::string>>{
+             {"0", "--bcr-lose-answer line takes a number from 1 to 16384, not \"0\""},
+             {"3:sometimes", "--bcr-lose-answer line takes a number from 1 to 16384, not "
+                             "\"3:sometimes\""},
+         })
+        EXPECT_EQ(ErrorOfOptions({"--bcr-lose-answer", value}), error);
+}
+
 TEST(SimSetupFile, TheControllerStartsProgrammedOrTheSimulatorDoesNotStart) {
     Record record;
     SimOptions options;
