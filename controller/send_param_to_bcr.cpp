@@ -3,6 +3,7 @@
 #include "app/tf_midi.h"
 #include "controller/controller_feedback.h"
 #include "controller/setup_file_send.h"
+#include "history/history_controls.h"
 #include "midi/midi_output.h"
 
 #include <chrono>
@@ -38,4 +39,5 @@ void TfMidi::SendPatchToBcr() {
         // Spaced as a decode spaces its feedback.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    History->ControllerProgrammed();
 }

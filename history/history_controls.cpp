@@ -3,6 +3,7 @@
 #include "app/panel_geometry.h"
 #include "app/tf_midi.h"
 #include "controller/controller_input_match.h"
+#include "controller/setup_file_send.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
 #include "synth/graphs_hidden.h"
@@ -158,8 +159,15 @@ void THistoryControls::ShowComparing() {
         lCompare->setAccessibleDescription(comparing ? QStringLiteral("comparing") : QString());
         captionComparing = comparing;
     }
-    if (buttonLit != comparing && window.MidiPCtoBC->PortState() != mosClosed) {
+    // The controller takes its set-up file undisturbed; the send's end lights the button.
+    if (buttonLit != comparing && window.MidiPCtoBC->PortState() != mosClosed &&
+        !window.setupSend->Running()) {
         window.MidiPCtoBC->PutShort(0xB0, kCompareController, comparing ? kButtonOnValue : 0);
         buttonLit = comparing;
     }
+}
+
+void THistoryControls::ControllerProgrammed() {
+    buttonLit = false;
+    ShowComparing();
 }

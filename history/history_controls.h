@@ -33,6 +33,9 @@ public:
     void Redo();
     void SetComparing(bool on);
     void ToggleCompare();
+    // A set-up file has programmed the controller, its buttons dark: the compare button
+    // is lit again while comparing.
+    void ControllerProgrammed();
 
     const EditHistory& Model() const { return model; }
 

@@ -4,6 +4,7 @@
 #include "app/synth_link_fixture.h"
 #include "controller/bcl_message.h"
 #include "controller/checked_setup_send.h"
+#include "history/history_controls.h"
 #include "midi/midi_output.h"
 #include "sim/bcr2000_sim.h"
 #include "support/qt_test_main.h"
@@ -114,6 +115,23 @@ TEST_F(SendSetupFileTest, SendsEachMessageWholeAndPausesAfterItThenShowsThePatch
                                        std::vector<bool>(kParamCount, false)));
     EXPECT_EQ(window->bcrSetupStream, Bytes(file.begin(), file.end()));
     ExpectReadyAgain();
+}
+
+// Compare toggled while the file goes out: the controller takes the file undisturbed,
+// and the compare button is lit after it with the patch, since the file darkens it.
+TEST_F(SendSetupFileTest, TheCompareButtonWaitsForTheFileAndIsLitAgainAfterIt) {
+    const std::vector<Bytes> messages = {Message(1, 10), Message(2, 10), Message(3, 10)};
+    folder.Write("Quorvin.SYX", FileOf(messages));
+    OpenOn();
+    const std::vector<Bytes> patchShown = PatchArrives();
+    window->bLoadBCR->click();
+    ASSERT_FALSE(window->bLoadBCR->isEnabled());
+    window->History->ToggleCompare();
+    ASSERT_TRUE(window->History->Model().Comparing());
+    EXPECT_TRUE(
+        WaitUntil("the send button enabled again", [&] { return window->bLoadBCR->isEnabled(); }));
+    EXPECT_EQ(SentTo("BCR Out"),
+              Joined(Joined(messages, patchShown), std::vector<Bytes>{{0xB0, 104, 127}}));
 }
 
 // The window goes on during the send: the button counts the messages sent, clicks
