@@ -266,7 +266,8 @@ TEST_F(SynthLinkTest, InputThatCameDuringAStartUpDialogIsHandledAfterStartUp) {
     };
     window = std::make_unique<TfMidi>(TfMidiServices{looping, midi, folder.Path(), folder.Path()});
     ASSERT_EQ(looping.shown.size(), 1u);
-    EXPECT_EQ(labelDuringDialog, "37") << "handled in the middle of start-up";
+    // Made empty, it is given its caption later in start-up, and a value after it.
+    EXPECT_EQ(labelDuringDialog, "") << "handled in the middle of start-up";
     EXPECT_TRUE(midi.Sent("BCR Out").empty());
 
     ASSERT_TRUE(ControllerGot(2 * kParamCount));
