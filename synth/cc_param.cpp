@@ -1,5 +1,6 @@
 #include "synth/cc_param.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QLabel>
 
@@ -91,6 +92,10 @@ void CcParam::ShowValue(int32_t plain) {
         labelSizes[slot] = text.size();
     }
     text.move(Centred(text) ? anchorX - text.width() / 2 : anchorX, text.y());
+    // Whatever changed it, the controller, a dump or the screen, a screen reader hears
+    // the new value.
+    QAccessibleValueChangeEvent changed(&text, plain);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void FillParamTable(ParamTable& params, const LabelLookup& labelFor) {

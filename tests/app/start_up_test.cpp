@@ -1,6 +1,7 @@
 #include "platform/shell/ini_file.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QTabWidget>
@@ -92,9 +93,10 @@ TEST_F(WindowTest, ParameterTableIsTiedToThePanelLabels) {
     EXPECT_EQ(window->lBut33->text(), " 8'");
 }
 
-// With no patch yet, each value label holds its parameter's name, smaller and dimmed; a
-// row then given a value shows it, in a value's look, and the others stay as they were.
-TEST_F(WindowTest, BeforeAnyPatchTheValueLabelsHoldTheirCaptions) {
+// With no patch yet, each value label holds its parameter's name, smaller and dimmed, and
+// a screen reader hears that there is no value; a row then given a value shows it, in a
+// value's look, and the others stay as they were.
+TEST_F(WindowTest, BeforeAnyPatchTheValueLabelsHoldTheirCaptionsAndNoValue) {
     AddInterface();
     Open();
     const QColor yellow(255, 255, 0);
@@ -105,6 +107,11 @@ TEST_F(WindowTest, BeforeAnyPatchTheValueLabelsHoldTheirCaptions) {
         EXPECT_NE(label.palette().color(QPalette::WindowText), yellow);
         EXPECT_LE(label.font().pointSize(), window->Label12->font().pointSize())
             << "no bigger than the captions under the controls";
+        QAccessibleInterface* slider =
+            QAccessible::queryAccessibleInterface(window->params[row].label);
+        ASSERT_NE(slider->valueInterface(), nullptr);
+        EXPECT_FALSE(slider->valueInterface()->currentValue().isValid());
+        EXPECT_EQ(slider->text(QAccessible::Value), "no value yet");
     }
 
     constexpr int kCutoff = 6;
@@ -113,6 +120,10 @@ TEST_F(WindowTest, BeforeAnyPatchTheValueLabelsHoldTheirCaptions) {
     EXPECT_EQ(cutoff.text(), "40");
     EXPECT_EQ(cutoff.palette().color(QPalette::WindowText), yellow);
     EXPECT_GT(cutoff.font().pointSize(), window->Label12->font().pointSize());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->params[kCutoff].label)
+                  ->valueInterface()
+                  ->currentValue(),
+              QVariant(40));
     EXPECT_EQ(window->params[kCutoff + 1].label->text(), kParamRows[kCutoff + 1].caption);
 }
 
