@@ -10,6 +10,8 @@
 
 namespace {
 
+const QString kNoValue = QStringLiteral("no value yet");
+
 // A child of the label, so the factory knows the label and the label's row goes with it.
 class ValueLabelLink : public QObject {
 public:
@@ -31,12 +33,18 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
+    // A bridge that has no value text, AT-SPI's, sends a missing value as 0: the
+    // description says there is none too.
     QString text(QAccessible::Text kind) const override {
-        if (kind != QAccessible::Value)
+        switch (kind) {
+        case QAccessible::Value:
+            return HasValue() ? link->param.ValueText(link->param.PlainValue()) : kNoValue;
+        case QAccessible::Description:
+            return HasValue() ? QAccessibleWidget::text(kind)
+                              : kNoValue + QStringLiteral("; ") + QAccessibleWidget::text(kind);
+        default:
             return QAccessibleWidget::text(kind);
-        if (!HasValue())
-            return QStringLiteral("no value yet");
-        return link->param.ValueText(link->param.PlainValue());
+        }
     }
 
     QVariant currentValue() const override {

@@ -112,6 +112,7 @@ TEST_F(WindowTest, BeforeAnyPatchTheValueLabelsHoldTheirCaptionsAndNoValue) {
         ASSERT_NE(slider->valueInterface(), nullptr);
         EXPECT_FALSE(slider->valueInterface()->currentValue().isValid());
         EXPECT_EQ(slider->text(QAccessible::Value), "no value yet");
+        EXPECT_TRUE(slider->text(QAccessible::Description).startsWith("no value yet; "));
     }
 
     constexpr int kCutoff = 6;
@@ -124,6 +125,9 @@ TEST_F(WindowTest, BeforeAnyPatchTheValueLabelsHoldTheirCaptionsAndNoValue) {
                   ->valueInterface()
                   ->currentValue(),
               QVariant(40));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->params[kCutoff].label)
+                  ->text(QAccessible::Description),
+              "0 to 63");
     EXPECT_EQ(window->params[kCutoff + 1].label->text(), kParamRows[kCutoff + 1].caption);
 }
 
