@@ -339,11 +339,17 @@ void TfMidi::Choose(PortId port, const std::string& rowName) {
         std::rethrow_exception(writeFailure);
 }
 
+// A device chosen for the synthesizer, opened, with the other side's open too: the patch
+// is asked for as at start-up, which asks for it itself after restoring the choices.
 void TfMidi::ChooseSelected(PortId port) {
     const int row = (this->*kPortWidgets[Slot(port)].list)->currentRow();
     const std::vector<PortRow> rows = RowsOf(port);
-    if (row >= 0 && row < static_cast<int>(rows.size()))
-        Choose(port, rows[static_cast<std::size_t>(row)].name);
+    if (row < 0 || row >= static_cast<int>(rows.size()))
+        return;
+    Choose(port, rows[static_cast<std::size_t>(row)].name);
+    if ((port == PortId::SynthIn || port == PortId::SynthOut) && PortOpen(PortId::SynthIn) &&
+        PortOpen(PortId::SynthOut))
+        AskForPatchOnNewLinks();
 }
 
 void TfMidi::FollowSelection(PortId port) {

@@ -159,9 +159,9 @@ public:
     // Moves the envelope point or waveform picture the row drives and reapplies the VCF
     // polarity; pauses 1 ms, which spaces a decode's controller feedback.
     void UpdateParamDisplay(int32_t row);
-    // Until the first patch arrives the value labels hold their captions, which look like
-    // values: they are dimmed meanwhile. A dump decoded, or a patch drawn by Randomise,
-    // clears the look.
+    // Until the first patch arrives the value labels hold their captions, dimmed, so that
+    // none is taken for a value. A dump decoded, or a patch drawn by Randomise, shows the
+    // values; a row given a value before (from the screen) shows it at once.
     void ShowNoPatchYet(bool noPatch);
     // A random value for every row, shown and sent to both instruments.
     void Randomise();

@@ -106,60 +106,61 @@ struct PanelLabel {
     QLabel* TfMidi::*member;
     const char* name;
     const char* text;
-    int left;
+    int x; // the left edge; a centred value label's centre
     int top;
     LabelKind kind;
 };
 
-#define VALUE(n, text, left, top)                                                                  \
-    { &TfMidi::n, #n, text, left, top, LabelKind::Value }
-#define BUTTON(n, text, left, top)                                                                 \
-    { &TfMidi::n, #n, text, left, top, LabelKind::CentredValue }
+#define VALUE(n, left, top)                                                                        \
+    { &TfMidi::n, #n, "", left, top, LabelKind::Value }
+#define BUTTON(n, centre, top)                                                                     \
+    { &TfMidi::n, #n, "", centre, top, LabelKind::CentredValue }
 #define CAPTION(n, text, left, top)                                                                \
     { &TfMidi::n, #n, text, left, top, LabelKind::Caption }
 
-// Each value label shows its design-time text until its parameter is first set.
+// A value label is made empty, at the place its values take: the parameter table reads
+// that place, and the label holds its caption until its parameter is first set.
 // clang-format off
 const PanelLabel kPanelLabels[] = {
-    VALUE(lEnc20, "20", 73, 87),          VALUE(lEnc21, "21", 158, 87),
-    VALUE(lEnc22, "22", 242, 87),         VALUE(lEnc23, "23", 326, 87),
-    VALUE(lEnc24, "Saxophone", 384, 55),  VALUE(lEnc25, "Saxophone", 459, 97),
-    VALUE(lEnc26, "INHIBIT", 555, 55),    VALUE(lEnc27, "28", 663, 85),
+    VALUE(lEnc20, 73, 87),    VALUE(lEnc21, 158, 87),
+    VALUE(lEnc22, 242, 87),   VALUE(lEnc23, 326, 87),
+    VALUE(lEnc24, 384, 55),   VALUE(lEnc25, 459, 97),
+    VALUE(lEnc26, 555, 55),   VALUE(lEnc27, 663, 85),
     CAPTION(lcEnc1, "MG Freq", 61, 120),  CAPTION(lcEnc2, "MG Delay", 143, 120),
     CAPTION(lcEnc3, "MG Osc", 229, 120),  CAPTION(lcEnc4, "MG VCF", 310, 120),
     CAPTION(lcEnc5, "Osc1 Wave", 379, 120), CAPTION(lcEnc6, "Osc2 Wave", 464, 120),
     CAPTION(lcEnc7, "Osc2 Interval", 549, 120), CAPTION(lcEnc8, "Osc2 Detune", 646, 120),
 
-    BUTTON(lBut29, "Full", 71, 155),      BUTTON(lBut30, "Normal", 146, 155),
-    BUTTON(lBut31, "31", 245, 155),       BUTTON(lBut32, "32", 330, 155),
-    BUTTON(lBut33, "33", 408, 155),       BUTTON(lBut34, "34", 491, 155),
-    BUTTON(lBut36, "INHIBIT", 648, 155),
+    BUTTON(lBut29, 83, 155),  BUTTON(lBut30, 169, 155),
+    BUTTON(lBut31, 252, 155), BUTTON(lBut32, 337, 155),
+    BUTTON(lBut33, 415, 155), BUTTON(lBut34, 499, 155),
+    BUTTON(lBut36, 672, 155),
     CAPTION(Label8, "Kbd Track", 57, 184), CAPTION(Label9, "Polarity", 147, 184),
     CAPTION(Label10, "Chorus", 233, 184), CAPTION(Label11, "Bend VCF", 304, 184),
     CAPTION(Label4, "Osc1 Octave", 380, 184), CAPTION(Label5, "Osc2 Octave", 475, 184),
     CAPTION(Label13, "Assign Mode", 622, 184),
 
-    VALUE(lEnc37, "37", 77, 367),         VALUE(lEnc38, "38", 162, 367),
-    VALUE(lEnc40, "40", 330, 367),        VALUE(lEnc41, "41", 415, 367),
-    VALUE(lEnc42, "42", 499, 367),        VALUE(lEnc43, "43", 583, 367),
-    VALUE(lEnc44, "44", 668, 367),
+    VALUE(lEnc37, 77, 367),   VALUE(lEnc38, 162, 367),
+    VALUE(lEnc40, 330, 367),  VALUE(lEnc41, 415, 367),
+    VALUE(lEnc42, 499, 367),  VALUE(lEnc43, 583, 367),
+    VALUE(lEnc44, 668, 367),
     CAPTION(Label12, "VCF Cutoff", 61, 414), CAPTION(Label18, "Resonance", 143, 414),
     CAPTION(Label21, "Portamento", 299, 414), CAPTION(Label22, "Osc1 Level", 387, 414),
     CAPTION(Label24, "Osc2 Level", 472, 414), CAPTION(Label23, "Noise Level", 555, 414),
     CAPTION(Label25, "Bend Osc", 645, 414),
 
-    VALUE(lEnc45, "45", 79, 514),         VALUE(lEnc46, "46", 164, 514),
-    VALUE(lEnc47, "47", 248, 514),        VALUE(lEnc48, "48", 332, 514),
-    VALUE(lEnc49, "49", 417, 514),        VALUE(lEnc50, "50", 501, 514),
-    VALUE(lEnc52, "52", 670, 514),
+    VALUE(lEnc45, 79, 514),   VALUE(lEnc46, 164, 514),
+    VALUE(lEnc47, 248, 514),  VALUE(lEnc48, 332, 514),
+    VALUE(lEnc49, 417, 514),  VALUE(lEnc50, 501, 514),
+    VALUE(lEnc52, 670, 514),
     CAPTION(Label20, "VCF Env - Attack", 17, 560), CAPTION(Label26, "Decay", 160, 560),
     CAPTION(Label27, "Break point", 228, 560), CAPTION(Label28, "Slope", 329, 560),
     CAPTION(Label29, "Sustain", 405, 560), CAPTION(Label31, "Release", 485, 560),
     CAPTION(Label32, "VCF Intensity", 634, 560),
 
-    VALUE(lEnc53, "53", 77, 657),         VALUE(lEnc54, "54", 162, 657),
-    VALUE(lEnc55, "55", 246, 657),        VALUE(lEnc56, "56", 330, 657),
-    VALUE(lEnc57, "57", 415, 657),        VALUE(lEnc58, "58", 499, 657),
+    VALUE(lEnc53, 77, 657),   VALUE(lEnc54, 162, 657),
+    VALUE(lEnc55, 246, 657),  VALUE(lEnc56, 330, 657),
+    VALUE(lEnc57, 415, 657),  VALUE(lEnc58, 499, 657),
     CAPTION(Label30, "VCA Env - Attack", 17, 705), CAPTION(Label33, "Decay", 156, 705),
     CAPTION(Label34, "Break point", 224, 705), CAPTION(Label35, "Slope", 325, 705),
     CAPTION(Label36, "Sustain", 401, 705), CAPTION(Label37, "Release", 481, 705),
@@ -205,7 +206,7 @@ void TfMidi::CreateFrontPanel() {
 
     for (const PanelLabel& place : kPanelLabels) {
         QLabel* label =
-            NewLabel(Wallpaper1, place.name, QString::fromUtf8(place.text), place.left, place.top);
+            NewLabel(Wallpaper1, place.name, QString::fromUtf8(place.text), place.x, place.top);
         if (place.kind == LabelKind::Caption) {
             label->setFont(PanelFont(kCaptionPoints, true));
             SetColours(*label, Qt::white, Qt::black);
@@ -216,6 +217,8 @@ void TfMidi::CreateFrontPanel() {
                 label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         }
         label->adjustSize();
+        if (place.kind == LabelKind::CentredValue)
+            label->resize(0, label->height());
         this->*place.member = label;
     }
 

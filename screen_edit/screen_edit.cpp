@@ -3,6 +3,7 @@
 #include "app/tf_midi.h"
 #include "platform/shell/dialogs.h"
 #include "screen_edit/envelope_edit.h"
+#include "screen_edit/value_label_accessible.h"
 #include "widgets/mbadsr2.h"
 
 #include <QApplication>
@@ -159,6 +160,7 @@ TScreenEdit::TScreenEdit(TfMidi& window_, Dialogs& dialogs_) : window(window_), 
         background[row] = label.palette().color(QPalette::Window);
         label.setAccessibleName(caption);
         label.setAccessibleDescription(RangeText(param));
+        MakeValueLabelAccessible(label, param, [this, row](int32_t value) { Request(row, value); });
         label.installEventFilter(this);
     }
     // The window's first focus is on its pages' tabs, not on the first label taking keys:

@@ -1,5 +1,7 @@
 #include "synth/cc_param.h"
 
+#include <QAccessible>
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <algorithm>
@@ -7,16 +9,31 @@
 
 namespace {
 
-QString DisplayText(const CcParam& param, int32_t plain) {
-    return param.valueNames.isEmpty() ? QString::number(plain) : param.valueNames.at(plain);
+// A caption in place of a value: smaller than a value, so the longest fits between its
+// neighbours, and dimmed.
+constexpr int kCaptionPoints = 9;
+const QColor kCaptionText(128, 128, 96);
+
+void SetTextColour(QLabel& label, const QColor& colour) {
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label.setPalette(palette);
+}
+
+bool Centred(const QLabel& label) {
+    return label.alignment() & Qt::AlignHCenter;
 }
 
 } // namespace
 
+QString CcParam::ValueText(int32_t plain) const {
+    return valueNames.isEmpty() ? QString::number(plain) : valueNames.at(plain);
+}
+
 void CcParam::SetFromController(int32_t v) {
     const int32_t plain = std::clamp(v, 0, maxValue);
-    ShowValue(plain);
     value = plain << shift;
+    ShowValue(plain);
 }
 
 void CcParam::SetFromDumpByte(uint8_t b) {
@@ -24,26 +41,61 @@ void CcParam::SetFromDumpByte(uint8_t b) {
     ShowValue(PlainValue());
 }
 
+void CcParam::ShowCaption() {
+    QLabel& text = *label;
+    shown = -1;
+    // A left-aligned label's values start at its anchor: the caption is centred over the
+    // widest of them.
+    int centre = anchorX;
+    if (!Centred(text)) {
+        const QFontMetrics metrics(valueFont);
+        int widest = 0;
+        for (int32_t plain = 0; plain <= maxValue; ++plain)
+            widest = std::max(widest, metrics.horizontalAdvance(ValueText(plain)));
+        centre += widest / 2;
+    }
+    QFont small = valueFont;
+    small.setPointSize(kCaptionPoints);
+    text.setFont(small);
+    SetTextColour(text, kCaptionText);
+    text.setText(caption);
+    text.adjustSize();
+    text.move(centre - text.width() / 2, text.y());
+}
+
+void CcParam::ShowHeldValue() {
+    if (!HasValue())
+        ShowValue(PlainValue());
+}
+
 // Value labels size themselves to their text. A centred label keeps its centre, any
 // other its left edge, so a value stays over its control whatever its length. Each
 // value's size is measured the first time it is shown: laying the text out again at
 // every change took longer than the rest of an edit from the controller.
 void CcParam::ShowValue(int32_t plain) {
-    QLabel& shown = *label;
-    const bool centred = shown.alignment() & Qt::AlignHCenter;
-    const int centre = shown.x() + shown.width() / 2;
-    shown.setText(DisplayText(*this, plain));
+    if (plain == shown)
+        return;
+    QLabel& text = *label;
+    if (!HasValue()) {
+        text.setFont(valueFont);
+        SetTextColour(text, valueColour);
+    }
+    shown = plain;
+    text.setText(ValueText(plain));
     const auto slot = static_cast<std::size_t>(plain);
     if (slot >= labelSizes.size())
         labelSizes.resize(slot + 1);
     if (labelSizes[slot].isValid()) {
-        shown.resize(labelSizes[slot]);
+        text.resize(labelSizes[slot]);
     } else {
-        shown.adjustSize();
-        labelSizes[slot] = shown.size();
+        text.adjustSize();
+        labelSizes[slot] = text.size();
     }
-    if (centred)
-        shown.move(centre - shown.width() / 2, shown.y());
+    text.move(Centred(text) ? anchorX - text.width() / 2 : anchorX, text.y());
+    // Whatever changed it, the controller, a dump or the screen, a screen reader hears
+    // the new value.
+    QAccessibleValueChangeEvent changed(&text, plain);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void FillParamTable(ParamTable& params, const LabelLookup& labelFor) {
@@ -65,5 +117,10 @@ void FillParamTable(ParamTable& params, const LabelLookup& labelFor) {
         param.envelopeSlot = row.envelopeSlot;
         for (const char* name : row.valueNames)
             param.valueNames.append(QString::fromLatin1(name));
+        param.caption = QString::fromLatin1(row.caption);
+        const QLabel& text = *param.label;
+        param.valueFont = text.font();
+        param.valueColour = text.palette().color(QPalette::WindowText);
+        param.anchorX = Centred(text) ? text.x() + text.width() / 2 : text.x();
     }
 }

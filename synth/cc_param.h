@@ -4,6 +4,8 @@
 // table of all 35 is filled once at start-up and then only values change.
 #include "synth/param_rows.h"
 
+#include <QColor>
+#include <QFont>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,7 @@ struct CcParam {
     int32_t mask = 0x1F;       // the parameter's bits, in position
     int32_t maxValue = 31;     // largest plain value
     QStringList valueNames;    // entry k names plain value k; empty: shown in decimal
+    QString caption;           // the parameter's name, shown while the row has no value
 
     // A value from the controller or from Randomise. Values outside 0..maxValue are
     // clamped first, so they can never reach the partner's bits or bit 7 of a SysEx byte.
@@ -35,11 +38,27 @@ struct CcParam {
     void SetFromDumpByte(uint8_t b);
 
     int32_t PlainValue() const { return value >> shift; }
+    // The text of a plain value: its name, or the number.
+    QString ValueText(int32_t plain) const;
+
+    // Until the row is first given a value its label holds the caption, dimmed and
+    // smaller, centred over the place of its values: nothing there is taken for a value.
+    void ShowCaption();
+    bool HasValue() const { return shown >= 0; }
+    // The value held, in the value's look, on a label that holds its caption.
+    void ShowHeldValue();
 
     // The label's size for each plain value shown so far, by value.
     std::vector<QSize> labelSizes;
 
+    // The label's look and place for values, as the window laid it out: a centred label
+    // keeps its centre (anchorX), any other its left edge.
+    QFont valueFont;
+    QColor valueColour;
+    int anchorX = 0;
+
 private:
+    int32_t shown = -1; // the plain value the label shows; -1 while it holds the caption
     void ShowValue(int32_t plain);
 };
 
@@ -48,6 +67,7 @@ using ParamTable = std::array<CcParam, kParamCount>;
 // Looks up a window label by its name ("lEnc44", "lBut36", ...).
 using LabelLookup = std::function<QLabel*(const QString& name)>;
 
-// Fills every row from its defaults and then the row's own settings. Writes no label.
+// Fills every row from its defaults and then the row's own settings, and reads each
+// label's look and place for values. Writes no label.
 // A label the lookup does not find is an error that names it.
 void FillParamTable(ParamTable& params, const LabelLookup& labelFor);

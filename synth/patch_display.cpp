@@ -5,26 +5,15 @@
 #include "widgets/mbadsr2.h"
 #include "widgets/mbgrafsw.h"
 
-#include <QLabel>
-
 #include <chrono>
 #include <thread>
 
-namespace {
-
-// A value label's text: yellow once it shows a value, dimmed while it holds its caption.
-const QColor kValueText(255, 255, 0);
-const QColor kNoPatchText(128, 128, 96);
-
-} // namespace
-
 void TfMidi::ShowNoPatchYet(bool noPatch) {
-    for (const CcParam& param : params) {
-        if (param.label == nullptr)
-            continue;
-        QPalette palette = param.label->palette();
-        palette.setColor(QPalette::WindowText, noPatch ? kNoPatchText : kValueText);
-        param.label->setPalette(palette);
+    for (CcParam& param : params) {
+        if (noPatch)
+            param.ShowCaption();
+        else
+            param.ShowHeldValue();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/shell/ini_file.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QLabel>
 #include <QTabWidget>
@@ -87,10 +88,47 @@ TEST_F(WindowTest, ParameterTableIsTiedToThePanelLabels) {
     EXPECT_EQ(window->params[0].label, window->lBut36);
     EXPECT_EQ(window->params[24].label, window->lEnc20);
     EXPECT_EQ(window->params[34].label, window->lEnc27);
-    EXPECT_EQ(window->lEnc27->text(), "28");
 
     window->params[22].SetFromController(1);
     EXPECT_EQ(window->lBut33->text(), " 8'");
+}
+
+// With no patch yet, each value label holds its parameter's name, smaller and dimmed, and
+// a screen reader hears that there is no value; a row then given a value shows it, in a
+// value's look, and the others stay as they were.
+TEST_F(WindowTest, BeforeAnyPatchTheValueLabelsHoldTheirCaptionsAndNoValue) {
+    AddInterface();
+    Open();
+    const QColor yellow(255, 255, 0);
+    for (int row = 0; row < kParamCount; ++row) {
+        const QLabel& label = *window->params[row].label;
+        SCOPED_TRACE(label.objectName().toStdString());
+        EXPECT_EQ(label.text(), kParamRows[row].caption);
+        EXPECT_NE(label.palette().color(QPalette::WindowText), yellow);
+        EXPECT_LE(label.font().pointSize(), window->Label12->font().pointSize())
+            << "no bigger than the captions under the controls";
+        QAccessibleInterface* slider =
+            QAccessible::queryAccessibleInterface(window->params[row].label);
+        ASSERT_NE(slider->valueInterface(), nullptr);
+        EXPECT_FALSE(slider->valueInterface()->currentValue().isValid());
+        EXPECT_EQ(slider->text(QAccessible::Value), "no value yet");
+        EXPECT_TRUE(slider->text(QAccessible::Description).startsWith("no value yet; "));
+    }
+
+    constexpr int kCutoff = 6;
+    const QLabel& cutoff = *window->params[kCutoff].label;
+    window->EditRowFromScreen(kCutoff, 40);
+    EXPECT_EQ(cutoff.text(), "40");
+    EXPECT_EQ(cutoff.palette().color(QPalette::WindowText), yellow);
+    EXPECT_GT(cutoff.font().pointSize(), window->Label12->font().pointSize());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->params[kCutoff].label)
+                  ->valueInterface()
+                  ->currentValue(),
+              QVariant(40));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(window->params[kCutoff].label)
+                  ->text(QAccessible::Description),
+              "0 to 63");
+    EXPECT_EQ(window->params[kCutoff + 1].label->text(), kParamRows[kCutoff + 1].caption);
 }
 
 TEST(IniFileName, IsTheExecutablesNameWithExtensionIni) {

@@ -8,6 +8,7 @@
 #include "widgets/mbgrafsw.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -106,6 +107,48 @@ TEST_F(SynthLinkTest, APatchAskedForOnANewConnectionIsAskedForOnceMoreOnlyWhenNo
             midi.ClearSent("DW Out");
             midi.ClearSent("BCR Out");
         }
+}
+
+// The synthesizer's two devices chosen on the "Midi" page, in either order, have the
+// patch asked for once both are open, as start-up does, and it arrives; a choice that
+// leaves one of them closed asks nothing.
+TEST_F(SynthLinkTest, ChoosingBothOfTheSynthesizersDevicesAsksForThePatchOnce) {
+    ConnectSynth();
+    for (const bool outputFirst : {false, true}) {
+        SCOPED_TRACE(outputFirst ? "output first" : "input first");
+        Remember("None", "None", "None", "None");
+        Open();
+        const auto choose = [&](QListWidget* list, void (TfMidi::*click)(), int row) {
+            list->setCurrentRow(row);
+            (window.get()->*click)();
+            Settle();
+        };
+        choose(window->lbCtrlIn, &TfMidi::lbCtrlInClick, 1);
+        choose(window->lbCtrlOut, &TfMidi::lbCtrlOutClick, 1);
+        if (outputFirst)
+            choose(window->lbMidiOut, &TfMidi::lbMidiOutClick, 0);
+        else
+            choose(window->lbMidiIn, &TfMidi::lbMidiInClick, 0);
+        EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{});
+
+        if (outputFirst)
+            choose(window->lbMidiIn, &TfMidi::lbMidiInClick, 0);
+        else
+            choose(window->lbMidiOut, &TfMidi::lbMidiOutClick, 0);
+        ASSERT_TRUE(ControllerGot(kParamCount));
+        EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{kDumpRequest});
+        EXPECT_FALSE(window->patchRefetch->isActive());
+        const Dw6000Patch& patch = synth.EditBuffer();
+        for (int row = 0; row < kParamCount; ++row) {
+            const Dw6000Field& field = Dw6000Fields()[row];
+            EXPECT_EQ(window->params[row].label->text().toStdString(),
+                      field.Text(patch[field.byte]))
+                << field.name;
+        }
+        Close();
+        midi.ClearSent("DW Out");
+        midi.ClearSent("BCR Out");
+    }
 }
 
 // A block decodes row by row as far as it reaches; a block too short for the patch
@@ -266,7 +309,8 @@ TEST_F(SynthLinkTest, InputThatCameDuringAStartUpDialogIsHandledAfterStartUp) {
     };
     window = std::make_unique<TfMidi>(TfMidiServices{looping, midi, folder.Path(), folder.Path()});
     ASSERT_EQ(looping.shown.size(), 1u);
-    EXPECT_EQ(labelDuringDialog, "37") << "handled in the middle of start-up";
+    // Made empty, it is given its caption later in start-up, and a value after it.
+    EXPECT_EQ(labelDuringDialog, "") << "handled in the middle of start-up";
     EXPECT_TRUE(midi.Sent("BCR Out").empty());
 
     ASSERT_TRUE(ControllerGot(2 * kParamCount));

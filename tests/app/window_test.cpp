@@ -16,6 +16,8 @@
 #include <QToolTip>
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -42,26 +44,46 @@ TEST_F(WindowLayoutTest, WindowHasItsFixedSizeAndCaption) {
 // that sets the right column apart.
 const QRect kPanelFace(3, 3, 722 - 3, 763 - 6);
 
+// Every row at the value that makes its label widest. The layout tests look at the panel
+// as it is at first, its value labels holding their captions, and then with these.
+void ShowWidestValues(TfMidi& window) {
+    for (CcParam& param : window.params) {
+        int32_t widest = 0;
+        int widestWidth = 0;
+        for (int32_t plain = 0; plain <= param.maxValue; ++plain) {
+            param.SetFromController(plain);
+            if (param.label->width() > widestWidth)
+                std::tie(widest, widestWidth) = std::pair(plain, param.label->width());
+        }
+        param.SetFromController(widest);
+    }
+}
+
 // Each parameter's value label is named after its control and lies over it.
 TEST_F(WindowLayoutTest, EachValueLabelIsNamedAfterItsControlAndLiesOverIt) {
-    for (const CcParam& row : window->params) {
-        const QLabel& label = *row.label;
-        SCOPED_TRACE(label.objectName().toStdString());
-        const PanelRow* place = nullptr;
-        for (const PanelRow& r : kPanelRows)
-            if (r.firstController >= 0 && row.bcrController >= r.firstController &&
-                row.bcrController < r.firstController + kPanelColumns)
-                place = &r;
-        ASSERT_NE(place, nullptr) << "controller " << row.bcrController << " has no control";
-        const bool encoder = place->kind == PanelControl::Encoder;
-        EXPECT_EQ(label.objectName(),
-                  (encoder ? "lEnc" : "lBut") + QString::number(row.bcrController));
-        EXPECT_EQ(label.parentWidget(), window->Wallpaper1);
-        const QRect at = label.geometry();
-        const double centre = PanelColumnCentre(row.bcrController - place->firstController);
-        EXPECT_LE(std::abs(at.left() + at.width() / 2.0 - centre),
-                  encoder ? kRingRadius : kButtonWidth / 2);
-        EXPECT_LE(std::abs(at.top() - place->labelTop), 35);
+    for (const bool values : {false, true}) {
+        SCOPED_TRACE(values ? "widest values" : "captions");
+        if (values)
+            ShowWidestValues(*window);
+        for (const CcParam& row : window->params) {
+            const QLabel& label = *row.label;
+            SCOPED_TRACE(label.objectName().toStdString());
+            const PanelRow* place = nullptr;
+            for (const PanelRow& r : kPanelRows)
+                if (r.firstController >= 0 && row.bcrController >= r.firstController &&
+                    row.bcrController < r.firstController + kPanelColumns)
+                    place = &r;
+            ASSERT_NE(place, nullptr) << "controller " << row.bcrController << " has no control";
+            const bool encoder = place->kind == PanelControl::Encoder;
+            EXPECT_EQ(label.objectName(),
+                      (encoder ? "lEnc" : "lBut") + QString::number(row.bcrController));
+            EXPECT_EQ(label.parentWidget(), window->Wallpaper1);
+            const QRect at = label.geometry();
+            const double centre = PanelColumnCentre(row.bcrController - place->firstController);
+            EXPECT_LE(std::abs(at.left() + at.width() / 2.0 - centre),
+                      encoder ? kRingRadius : kButtonWidth / 2);
+            EXPECT_LE(std::abs(at.top() - place->labelTop), 35);
+        }
     }
 }
 
@@ -71,16 +93,22 @@ TEST_F(WindowLayoutTest, PanelLabelsNeitherOverlapNorLeaveThePanel) {
     const QList<QLabel*> labels =
         window->Wallpaper1->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     ASSERT_GE(labels.size(), 71);
-    for (qsizetype i = 0; i < labels.size(); ++i) {
-        const QLabel& label = *labels[i];
-        SCOPED_TRACE(label.objectName().toStdString() + " \"" + label.text().toStdString() + "\"");
-        EXPECT_EQ(label.size(), label.sizeHint()) << "the text is cut";
-        EXPECT_TRUE(kPanelFace.contains(label.geometry()))
-            << label.geometry().left() << "," << label.geometry().top() << " "
-            << label.geometry().width() << "x" << label.geometry().height();
-        for (qsizetype j = i + 1; j < labels.size(); ++j) {
-            EXPECT_FALSE(label.geometry().intersects(labels[j]->geometry()))
-                << "meets " << labels[j]->objectName().toStdString();
+    for (const bool values : {false, true}) {
+        SCOPED_TRACE(values ? "widest values" : "captions");
+        if (values)
+            ShowWidestValues(*window);
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            const QLabel& label = *labels[i];
+            SCOPED_TRACE(label.objectName().toStdString() + " \"" + label.text().toStdString() +
+                         "\"");
+            EXPECT_EQ(label.size(), label.sizeHint()) << "the text is cut";
+            EXPECT_TRUE(kPanelFace.contains(label.geometry()))
+                << label.geometry().left() << "," << label.geometry().top() << " "
+                << label.geometry().width() << "x" << label.geometry().height();
+            for (qsizetype j = i + 1; j < labels.size(); ++j) {
+                EXPECT_FALSE(label.geometry().intersects(labels[j]->geometry()))
+                    << "meets " << labels[j]->objectName().toStdString();
+            }
         }
     }
 }

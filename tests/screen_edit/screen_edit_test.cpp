@@ -3,10 +3,12 @@
 // its control change, and the label; a turn of the controller still echoes nothing.
 #include "app/synth_link_fixture.h"
 #include "screen_edit/screen_edit.h"
+#include "sim/dw6000_patch.h"
 #include "synth/patch_pictures.h"
 #include "widgets/mbadsr2.h"
 #include "widgets/mbgrafsw.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -18,6 +20,7 @@
 #include <thread>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -406,6 +409,88 @@ TEST_F(ScreenEditTest, EveryValueLabelSaysWhatItEditsAndShowsItCanBeUsed) {
     }
     EXPECT_FALSE(window->VCFadsr->accessibleName().isEmpty());
     EXPECT_FALSE(window->VCAadsr->accessibleName().isEmpty());
+}
+
+// What a screen reader reads of a row: its slider's value and value text.
+struct Read {
+    QVariant value;
+    QString text;
+};
+
+Read ReadThroughTheTree(QLabel& label) {
+    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(&label);
+    if (slider == nullptr || slider->valueInterface() == nullptr)
+        return {};
+    return {slider->valueInterface()->currentValue(), slider->text(QAccessible::Value)};
+}
+
+// As a screen reader meets the panel: every label a slider named after its row, holding
+// the simulated synthesizer's value and its text, with the row's range.
+TEST_F(ScreenEditTest, EveryValueLabelIsASliderHoldingTheSynthesizersValue) {
+    const Dw6000Patch patch = synth.EditBuffer();
+    for (int row = 0; row < kParamCount; ++row) {
+        const Dw6000Field& field = Dw6000Fields()[static_cast<std::size_t>(row)];
+        SCOPED_TRACE(field.name);
+        QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(&Label(row));
+        ASSERT_NE(slider, nullptr);
+        ASSERT_NE(slider->valueInterface(), nullptr);
+        EXPECT_EQ(slider->role(), QAccessible::Slider);
+        EXPECT_EQ(slider->text(QAccessible::Name), QString::fromLatin1(field.name));
+        EXPECT_EQ(slider->valueInterface()->minimumValue(), QVariant(0));
+        EXPECT_EQ(slider->valueInterface()->maximumValue(), QVariant(field.maxValue));
+        const Read read = ReadThroughTheTree(Label(row));
+        EXPECT_EQ(read.value, QVariant(field.Code(patch[field.byte])));
+        EXPECT_EQ(read.text.toStdString(), field.Text(patch[field.byte]));
+    }
+}
+
+// Whoever changes a value, the tree reads the new one; a value set through the tree is a
+// screen edit, clamped to the range, that reaches both instruments.
+TEST_F(ScreenEditTest, AValueChangedByAnySourceIsReadAndOneSetThroughTheTreeIsAnEdit) {
+    struct Case {
+        const char* source;
+        int row;
+        std::function<void()> change;
+        int32_t plain;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"the controller", kCutoff,
+         [this] {
+             midi.Inject("BCR In", {0xB0, 37, 45});
+             midi.WaitDelivered("BCR In");
+         },
+         45, "45"},
+        {"the mouse wheel, from Elec Piano", kOsc1Wave, [this] { Wheel(kOsc1Wave, 120); }, 5,
+         "Saxophone"},
+        {"a dump", kAssignMode,
+         [this] {
+             Dw6000Patch patch = synth.EditBuffer();
+             patch[0] = uint8_t((patch[0] & 0x0F) | 0x20);
+             FromSynth(Dump(patch));
+         },
+         2, "Unison"},
+        {"the tree", kVcaAttack,
+         [this] {
+             QAccessibleValueInterface* slider =
+                 QAccessible::queryAccessibleInterface(&Label(kVcaAttack))->valueInterface();
+             ASSERT_NE(slider, nullptr);
+             slider->setCurrentValue(40.0);
+         },
+         31, "31"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        Give({c.row}, c.plain - 1); // a value next to the one to come
+        c.change();
+        Settle();
+        const Read read = ReadThroughTheTree(Label(c.row));
+        EXPECT_EQ(read.value, QVariant(c.plain));
+        EXPECT_EQ(read.text, c.text);
+    }
+    // The edit through the tree went the road of every screen edit.
+    EXPECT_EQ(synth.EditBuffer()[14] & 0x1F, 31);
+    EXPECT_EQ(SentTo("BCR Out").back(), (Bytes{0xB0, 53, 31}));
 }
 
 } // namespace

@@ -13,8 +13,8 @@
 
 namespace {
 
-// The table filled with stand-in labels, each showing its own name as the window's
-// labels show their design-time text.
+// The table filled with stand-in labels, each showing its own name, so that a label the
+// table writes is told from one it leaves.
 class ParamTableTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -55,7 +55,7 @@ TEST_F(ParamTableTest, EveryRowAgreesWithTheInstrumentsOwnLayoutAndStartsAtZero)
         EXPECT_EQ(row.partner, partner);
 
         // The label is named after the controller its control sends, and filling the
-        // table leaves its design-time text.
+        // table leaves its text.
         const QString label = QString::fromLatin1(kParamRows[i].label);
         EXPECT_EQ(row.label, labels.at(label).get());
         EXPECT_TRUE(label.endsWith(QString::number(row.bcrController))) << label.toStdString();
@@ -147,6 +147,8 @@ TEST_F(ParamTableTest, SetFromControllerClampsToTheRowsRange) {
     }
 }
 
+// Each label's place for values is read when the table is filled; a caption shown before
+// the first value does not move it.
 TEST_F(ParamTableTest, ValueLabelsSizeThemselvesToTheirText) {
     QLabel& left = *params[1].label;
     left.move(100, 50);
@@ -155,6 +157,11 @@ TEST_F(ParamTableTest, ValueLabelsSizeThemselvesToTheirText) {
     centred.move(200, 60);
     centred.adjustSize();
     const int centre = centred.x() + centred.width() / 2;
+    FillParamTable(params, [this](const QString& name) { return labels.at(name).get(); });
+    params[1].ShowCaption();
+    params[31].ShowCaption();
+    EXPECT_EQ(left.text(), "Bend Osc");
+    EXPECT_EQ(centred.x() + centred.width() / 2, centre);
 
     params[1].SetFromController(5);
     params[31].SetFromController(3);
