@@ -381,6 +381,18 @@ TEST_F(ScreenEditTest, AFocusedLabelTakesTheKeysAndItsEditorGivesTheFocusBack) {
     EXPECT_TRUE(label.hasFocus());
     EXPECT_EQ(Plain(kCutoff), 10);
     EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{});
+
+    // Leaving the field sets what it holds, a number past the range as its nearest end.
+    QCoreApplication::sendEvent(&label, &enter);
+    Settle();
+    number = window->findChild<QLineEdit*>(QStringLiteral("ValueField"));
+    ASSERT_NE(number, nullptr);
+    Type(*number, "70", false);
+    Label(kOsc1Wave).setFocus(Qt::MouseFocusReason);
+    Settle();
+    EXPECT_EQ(Plain(kCutoff), 63);
+    ExpectSentOnce({kCutoff});
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("ValueField")), nullptr);
 }
 
 TEST_F(ScreenEditTest, DraggingAVcaMarkerEditsItsRowsAndTheGraphShowsWhatTheyHold) {
