@@ -3,6 +3,7 @@
 #include "app/tf_midi.h"
 #include "platform/shell/dialogs.h"
 #include "screen_edit/envelope_edit.h"
+#include "screen_edit/typed_value.h"
 #include "screen_edit/value_label_accessible.h"
 #include "widgets/mbadsr2.h"
 
@@ -10,9 +11,10 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QSpinBox>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -65,8 +67,10 @@ QString RangeText(const CcParam& param) {
 
 // A small editor over a value label: a list of the value names for a named row, a number
 // field otherwise. A chosen name commits, and so does Enter or leaving the number field;
-// Escape, or a click elsewhere while the list is open, leaves the value as it was. Closed
-// from the keyboard, it gives the focus back to its label.
+// Escape, or a click elsewhere while the list is open, leaves the value as it was. A
+// number past the range sets its nearest end; Enter on an empty field sets nothing and
+// keeps it open, showing the range. Closed from the keyboard, it gives the focus back to
+// its label.
 class ValueEditor : public QWidget {
 public:
     ValueEditor(QLabel& label_, const CcParam& param, const QString& caption, int32_t current,
@@ -75,12 +79,18 @@ public:
         setObjectName(QStringLiteral("ValueEditor"));
         QWidget* field = nullptr;
         if (param.valueNames.isEmpty()) {
-            auto* number = new QSpinBox(this);
-            number->setRange(0, param.maxValue);
-            number->setValue(current);
+            // A plain line, not a spin box: a spin box drops each key that would take its
+            // text past the range, so 99 typed for a range up to 63 became 9.
+            number = new QLineEdit(QString::number(current), this);
+            number->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("\\s*[-+]?[0-9]*\\s*")), number));
+            number->setPlaceholderText(RangeText(param));
+            number->setFixedWidth(number->fontMetrics().horizontalAdvance(
+                number->placeholderText() + QStringLiteral("00")));
             number->selectAll();
-            ConnectGuarded(dialogs, number, &QSpinBox::editingFinished, this,
-                           [this, number] { Finish(number->value()); });
+            maxValue = param.maxValue;
+            ConnectGuarded(dialogs, number, &QLineEdit::returnPressed, this,
+                           [this] { TakeNumber(true); });
             field = number;
         } else {
             auto* names = new QComboBox(this);
@@ -110,6 +120,10 @@ protected:
             Close();
             return true;
         }
+        if (event->type() == QEvent::FocusOut && watched == number) {
+            TakeNumber(false);
+            return QWidget::eventFilter(watched, event);
+        }
         // A click or a tab elsewhere leaves the list; its own popup, or the window losing
         // the activation, does not.
         if (event->type() == QEvent::FocusOut && qobject_cast<QComboBox*>(watched) != nullptr) {
@@ -122,6 +136,18 @@ protected:
     }
 
 private:
+    // Enter, or the focus leaving the field. Enter on text that is no number clears it,
+    // so that the range shows in its place; leaving with it changes nothing.
+    void TakeNumber(bool enter) {
+        if (done)
+            return;
+        if (const auto value = TypedValue(number->text().toStdString(), maxValue))
+            Finish(*value);
+        else if (enter)
+            number->clear();
+        else
+            Close();
+    }
     void Finish(int32_t value) {
         if (done)
             return;
@@ -140,6 +166,8 @@ private:
 
     QPointer<QLabel> label;
     std::function<void(int32_t)> commit;
+    QLineEdit* number = nullptr; // the number field, on a row without names
+    int32_t maxValue = 0;
     bool done = false;
 };
 

@@ -74,6 +74,26 @@ TEST_F(IniFileTest, ContentItDoesNotKnowIsKept) {
                                           "Note=keep me\n");
 }
 
+// The blank lines a write puts between sections, and around a comment, do not add up:
+// each later write of the same values leaves the file as the first one made it.
+TEST_F(IniFileTest, RepeatedWritesLeaveTheFileAsTheFirstOneMadeIt) {
+    folder.Write("quorvin.INI", "; written by hand\n"
+                                "\n"
+                                "[MidiDevices]\n"
+                                "Input=Synth In\n"
+                                "\n"
+                                "; before Donate\n"
+                                "[Donate]\n"
+                                "Button=0\n");
+    ini.WriteBool("Donate", "Button", false);
+    const std::string first = folder.Text("quorvin.INI");
+    for (int write = 0; write < 5; ++write) {
+        ini.WriteString("MidiDevices", "Input", "Synth In");
+        ini.WriteBool("Donate", "Button", false);
+        EXPECT_EQ(folder.Text("quorvin.INI"), first) << "write " << write;
+    }
+}
+
 // Text the parser would misread is blanked: the entries around it read as they stand,
 // and writes neither lose them nor change them, however many there are.
 TEST_F(IniFileTest, TextTheParserWouldMisreadIsDroppedAndTheEntriesKept) {

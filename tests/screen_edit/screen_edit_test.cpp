@@ -13,8 +13,8 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
-#include <QSpinBox>
 #include <QWheelEvent>
 #include <chrono>
 #include <thread>
@@ -92,6 +92,21 @@ protected:
         EXPECT_EQ(window->findChild<QWidget*>(QStringLiteral("ValueEditor")), nullptr);
         Mouse(Label(row), QEvent::MouseButtonRelease, {3, 3}, Qt::NoButton);
         Settle();
+    }
+
+    // Keys as a user types them into the widget with the focus: each character, then
+    // Enter when asked.
+    static void Type(QWidget& field, const char* text, bool enter) {
+        for (const char* c = text; *c != '\0'; ++c) {
+            const QChar typed = QChar::fromLatin1(*c);
+            QKeyEvent key(QEvent::KeyPress, Qt::Key(typed.toUpper().unicode()), Qt::NoModifier,
+                          QString(typed));
+            QCoreApplication::sendEvent(&field, &key);
+        }
+        if (enter) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(&field, &key);
+        }
     }
 
     // The parameter change the synthesizer must have got for the row as it stands: the
@@ -214,18 +229,16 @@ TEST_F(ScreenEditTest, AVerticalDragOnALabelStepsOnceEveryFewPixels) {
 TEST_F(ScreenEditTest, ADoubleClickTypesANumberOrPicksANameAndEscapeChangesNothing) {
     Give({kCutoff}, 5);
     DoubleClick(kCutoff);
-    auto* number = window->findChild<QSpinBox*>(QStringLiteral("ValueField"));
+    auto* number = window->findChild<QLineEdit*>(QStringLiteral("ValueField"));
     ASSERT_NE(number, nullptr);
-    EXPECT_EQ(number->value(), 5);
-    EXPECT_EQ(number->maximum(), 63);
+    EXPECT_EQ(number->text(), QStringLiteral("5"));
+    EXPECT_EQ(number->placeholderText(), QStringLiteral("0 to 63"));
     EXPECT_EQ(number->accessibleName(), QStringLiteral("VCF Cutoff"));
-    number->setValue(47);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(number, &enter);
+    Type(*number, "47", true);
     Settle();
     EXPECT_EQ(Plain(kCutoff), 47);
     ExpectSentOnce({kCutoff});
-    EXPECT_EQ(window->findChild<QSpinBox*>(QStringLiteral("ValueField")), nullptr);
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("ValueField")), nullptr);
 
     // Named rows offer the names of their range only: no "INHIBIT".
     Forget();
@@ -254,6 +267,63 @@ TEST_F(ScreenEditTest, ADoubleClickTypesANumberOrPicksANameAndEscapeChangesNothi
     EXPECT_EQ(Plain(kOsc1Wave), 3);
     EXPECT_EQ(window->gOsc1->State(), 3);
     ExpectSentOnce({kOsc1Wave});
+}
+
+// What is typed into a value label's editor, key by key: a number past the range sets
+// its nearest end, never a number made of fewer of its digits; Enter on an empty field
+// sets nothing and leaves it open over the range; a named row's list finds a name by its
+// first letter and offers none past the range.
+TEST_F(ScreenEditTest, ATypedNumberPastTheRangeSetsItsNearestEnd) {
+    struct TypeCase {
+        int row;
+        const char* typed;
+        int32_t from;
+        int32_t to; // the value after it; `from` when nothing is set
+        bool open;  // the editor still open after it
+    };
+    const TypeCase cases[] = {
+        {kCutoff, "99", 5, 63, false},  {kCutoff, "64", 5, 63, false},
+        {kCutoff, "-3", 5, 0, false},   {kCutoff, "007", 5, 7, false},
+        {kCutoff, "", 5, 5, true},      {kAssignMode, "U", 0, 2, false},
+        {kAssignMode, "I", 0, 0, true}, // no "INHIBIT"
+    };
+    for (const TypeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " typed '" << c.typed << "'");
+        Give({c.row}, c.from);
+        DoubleClick(c.row);
+        auto* field = window->findChild<QWidget*>(QStringLiteral("ValueField"));
+        ASSERT_NE(field, nullptr);
+        auto* names = qobject_cast<QComboBox*>(field);
+        if (names != nullptr) {
+            names->hidePopup();
+            Type(*field, c.typed, false);
+        } else {
+            // The value shown is selected: the first key replaces it, and a Backspace
+            // leaves the field empty.
+            QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+            QCoreApplication::sendEvent(field, &backspace);
+            Type(*field, c.typed, true);
+        }
+        Settle();
+        EXPECT_EQ(Plain(c.row), c.to);
+        if (c.to == c.from) {
+            EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{});
+            EXPECT_EQ(SentTo("BCR Out"), std::vector<Bytes>{});
+        } else {
+            ExpectSentOnce({c.row});
+        }
+        field = window->findChild<QWidget*>(QStringLiteral("ValueField"));
+        EXPECT_EQ(field != nullptr, c.open);
+        if (auto* number = qobject_cast<QLineEdit*>(field)) {
+            EXPECT_EQ(number->text(), QString());
+            EXPECT_EQ(number->placeholderText(), QStringLiteral("0 to 63"));
+        }
+        if (field != nullptr) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(field, &escape);
+            Settle();
+        }
+    }
 }
 
 TEST_F(ScreenEditTest, AFocusedLabelTakesTheKeysAndItsEditorGivesTheFocusBack) {
@@ -306,7 +376,7 @@ TEST_F(ScreenEditTest, AFocusedLabelTakesTheKeysAndItsEditorGivesTheFocusBack) {
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(&label, &enter);
     Settle();
-    auto* number = window->findChild<QSpinBox*>(QStringLiteral("ValueField"));
+    auto* number = window->findChild<QLineEdit*>(QStringLiteral("ValueField"));
     ASSERT_NE(number, nullptr);
     EXPECT_TRUE(number->hasFocus());
     EXPECT_EQ(label.palette().color(QPalette::Window), unfocused);
@@ -316,6 +386,18 @@ TEST_F(ScreenEditTest, AFocusedLabelTakesTheKeysAndItsEditorGivesTheFocusBack) {
     EXPECT_TRUE(label.hasFocus());
     EXPECT_EQ(Plain(kCutoff), 10);
     EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{});
+
+    // Leaving the field sets what it holds, a number past the range as its nearest end.
+    QCoreApplication::sendEvent(&label, &enter);
+    Settle();
+    number = window->findChild<QLineEdit*>(QStringLiteral("ValueField"));
+    ASSERT_NE(number, nullptr);
+    Type(*number, "70", false);
+    Label(kOsc1Wave).setFocus(Qt::MouseFocusReason);
+    Settle();
+    EXPECT_EQ(Plain(kCutoff), 63);
+    ExpectSentOnce({kCutoff});
+    EXPECT_EQ(window->findChild<QLineEdit*>(QStringLiteral("ValueField")), nullptr);
 }
 
 TEST_F(ScreenEditTest, DraggingAVcaMarkerEditsItsRowsAndTheGraphShowsWhatTheyHold) {
