@@ -120,7 +120,9 @@ protected:
             Close();
             return true;
         }
-        if (event->type() == QEvent::FocusOut && watched == number) {
+        // Leaving the number field takes what it holds; its own context menu does not.
+        if (event->type() == QEvent::FocusOut && watched == number &&
+            static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
             TakeNumber(false);
             return QWidget::eventFilter(watched, event);
         }

@@ -387,12 +387,17 @@ TEST_F(ScreenEditTest, AFocusedLabelTakesTheKeysAndItsEditorGivesTheFocusBack) {
     EXPECT_EQ(Plain(kCutoff), 10);
     EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{});
 
-    // Leaving the field sets what it holds, a number past the range as its nearest end.
+    // Leaving the field sets what it holds, a number past the range as its nearest end;
+    // opening its context menu leaves it open.
     QCoreApplication::sendEvent(&label, &enter);
     Settle();
     number = window->findChild<QLineEdit*>(QStringLiteral("ValueField"));
     ASSERT_NE(number, nullptr);
     Type(*number, "70", false);
+    QFocusEvent menu(QEvent::FocusOut, Qt::PopupFocusReason); // its context menu
+    QCoreApplication::sendEvent(number, &menu);
+    Settle();
+    ASSERT_EQ(window->findChild<QLineEdit*>(QStringLiteral("ValueField")), number);
     Label(kOsc1Wave).setFocus(Qt::MouseFocusReason);
     Settle();
     EXPECT_EQ(Plain(kCutoff), 63);
