@@ -24,8 +24,6 @@ static void RegisterAssets() {
     (void)registered;
 }
 
-TfMidi* fMidi = nullptr;
-
 namespace {
 const char* const kDonationPage = "https://quorvin.org/donate";
 constexpr int kClientWidth = 946;
@@ -45,7 +43,6 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       services(services_) {
     RegisterAssets();
-    fMidi = this;
     setObjectName(QStringLiteral("fMidi"));
     setWindowTitle(QStringLiteral("Quorvin"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -71,7 +68,6 @@ TfMidi::~TfMidi() {
     } catch (...) {
         ShowException(services.dialogs, std::current_exception());
     }
-    fMidi = nullptr;
 }
 
 void TfMidi::sbDonateClick() {

@@ -276,6 +276,3 @@ private:
     TfMidiServices services;
     std::unique_ptr<TScreenEdit> screenEdit; // the labels and graphs as editors
 };
-
-// The one main window while it exists, else null.
-extern TfMidi* fMidi;

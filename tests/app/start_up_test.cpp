@@ -15,7 +15,6 @@ TEST_F(WindowTest, StartsWithoutSettingsFileOnTheMidiPageWithDonateShown) {
     AddInterface();
     Open();
 
-    EXPECT_EQ(fMidi, window.get());
     EXPECT_EQ(window->iniFile->FileName(), folder.File(IniName()));
     EXPECT_FALSE(window->sbDonate->isHidden());
     EXPECT_EQ(window->pcGraphMidi->currentWidget(), window->tsMidi);
@@ -24,7 +23,6 @@ TEST_F(WindowTest, StartsWithoutSettingsFileOnTheMidiPageWithDonateShown) {
     EXPECT_TRUE(dialogs.shown.empty());
 
     Close();
-    EXPECT_EQ(fMidi, nullptr);
     EXPECT_EQ(folder.Text(IniName()), "[MidiDevices]\nInput=None\nOutput=None\nCtrlInput=None\n"
                                       "CtrlOutput=None\n\n\n[Donate]\nButton=1\n");
 }

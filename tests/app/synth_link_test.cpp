@@ -7,6 +7,7 @@
 #include "widgets/mbadsr2.h"
 #include "widgets/mbgrafsw.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -305,7 +306,10 @@ TEST_F(SynthLinkTest, InputThatCameDuringAStartUpDialogIsHandledAfterStartUp) {
     looping.whileOpen = [&] {
         FromSynth(Dump(Dw6000Patch{}));
         FromSynth(Dump(second));
-        labelDuringDialog = fMidi->lEnc37->text();
+        // The window is still being made: the only way to it is as the top-level widget.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* opening = qobject_cast<TfMidi*>(top))
+                labelDuringDialog = opening->lEnc37->text();
     };
     window = std::make_unique<TfMidi>(TfMidiServices{looping, midi, folder.Path(), folder.Path()});
     ASSERT_EQ(looping.shown.size(), 1u);
