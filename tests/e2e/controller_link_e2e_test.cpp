@@ -414,9 +414,11 @@ TEST_F(HistoryOverJack, AnEditLostToAProgramChosenOnTheSynthesizerComesBackByUnd
     ASSERT_EQ(controls, kParamCount);
     ASSERT_NE(SynthEditBuffer(*sim), edited);
 
+    // The edit goes back as parameter changes: the synthesizer loads no dump.
     ASSERT_TRUE(shown->Key("ctrl+z"));
-    ASSERT_TRUE(SynthSays("data dump: loaded into the edit buffer")) << shown->Output();
-    EXPECT_EQ(SynthEditBuffer(*sim), edited);
+    EXPECT_TRUE(WaitUntil("the edit back in the edit buffer", [&] {
+        return SynthEditBuffer(*sim) == edited;
+    })) << shown->Output();
     EXPECT_EQ(LabelsNotShowing(*shown, looks, *edited), std::vector<std::string>{});
     EXPECT_EQ(shown->Terminate(), 0);
 }
@@ -440,8 +442,9 @@ TEST_F(HistoryOverJack, CompareTogglesTheSynthesizersEditBufferAndLightsTheButto
             sim->WriteLine(how);
         else
             ASSERT_TRUE(shown->Key(how));
-        ASSERT_TRUE(SynthSays("data dump: loaded into the edit buffer")) << shown->Output();
-        EXPECT_EQ(SynthEditBuffer(*sim), expected);
+        EXPECT_TRUE(WaitUntil("the edit buffer toggled", [&] {
+            return SynthEditBuffer(*sim) == expected;
+        })) << shown->Output();
         const bool shouldLight = on;
         EXPECT_TRUE(WaitUntil(
             "the button's light", [&] { return lit() == shouldLight; }, 2s));
