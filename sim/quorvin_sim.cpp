@@ -14,6 +14,17 @@ bool IsBclAnswer(const MidiMessage& m) {
            m[6] == 0x21;
 }
 
+// " 01 29 11 …": each byte as two hex digits after a space.
+std::string HexPatch(const Dw6000Patch& patch) {
+    std::string bytes;
+    for (const uint8_t byte : patch) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", byte);
+        bytes += hex;
+    }
+    return bytes;
+}
+
 int ProgramNamed(const std::string& name) {
     const int program = Dw6000ProgramFromName(name);
     if (program < 0)
@@ -191,6 +202,8 @@ void QuorvinSim::ShowSynth() {
                (s.dropParamChange > 0
                     ? ", drops parameter change " + std::to_string(s.dropParamChange)
                     : ""));
+    // The bytes as well: bits no parameter holds show in no field.
+    sink.Print("DW-6000: edit buffer:" + HexPatch(synth.EditBuffer()));
     for (const std::string& text : synth.DescribeEditBuffer())
         sink.Print("DW-6000: " + text);
 }
@@ -198,13 +211,7 @@ void QuorvinSim::ShowSynth() {
 // Its 26 bytes on one line, then each parameter as "show" gives them.
 void QuorvinSim::ShowProgram(int program) {
     const Dw6000Patch& patch = synth.Program(program);
-    std::string bytes;
-    for (const uint8_t byte : patch) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, " %02X", byte);
-        bytes += hex;
-    }
-    sink.Print("DW-6000: program " + Dw6000ProgramName(program) + " in memory:" + bytes);
+    sink.Print("DW-6000: program " + Dw6000ProgramName(program) + " in memory:" + HexPatch(patch));
     for (const Dw6000Field& field : Dw6000Fields())
         sink.Print("DW-6000:   " + std::string(field.name) + " = " +
                    field.Text(patch[static_cast<size_t>(field.byte)]));

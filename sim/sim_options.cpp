@@ -42,8 +42,10 @@ Commands:
   program P          choose program P (11-88) on the DW-6000 panel
   protect on|off     set the DW-6000 write protection
   hold on|off        DW-6000 answers wait until hold is off, then go out in order
-  show [dw|bcr]      show the state of both instruments or one
-  memory P           show program P (11-88) as stored in the DW-6000's memory
+  show [dw|bcr]      show the state of both instruments or one (the DW-6000's edit
+                     buffer as its 26 bytes in hex, then parameter by parameter)
+  memory P           show program P (11-88) as stored in the DW-6000's memory (its
+                     26 bytes in hex, then parameter by parameter)
   help               this list
   quit               stop
 )";

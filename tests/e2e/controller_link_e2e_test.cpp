@@ -414,11 +414,11 @@ TEST_F(HistoryOverJack, AnEditLostToAProgramChosenOnTheSynthesizerComesBackByUnd
     ASSERT_EQ(controls, kParamCount);
     ASSERT_NE(SynthEditBuffer(*sim), edited);
 
-    // The bytes that differ come back as parameter changes: the DW-6000 loads no dump.
+    // The edit goes back as parameter changes: the synthesizer loads no dump.
     ASSERT_TRUE(shown->Key("ctrl+z"));
-    EXPECT_TRUE(WaitUntil("the edit back in the synthesizer's edit buffer",
-                          [&] { return SynthEditBuffer(*sim) == edited; }))
-        << shown->Output();
+    EXPECT_TRUE(WaitUntil("the edit back in the edit buffer", [&] {
+        return SynthEditBuffer(*sim) == edited;
+    })) << shown->Output();
     EXPECT_EQ(LabelsNotShowing(*shown, looks, *edited), std::vector<std::string>{});
     EXPECT_EQ(shown->Terminate(), 0);
 }
@@ -442,10 +442,9 @@ TEST_F(HistoryOverJack, CompareTogglesTheSynthesizersEditBufferAndLightsTheButto
             sim->WriteLine(how);
         else
             ASSERT_TRUE(shown->Key(how));
-        const Dw6000Patch wanted = expected;
-        EXPECT_TRUE(WaitUntil("the synthesizer's edit buffer to follow",
-                              [&] { return SynthEditBuffer(*sim) == wanted; }))
-            << shown->Output();
+        EXPECT_TRUE(WaitUntil("the edit buffer toggled", [&] {
+            return SynthEditBuffer(*sim) == expected;
+        })) << shown->Output();
         const bool shouldLight = on;
         EXPECT_TRUE(WaitUntil(
             "the button's light", [&] { return lit() == shouldLight; }, 2s));

@@ -1,15 +1,17 @@
 // The "Lib" page of the real editor over JACK against quorvin-sim, clicked on an X
 // display as a user would, and checked from the synthesizer's side: a backup holds its
 // memory byte for byte and gives the edit back, an audition changes the edit buffer and
-// not the memory, and a write lands in memory unless the memory is protected.
+// not the memory, a write of a library patch or of a bank lands in memory unless the
+// memory is protected or a parameter change of the load is lost, and a write keeps the bits
+// no parameter holds.
 #include "e2e/shown_editor.h"
 #include "e2e/sim_editor_fixture.h"
 #include "e2e/sim_readings.h"
 #include "sim/dw6000_patch.h"
 #include "sim/dw6000_sim.h"
-#include "synth/param_rows.h"
 #include "support/e2e_harness.h"
 #include "support/sim_process.h"
+#include "synth/param_rows.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +30,9 @@ constexpr int kLibTabX = 875, kTabY = 62;
 constexpr int kFirstRowX = 790, kFirstRowY = 95;
 constexpr int kWritePatchX = 827, kWritePatchY = 560;
 constexpr int kBackupX = 827, kBackupY = 589;
+constexpr int kWriteBankX = 872, kWriteBankY = 531;
+// Encoder 33 sits under "VCF Cutoff", in byte 5.
+constexpr int kCutoffByte = 5;
 
 QByteArray DumpOf(const Dw6000Patch& patch) {
     QByteArray dump("\xF0\x42\x30\x04\x40", 5);
@@ -37,12 +42,26 @@ QByteArray DumpOf(const Dw6000Patch& patch) {
     return dump;
 }
 
+// The bytes in which two patches differ: the parameter changes a load of b over a sends
+// when neither has bits no parameter holds.
+int BytesDiffering(const Dw6000Patch& a, const Dw6000Patch& b) {
+    int count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        count += a[i] != b[i];
+    return count;
+}
+
 class LibraryOverJack : public SimEditorTest {
 protected:
-    LibraryOverJack() : SimEditorTest("qvlib") {}
+    explicit LibraryOverJack(std::vector<std::string> options = {})
+        : SimEditorTest("qvlib"), simOptions(std::move(options)) {}
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(StartSim());
+        // The controller programmed, so that an encoder turned edits the patch.
+        std::vector<std::string> options = {"--bcr-setup",
+                                            QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX"};
+        options.insert(options.end(), simOptions.begin(), simOptions.end());
+        ASSERT_NO_FATAL_FAILURE(StartSim(options));
         ChooseSimPorts();
         qputenv("XDG_DATA_HOME", (editor.Folder() + "/data").toUtf8());
         QDir().mkpath(Library());
@@ -89,6 +108,33 @@ protected:
         return lines ? lines->back() : "no write request";
     }
 
+    // A bank "Bank" in the library: program p holds the simulator's program 63 - p, so
+    // each differs from the program it replaces.
+    std::vector<Dw6000Patch> PutBank() {
+        std::vector<Dw6000Patch> bank;
+        for (int program = 0; program < 64; ++program) {
+            bank.push_back(reference.Program(63 - program));
+            QFile file(Library() + "/Bank " + QString::fromStdString(Dw6000ProgramName(program)) +
+                       ".syx");
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(DumpOf(bank.back()));
+        }
+        return bank;
+    }
+    // The first patch of the list auditioned, once the edit buffer holds it.
+    void Audition(const Dw6000Patch& patch) {
+        ASSERT_TRUE(shown->Click(kFirstRowX, kFirstRowY));
+        ASSERT_TRUE(WaitUntil("the patch chosen in the synthesizer's edit buffer", [&] {
+            return SynthEditBuffer(*sim) == patch;
+        })) << shown->Output();
+    }
+    // Write Bank… of the bank of the patch chosen, answered Yes.
+    void WriteBank() {
+        ASSERT_TRUE(shown->Click(kWriteBankX, kWriteBankY));
+        ASSERT_TRUE(shown->KeysTo("Warning", {"y"}));
+    }
+
+    const std::vector<std::string> simOptions;
     const Dw6000Sim reference; // the simulator's memory as it starts
     Dw6000Patch probe{};
 };
@@ -145,6 +191,107 @@ TEST_F(LibraryOverJack, AWriteReadsBackEqualAndProtectionRefusesIt) {
     EXPECT_EQ(WriteTo("24"), "DW-6000: write request for program 24: refused, write protected");
     EXPECT_EQ(SynthProgram(*sim, 11), reference.Program(11));
     EXPECT_TRUE(shown->KeysTo("Error", {"Return"})) << "no refusal shown";
+}
+
+// A library patch other than the sound being played: auditioned, then written, it is
+// what the program holds, not the sound the synthesizer had before.
+TEST_F(LibraryOverJack, AWriteOfALibraryPatchStoresThatPatch) {
+    PutProbe();
+    ASSERT_NE(reference.Program(10), probe);
+    Show();
+    Audition(probe);
+    EXPECT_EQ(WriteTo("23"), "DW-6000: write request: edit buffer written to program 23");
+    EXPECT_TRUE(WaitUntil("the probe in the program at index 10", [&] {
+        return SynthProgram(*sim, 10) == probe;
+    })) << shown->Output();
+    EXPECT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no success shown";
+}
+
+// A bank written whole: every program holds its patch, read back as written, and the
+// edit (the bank's first patch, then changed on the controller) is back in the edit
+// buffer at the end.
+TEST_F(LibraryOverJack, ABankWriteFillsEveryProgramAndGivesTheEditBack) {
+    const std::vector<Dw6000Patch> bank = PutBank();
+    Show();
+    Audition(bank[0]);
+    sim->WriteLine("turn 33 5");
+    std::optional<Dw6000Patch> edited;
+    ASSERT_TRUE(WaitUntil("the cutoff turned in the edit buffer", [&] {
+        edited = SynthEditBuffer(*sim);
+        return edited && (*edited)[kCutoffByte] != bank[0][kCutoffByte];
+    }));
+
+    WriteBank();
+    ASSERT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no end of the bank write shown\n"
+                                                      << shown->Output();
+    for (int program = 0; program < 64; ++program)
+        EXPECT_EQ(SynthProgram(*sim, program), bank[std::size_t(program)]) << program;
+    EXPECT_TRUE(WaitUntil("the edit back in the edit buffer",
+                          [&] { return SynthEditBuffer(*sim) == edited; }));
+}
+
+// The synthesizer drops one parameter change of the load of program 23 in a bank write:
+// the read-back shows it, so program 23 is not written and keeps its sound, the write
+// stops there with an error, and the programs before hold the bank.
+class LibraryDroppingOneChange : public LibraryOverJack {
+protected:
+    // The parameter changes before the one dropped: the audition of the bank's first
+    // patch over program 11, then the loads of programs 12 to 22 (the first program's
+    // load is empty: the audition put it there).
+    static std::string Dropped() {
+        const Dw6000Sim synth;
+        int before = BytesDiffering(synth.EditBuffer(), synth.Program(63));
+        for (int program = 1; program < 10; ++program)
+            before += BytesDiffering(synth.Program(63 - program + 1), synth.Program(63 - program));
+        return std::to_string(before + 1);
+    }
+    LibraryDroppingOneChange() : LibraryOverJack({"--drop-param-change", Dropped()}) {}
+};
+
+TEST_F(LibraryDroppingOneChange, AWriteWhoseLoadLostAChangeStopsUnwritten) {
+    const std::vector<Dw6000Patch> bank = PutBank();
+    Show();
+    Audition(bank[0]);
+    WriteBank();
+    const auto dropped = sim->ReadUntil("DW-6000: ignored F0 42 30 04 41 ");
+    ASSERT_TRUE(dropped) << shown->Output();
+    EXPECT_NE(dropped->back().find("(dropped, as --drop-param-change asks)"), std::string::npos);
+    // "Program 23 was not written: the DW-6000 did not take the patch (byte …)."
+    EXPECT_TRUE(shown->KeysTo("Error", {"Return"})) << "no error shown";
+    for (int program = 0; program < 10; ++program)
+        EXPECT_EQ(SynthProgram(*sim, program), bank[std::size_t(program)]) << program;
+    for (int program = 10; program < 64; ++program)
+        EXPECT_EQ(SynthProgram(*sim, program), reference.Program(program)) << program;
+}
+
+// With a waveform expansion's bits in every program, an edit made on the controller and
+// written leaves them as they were: the program holds program 11's bytes, the cutoff
+// turned, and nothing else changed.
+class LibraryOnAnExpandedSynth : public LibraryOverJack {
+protected:
+    LibraryOnAnExpandedSynth() : LibraryOverJack({"--expansion-bits"}) {}
+};
+
+TEST_F(LibraryOnAnExpandedSynth, AnEditWrittenKeepsTheBitsNoParameterHolds) {
+    Show();
+    const auto playing = SynthEditBufferBytes(*sim);
+    ASSERT_TRUE(playing);
+    ASSERT_NE((*playing)[1] & 0x60, 0) << "program 11 carries no expansion bits";
+    sim->WriteLine("turn 33 5");
+    std::optional<Dw6000Patch> edited;
+    ASSERT_TRUE(WaitUntil("the cutoff turned in the edit buffer", [&] {
+        edited = SynthEditBufferBytes(*sim);
+        return edited && (*edited)[kCutoffByte] != (*playing)[kCutoffByte];
+    }));
+    Dw6000Patch expected = *playing;
+    expected[kCutoffByte] = (*edited)[kCutoffByte];
+    EXPECT_EQ(*edited, expected) << "the edit changed more than the cutoff";
+
+    EXPECT_EQ(WriteTo("23"), "DW-6000: write request: edit buffer written to program 23");
+    EXPECT_TRUE(WaitUntil("the edit in the program at index 10", [&] {
+        return SynthProgram(*sim, 10) == expected;
+    })) << shown->Output();
+    EXPECT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no success shown";
 }
 
 // SIGTERM in the middle of a backup: a synthesizer of the test's own answers the first

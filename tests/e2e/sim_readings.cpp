@@ -16,10 +16,12 @@ Dw6000Patch PatchShown(const ControlChanges& controls) {
     return patch;
 }
 
-std::optional<Dw6000Patch> SynthProgram(SimProcess& sim, int program) {
-    const std::string number = Dw6000ProgramName(program);
-    sim.WriteLine("memory " + number);
-    const std::string prefix = "DW-6000: program " + number + " in memory:";
+namespace {
+
+// The 26 bytes in hex of the line that starts with prefix, once the command printed it.
+std::optional<Dw6000Patch> HexLine(SimProcess& sim, const std::string& command,
+                                   const std::string& prefix) {
+    sim.WriteLine(command);
     const auto lines = sim.ReadUntil(prefix);
     if (!lines)
         return std::nullopt;
@@ -32,6 +34,17 @@ std::optional<Dw6000Patch> SynthProgram(SimProcess& sim, int program) {
         byte = uint8_t(value);
     }
     return patch;
+}
+
+} // namespace
+
+std::optional<Dw6000Patch> SynthProgram(SimProcess& sim, int program) {
+    const std::string number = Dw6000ProgramName(program);
+    return HexLine(sim, "memory " + number, "DW-6000: program " + number + " in memory:");
+}
+
+std::optional<Dw6000Patch> SynthEditBufferBytes(SimProcess& sim) {
+    return HexLine(sim, "show dw", "DW-6000: edit buffer:");
 }
 
 std::optional<Dw6000Patch> SynthEditBuffer(SimProcess& sim) {

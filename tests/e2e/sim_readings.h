@@ -21,7 +21,11 @@ Dw6000Patch PatchShown(const ControlChanges& controls);
 // The synthesizer's edit buffer as "show dw" prints it, field by field, back in bytes.
 std::optional<Dw6000Patch> SynthEditBuffer(SimProcess& sim);
 
-// A program 0-63 of the synthesizer's memory, as its "memory" command prints it.
+// The edit buffer's 26 bytes as "show dw" prints them in hex: the bits no field owns
+// too, which SynthEditBuffer cannot see.
+std::optional<Dw6000Patch> SynthEditBufferBytes(SimProcess& sim);
+
+// A program 0-63 of the synthesizer's memory, as its "memory" command prints its bytes.
 std::optional<Dw6000Patch> SynthProgram(SimProcess& sim, int program);
 
 // Controller number to value of every programmed control of the shipped set-up file,

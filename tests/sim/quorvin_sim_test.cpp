@@ -196,6 +196,9 @@ TEST_F(SimCommands, ShowAndMemoryPrintTheInstrumentsState) {
     ASSERT_FALSE(record.printed.empty());
     EXPECT_EQ(record.printed.front(),
               "DW-6000: program 11, channel 1, strict channel matching, write enabled");
+    // The edit buffer's bytes come second: program 11's, as "memory" prints them.
+    ASSERT_GT(record.printed.size(), 1u);
+    const std::string editBytes = record.printed[1];
     const std::size_t synthLines = record.printed.size();
     record = {};
     ASSERT_TRUE(sim.Command("show bcr"));
@@ -205,6 +208,12 @@ TEST_F(SimCommands, ShowAndMemoryPrintTheInstrumentsState) {
     record = {};
     ASSERT_TRUE(sim.Command("show"));
     EXPECT_EQ(record.printed.size(), synthLines + controllerLines);
+    record = {};
+    ASSERT_TRUE(sim.Command("memory 11"));
+    ASSERT_FALSE(record.printed.empty());
+    EXPECT_EQ(editBytes,
+              "DW-6000: edit buffer:" + record.printed.front().substr(
+                                            std::string("DW-6000: program 11 in memory:").size()));
     record = {};
     ASSERT_TRUE(sim.Command("memory 88"));
     ASSERT_FALSE(record.printed.empty());
