@@ -442,9 +442,11 @@ TEST_F(HistoryOverJack, CompareTogglesTheSynthesizersEditBufferAndLightsTheButto
             sim->WriteLine(how);
         else
             ASSERT_TRUE(shown->Key(how));
-        EXPECT_TRUE(WaitUntil("the edit buffer toggled", [&] {
-            return SynthEditBuffer(*sim) == expected;
-        })) << shown->Output();
+        // A copy: Clang 14 cannot capture a structured binding.
+        const Dw6000Patch wanted = expected;
+        EXPECT_TRUE(WaitUntil("the edit buffer toggled",
+                              [&] { return SynthEditBuffer(*sim) == wanted; }))
+            << shown->Output();
         const bool shouldLight = on;
         EXPECT_TRUE(WaitUntil(
             "the button's light", [&] { return lit() == shouldLight; }, 2s));
