@@ -103,10 +103,10 @@ SequenceStep WriteSequence::LoadAndVerify() {
     unanswered = 1;
     retried = false;
     done = false;
-    const PatchBytes& patch = jobs[next].patch;
-    loaded[next] = LoadedPatch(held, patch);
+    const WriteJob& job = jobs[next];
+    loaded[next] = LoadedPatch(held, job.patch, job.bits);
     SequenceStep step{{}, SequenceStep::Timer::Restart};
-    for (const ParamChangeMsg& change : LoadPlan(held, patch))
+    for (const ParamChangeMsg& change : LoadPlan(held, job.patch, 0, job.bits))
         step.send.emplace_back(change.begin(), change.end());
     step.send.emplace_back(kDumpRequestMsg.begin(), kDumpRequestMsg.end());
     return step;

@@ -56,6 +56,9 @@ private:
 struct WriteJob {
     int program; // 0-63
     PatchBytes patch;
+    // A patch of the rows keeps the synthesizer's bits no row holds; a stored one is
+    // written whole.
+    OtherBits bits = OtherBits::Held;
 };
 
 // For each job in order, the patch is loaded into the edit buffer as parameter changes

@@ -211,7 +211,7 @@ void TPatchLibrary::Save() {
                                QStringLiteral(" is in the library already. Replace it?"),
                            DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
         return;
-    if (!SaveDump(name, BytesOf(MakeDump(window.RowsPatch()))))
+    if (!SaveDump(name, BytesOf(MakeDump(LoadedPatch(window.Synth().Held(), window.RowsPatch())))))
         return;
     Refill();
     const QList<QListWidgetItem*> saved = window.lbLib->findItems(name, Qt::MatchExactly);
@@ -232,7 +232,7 @@ void TPatchLibrary::LoadPatch(const Dw6000Dump& dump) {
     const Dw6000Dump onChannelOne = OnChannelOne(dump);
     if (window.Synth().Open()) {
         warnedNoOutput = false;
-        window.Synth().Load(PatchOfDump(dump));
+        window.Synth().Load(PatchOfDump(dump), OtherBits::Wanted);
     } else if (!warnedNoOutput) {
         warnedNoOutput = true;
         dialogs.MessageDlg(QStringLiteral("No Midi output device selected for the DW6000: the "
@@ -413,7 +413,7 @@ void TPatchLibrary::WriteBank() {
             ReadPatch(bankName + QLatin1Char(' ') + ProgramText(program));
         if (!dump)
             return;
-        jobs.push_back({program, PatchOfDump(*dump)});
+        jobs.push_back({program, PatchOfDump(*dump), OtherBits::Wanted});
     }
     if (dialogs.MessageDlg(
             QStringLiteral("Overwrite all 64 programs on the DW-6000 with the bank ") +

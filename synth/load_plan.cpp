@@ -1,6 +1,8 @@
 #include "synth/load_plan.h"
 
-PatchBytes LoadedPatch(const HeldPatch& held, const PatchBytes& wanted) {
+PatchBytes LoadedPatch(const HeldPatch& held, const PatchBytes& wanted, OtherBits bits) {
+    if (bits == OtherBits::Wanted)
+        return wanted;
     PatchBytes loaded{};
     for (int byte = 0; byte < kPatchByteCount; ++byte) {
         const auto at = static_cast<std::size_t>(byte);
@@ -10,8 +12,9 @@ PatchBytes LoadedPatch(const HeldPatch& held, const PatchBytes& wanted) {
     return loaded;
 }
 
-std::vector<ParamChangeMsg> LoadPlan(const HeldPatch& held, const PatchBytes& wanted, int channel) {
-    const PatchBytes loaded = LoadedPatch(held, wanted);
+std::vector<ParamChangeMsg> LoadPlan(const HeldPatch& held, const PatchBytes& wanted, int channel,
+                                     OtherBits bits) {
+    const PatchBytes loaded = LoadedPatch(held, wanted, bits);
     std::vector<ParamChangeMsg> plan;
     for (int byte = 0; byte < kPatchByteCount; ++byte) {
         const auto at = static_cast<std::size_t>(byte);

@@ -19,14 +19,25 @@ struct HeldPatch {
     bool operator==(const HeldPatch&) const = default;
 };
 
+// Whose bits a load carries where no row holds them.
+enum class OtherBits {
+    // As the synthesizer holds them: a patch the rows make (an edit, an undo, Compare) has
+    // none of its own, and an instrument's data there must survive it.
+    Held,
+    // The patch's own: a stored patch (the library's, a bank) is loaded whole, as it was
+    // read from the instrument it came from.
+    Wanted,
+};
+
 // The bytes the edit buffer holds once wanted is loaded over held: the rows' bits from
-// wanted, every other bit as held keeps it (wanted's own, where held knows nothing).
-PatchBytes LoadedPatch(const HeldPatch& held, const PatchBytes& wanted);
+// wanted, every other bit as bits says (wanted's own, where held knows nothing).
+PatchBytes LoadedPatch(const HeldPatch& held, const PatchBytes& wanted,
+                       OtherBits bits = OtherBits::Held);
 
 // One parameter change for each byte that a load of wanted changes or that held does not
 // know, in byte order, on the synthesizer's channel (0 for MIDI channel 1).
 std::vector<ParamChangeMsg> LoadPlan(const HeldPatch& held, const PatchBytes& wanted,
-                                     int channel = 0);
+                                     int channel = 0, OtherBits bits = OtherBits::Held);
 
 // The first byte in which two patches differ, or -1.
 int FirstDifference(const PatchBytes& a, const PatchBytes& b);

@@ -73,8 +73,8 @@ void SynthLink::SendRow(int row, const PatchBytes& rows) {
     Send(ParamChangeMessage(byte, value, channel));
 }
 
-std::size_t SynthLink::Load(const PatchBytes& wanted) {
-    const std::vector<ParamChangeMsg> plan = LoadPlan(held, wanted, channel);
+std::size_t SynthLink::Load(const PatchBytes& wanted, OtherBits bits) {
+    const std::vector<ParamChangeMsg> plan = LoadPlan(held, wanted, channel, bits);
     for (const ParamChangeMsg& message : plan) {
         for (int row = 0; row < kParamCount; ++row)
             if (kParamRows[static_cast<std::size_t>(row)].dumpIndex == message[5])

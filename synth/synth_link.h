@@ -54,7 +54,7 @@ public:
     // synthesizer holds, or every byte it is not known to hold. The rows of the bytes
     // sent count as edited, so a dump answering an earlier request does not undo them.
     // Returns how many messages went.
-    std::size_t Load(const PatchBytes& wanted);
+    std::size_t Load(const PatchBytes& wanted, OtherBits bits = OtherBits::Held);
 
     // A block from the synthesizer that no conversation took, answering the window's
     // request: the rows edited since that request went, whose values in it may be stale.

@@ -153,6 +153,30 @@ TEST_F(PatchLibraryTest, ListFollowsTheFolderSortedIgnoringCase) {
     })) << Listed().join(",").toStdString();
 }
 
+// A synthesizer with a waveform expansion keeps data in bits no row holds. A patch saved
+// from it keeps them, and a stored patch goes back whole: its own bits, not those of the
+// patch it replaces.
+TEST_F(PatchLibraryTest, BitsNoRowHoldsAreSavedAndLoadedWithTheirPatch) {
+    synth = Dw6000Sim(Dw6000Settings{.expansionBits = true});
+    ConnectSynth();
+    OpenOn();
+    ASSERT_TRUE(ControllerGot(kParamCount));
+    const Dw6000Patch played = synth.EditBuffer();
+    ASSERT_NE(played[1] & 0x60, 0);
+
+    window->ePatchName->setText("Expanded");
+    window->bSavePatch->click();
+    EXPECT_EQ(LibraryBytes("Expanded"), Dump(played));
+
+    Dw6000Patch stored = Numbered(3);
+    stored[1] = uint8_t((stored[1] & 0x1F) | 0x40); // another wave bank
+    stored[2] = uint8_t(stored[2] | 0x40);
+    PutInLibrary("Other bank", Dump(stored));
+    ASSERT_TRUE(WaitUntil("both listed", [&] { return Listed().size() == 2; }));
+    window->lbLib->setCurrentRow(int(Listed().indexOf("Other bank")));
+    EXPECT_EQ(synth.EditBuffer(), stored);
+}
+
 TEST_F(PatchLibraryTest, AuditionLoadsTheEditBufferAndShowsThePatchNotMemory) {
     ConnectSynth();
     PutInLibrary("one", Dump(Numbered(1)));

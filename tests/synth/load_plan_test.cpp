@@ -66,6 +66,22 @@ TEST(LoadPlan, SendsEachDifferingByteWholeKeepingTheBitsNoRowHolds) {
     }
 }
 
+// A stored patch carries its own bits where no row holds them: an expansion's wave bank
+// of the instrument it came from, or none.
+TEST(LoadPlan, AStoredPatchIsLoadedWhole) {
+    PatchBytes held{};
+    held[1] = 0x60 | 10;
+    held[5] = 40;
+    PatchBytes stored = held;
+    stored[1] = 0x20 | 10; // another wave bank, the same Portamento
+    stored[2] = 0x40;
+    EXPECT_EQ(Changes(LoadPlan(Known(held), stored, 0, OtherBits::Wanted)),
+              (std::vector<std::pair<int, int>>{{1, 0x20 | 10}, {2, 0x40}}));
+    EXPECT_EQ(LoadedPatch(Known(held), stored, OtherBits::Wanted), stored);
+    // The rows' patch of the same sound has no bits of its own: nothing to send.
+    EXPECT_TRUE(LoadPlan(Known(held), PatchBytes{0, 10, 0, 0, 0, 40}).empty());
+}
+
 TEST(LoadPlan, BytesNotKnownAreSentAsWanted) {
     PatchBytes wanted{};
     wanted[1] = 0x20 | 4;
