@@ -27,7 +27,7 @@ public:
     void HeardOn(int channel);
 
     // Channel as a user counts it, 1-16: to the link, the spin box and the settings file;
-    // the patch is asked for on it.
+    // a backup or write in progress is cancelled, and the patch is asked for on it.
     void Use(int userChannel);
 
     QSpinBox* seChannel = nullptr;

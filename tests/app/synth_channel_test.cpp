@@ -1,6 +1,7 @@
 // A synthesizer on another MIDI channel than 1: the channel remembered is used for every
 // message and only its dumps are taken; a dump on another channel is named on the "Midi"
 // page with a button that moves the editor to it.
+#include "library/patch_library.h"
 #include "sim/dw6000_patch.h"
 #include "synth/synth_channel.h"
 #include "synth/synth_link.h"
@@ -104,6 +105,24 @@ TEST_F(SynthChannelTest, ADumpOnAnotherChannelIsNamedAndItsButtonMovesTheEditorT
     Settle();
     EXPECT_EQ(Channel().seChannel->value(), 16);
     EXPECT_EQ(Channel().seChannel->accessibleName(), QStringLiteral("DW-6000 MIDI channel"));
+}
+
+// A backup speaks to the synthesizer on the channel it started on: a channel chosen
+// meanwhile ends it, so that no answer from the other channel is taken for a program.
+TEST_F(SynthChannelTest, AChannelChosenDuringABackupCancelsIt) {
+    OpenWith("");
+    window->PatchLibrary->bBackup->click();
+    ASSERT_TRUE(window->PatchLibrary->Busy());
+    midi.ClearSent("DW Out");
+    Channel().seChannel->setValue(5);
+    EXPECT_FALSE(window->PatchLibrary->Busy());
+    // The synthesizer the backup spoke to is given the edit back on its channel; then
+    // the patch is asked for on the new one.
+    const std::vector<Bytes> sent = SentTo("DW Out");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), kRequestOn5);
+    for (std::size_t i = 0; i + 1 < sent.size(); ++i)
+        EXPECT_EQ(sent[i][2], 0x30) << i;
 }
 
 } // namespace
