@@ -5,6 +5,7 @@
 #include "platform/shell/application.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
+#include "synth/synth_channel.h"
 #include "widgets/mbadsr2.h"
 #include "widgets/wallpaper.h"
 
@@ -70,6 +71,9 @@ void TfMidi::FormCreate() {
 
     // 8. Donate button as the settings file says.
     sbDonate->setVisible(iniFile->ReadBool(kDonateSection, kDonateKey, true));
+
+    // The synthesizer's channel, before anything is sent to it.
+    SynthChannel->Restore(*iniFile, Synth());
 
     // 9. The four ports as they were chosen last time.
     RestorePorts();

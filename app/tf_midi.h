@@ -3,8 +3,8 @@
 // the page control with the "Edit", "Midi" and "Lib" pages. It owns everything
 // the program has: the controls, the settings file and the parameter table. Its
 // operations live in the folder of the subsystem that owns each of them.
-#include "history/edit_history.h"
 #include "controller/feedback_crossings.h"
+#include "history/edit_history.h"
 #include "port_choices/port_choices.h"
 #include "synth/cc_param.h"
 #include "synth/dw6000_sysex.h"
@@ -34,6 +34,7 @@ class TMidiDeviceWatch;
 class TMidiInput;
 class TMidiOutput;
 class TSetupFileSend;
+class TSynthChannel;
 class TSynthPort;
 class SynthLink;
 class TScreenEdit;
@@ -97,6 +98,8 @@ public:
     QListWidget* lbCtrlOut = nullptr;
     QPushButton* bGetPatch = nullptr;
     QPushButton* bLoadBCR = nullptr;
+    // The synthesizer's MIDI channel, and a note when it answers on another.
+    TSynthChannel* SynthChannel = nullptr;
 
     // "Lib" page: the patch library (library/), which adds its own controls.
     QListWidget* lbLib = nullptr;

@@ -2,6 +2,7 @@
 #include "app/tf_midi.h"
 #include "library/patch_library.h"
 #include "platform/shell/dialogs.h"
+#include "synth/synth_channel.h"
 
 #include "widgets/mbadsr2.h"
 #include "widgets/mbgrafsw.h"
@@ -359,6 +360,7 @@ void TfMidi::CreateMidiPage() {
     bGetPatch = newButton("bGetPatch", "Get Patch From DW6000", 542);
     bLoadBCR = newButton("bLoadBCR", "Send Sysex to  BCR", 571);
     bLoadBCR->hide();
+    SynthChannel = new TSynthChannel(*panel, services.dialogs, this);
 }
 
 void TfMidi::CreateLibPage() {

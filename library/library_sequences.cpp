@@ -4,22 +4,35 @@
 
 namespace {
 
-// A two-byte answer F0 42 30 04 kk F7 from the synthesizer on channel 1.
-bool IsAnswer(std::span<const uint8_t> block, uint8_t kind) {
-    const uint8_t answer[] = {0xF0, 0x42, 0x30, 0x04, kind, 0xF7};
+uint8_t FormatByte(int channel) {
+    return static_cast<uint8_t>(0x30 | (channel & 0x0F));
+}
+
+// A two-byte answer F0 42 3n 04 kk F7 from the synthesizer on channel n.
+bool IsAnswer(std::span<const uint8_t> block, uint8_t kind, int channel) {
+    const uint8_t answer[] = {0xF0, 0x42, FormatByte(channel), 0x04, kind, 0xF7};
     return std::equal(block.begin(), block.end(), std::begin(answer), std::end(answer));
 }
 constexpr uint8_t kWriteCompleted = 0x21;
 constexpr uint8_t kWriteError = 0x22;
 
-} // namespace
-
-MidiBytes WriteRequest(int program) {
-    return {0xF0, 0x42, 0x30, 0x04, 0x11, static_cast<uint8_t>(program), 0xF7};
+bool IsDumpOn(std::span<const uint8_t> block, int channel) {
+    return IsWholeDw6000Dump(block) && block[2] == FormatByte(channel);
 }
 
-MidiBytes ProgramChange(int program) {
-    return {0xC0, static_cast<uint8_t>(program)};
+MidiBytes DumpRequest(int channel) {
+    const auto request = DumpRequestMessage(channel);
+    return {request.begin(), request.end()};
+}
+
+} // namespace
+
+MidiBytes WriteRequest(int program, int channel) {
+    return {0xF0, 0x42, FormatByte(channel), 0x04, 0x11, static_cast<uint8_t>(program), 0xF7};
+}
+
+MidiBytes ProgramChange(int program, int channel) {
+    return {static_cast<uint8_t>(0xC0 | (channel & 0x0F)), static_cast<uint8_t>(program)};
 }
 
 SequenceStep BackupSequence::Start() {
@@ -29,8 +42,7 @@ SequenceStep BackupSequence::Start() {
 
 SequenceStep BackupSequence::Ask() {
     ++unanswered;
-    return {{ProgramChange(program), MidiBytes(kDumpRequestMsg.begin(), kDumpRequestMsg.end())},
-            SequenceStep::Timer::Restart};
+    return {{ProgramChange(program, channel), DumpRequest(channel)}, SequenceStep::Timer::Restart};
 }
 
 SequenceStep BackupSequence::Next() {
@@ -45,7 +57,7 @@ SequenceStep BackupSequence::Next() {
 }
 
 SequenceStep BackupSequence::Answer(std::span<const uint8_t> block) {
-    if (!Running() || !IsWholeDw6000Dump(block) || block[2] != 0x30)
+    if (!Running() || !IsDumpOn(block, channel))
         return {};
     auto& kept = dumps[static_cast<std::size_t>(program)];
     if (!kept && !givenUp) {
@@ -89,8 +101,10 @@ std::vector<int> BackupSequence::Missing() const {
     return missing;
 }
 
-WriteSequence::WriteSequence(std::vector<WriteJob> jobs_, const HeldPatch& held_, bool readBack_)
-    : jobs(std::move(jobs_)), loaded(jobs.size()), held(held_), readBack(readBack_) {}
+WriteSequence::WriteSequence(std::vector<WriteJob> jobs_, const HeldPatch& held_, bool readBack_,
+                             int channel_)
+    : jobs(std::move(jobs_)), loaded(jobs.size()), held(held_), readBack(readBack_),
+      channel(channel_) {}
 
 SequenceStep WriteSequence::Start() {
     if (jobs.empty())
@@ -106,9 +120,9 @@ SequenceStep WriteSequence::LoadAndVerify() {
     const WriteJob& job = jobs[next];
     loaded[next] = LoadedPatch(held, job.patch, job.bits);
     SequenceStep step{{}, SequenceStep::Timer::Restart};
-    for (const ParamChangeMsg& change : LoadPlan(held, job.patch, 0, job.bits))
+    for (const ParamChangeMsg& change : LoadPlan(held, job.patch, channel, job.bits))
         step.send.emplace_back(change.begin(), change.end());
-    step.send.emplace_back(kDumpRequestMsg.begin(), kDumpRequestMsg.end());
+    step.send.push_back(DumpRequest(channel));
     return step;
 }
 
@@ -121,9 +135,8 @@ SequenceStep WriteSequence::AskReadBack() {
 }
 
 SequenceStep WriteSequence::ReadBackRequest() const {
-    return {
-        {ProgramChange(written[next]), MidiBytes(kDumpRequestMsg.begin(), kDumpRequestMsg.end())},
-        SequenceStep::Timer::Restart};
+    return {{ProgramChange(written[next], channel), DumpRequest(channel)},
+            SequenceStep::Timer::Restart};
 }
 
 SequenceStep WriteSequence::Stop(Outcome why) {
@@ -134,10 +147,10 @@ SequenceStep WriteSequence::Stop(Outcome why) {
 SequenceStep WriteSequence::Answer(std::span<const uint8_t> block) {
     if (outcome != Outcome::Running)
         return {};
-    const bool dump = IsWholeDw6000Dump(block) && block[2] == 0x30;
-    if (phase == Phase::Write && IsAnswer(block, kWriteError))
+    const bool dump = IsDumpOn(block, channel);
+    if (phase == Phase::Write && IsAnswer(block, kWriteError, channel))
         return Stop(Outcome::Refused);
-    const bool completed = phase == Phase::Write && IsAnswer(block, kWriteCompleted);
+    const bool completed = phase == Phase::Write && IsAnswer(block, kWriteCompleted, channel);
     if (!dump && !completed)
         return {};
     unanswered = std::max(unanswered - 1, 0);
@@ -155,7 +168,7 @@ SequenceStep WriteSequence::Answer(std::span<const uint8_t> block) {
         phase = Phase::Write;
         retried = false;
         ++unanswered;
-        return {{WriteRequest(jobs[next].program)}, SequenceStep::Timer::Restart};
+        return {{WriteRequest(jobs[next].program, channel)}, SequenceStep::Timer::Restart};
     }
     if (phase == Phase::Write) {
         if (completed && !done) {
@@ -222,9 +235,8 @@ SequenceStep WriteSequence::Timeout() {
     retried = true;
     ++unanswered;
     if (phase == Phase::Verify)
-        return {{MidiBytes(kDumpRequestMsg.begin(), kDumpRequestMsg.end())},
-                SequenceStep::Timer::Restart};
-    return {{WriteRequest(jobs[next].program)}, SequenceStep::Timer::Restart};
+        return {{DumpRequest(channel)}, SequenceStep::Timer::Restart};
+    return {{WriteRequest(jobs[next].program, channel)}, SequenceStep::Timer::Restart};
 }
 
 SequenceStep WriteSequence::Cancel() {

@@ -14,7 +14,8 @@
 #include <span>
 #include <vector>
 
-// For each program 0-63 in order: a program change on channel 1 and a data save request;
+// For each program 0-63 in order: a program change and a data save request on the
+// synthesizer's channel (0 for MIDI channel 1);
 // the dump that answers is kept and the next program asked for at once. A program that
 // stays silent is asked once more, then left out.
 //
@@ -24,8 +25,10 @@
 // dropped, and a program left out drops what still comes for it.
 class BackupSequence : public SynthSequence {
 public:
+    explicit BackupSequence(int channel = 0) : channel(channel) {}
     SequenceStep Start() override;
-    // A SysEx block from the synthesizer; anything but a whole channel-1 dump is ignored.
+    // A SysEx block from the synthesizer; anything but a whole dump on its channel is
+    // ignored.
     SequenceStep Answer(std::span<const uint8_t> block) override;
     SequenceStep Timeout() override;
     SequenceStep Cancel() override;
@@ -43,6 +46,7 @@ private:
     SequenceStep Ask();
     SequenceStep Next();
 
+    int channel;
     std::array<std::optional<Dw6000Dump>, kProgramCount> dumps{};
     int program = 0;
     int unanswered = 0; // requests for this program that no answer has met yet
@@ -73,13 +77,15 @@ struct WriteJob {
 //
 // With readBack (a bank), every program written is read back at the end with a program
 // change and a data save request, and those that differ from what was loaded are named.
+// Every message goes on the synthesizer's channel, and only answers on it count.
 class WriteSequence : public SynthSequence {
 public:
     enum class Outcome { Running, Written, NotTaken, Refused, NoAnswer, Cancelled };
 
     // held: what the synthesizer is known to hold, as the link follows it while the
     // sequence runs; it must outlive the sequence.
-    WriteSequence(std::vector<WriteJob> jobs, const HeldPatch& held, bool readBack = false);
+    WriteSequence(std::vector<WriteJob> jobs, const HeldPatch& held, bool readBack = false,
+                  int channel = 0);
     SequenceStep Start() override;
     SequenceStep Answer(std::span<const uint8_t> block) override;
     SequenceStep Timeout() override;
@@ -124,6 +130,7 @@ private:
     std::vector<PatchBytes> loaded; // per job, what its load should leave in the edit buffer
     const HeldPatch& held;
     bool readBack;
+    int channel;
     Phase phase = Phase::Verify;
     std::size_t next = 0; // the job (or, reading back, the written program) at hand
     int unanswered = 0;   // requests for it that no answer has met yet
@@ -137,7 +144,7 @@ private:
     std::vector<int> readBackSilent;
 };
 
-// F0 42 30 04 11 pp F7: write the edit buffer into program pp (0-63).
-MidiBytes WriteRequest(int program);
-// C0 pp: program change on channel 1.
-MidiBytes ProgramChange(int program);
+// F0 42 3n 04 11 pp F7: write the edit buffer into program pp (0-63), n the channel.
+MidiBytes WriteRequest(int program, int channel = 0);
+// Cn pp: program change on channel n (0 for MIDI channel 1).
+MidiBytes ProgramChange(int program, int channel = 0);

@@ -229,7 +229,8 @@ void TPatchLibrary::Audition(const QString& name) {
 }
 
 void TPatchLibrary::LoadPatch(const Dw6000Dump& dump) {
-    const Dw6000Dump onChannelOne = OnChannelOne(dump);
+    // Shown as the synthesizer's own dump would be, on its channel.
+    const Dw6000Dump onItsChannel = OnChannel(dump, window.Synth().Channel());
     if (window.Synth().Open()) {
         warnedNoOutput = false;
         window.Synth().Load(PatchOfDump(dump), OtherBits::Wanted);
@@ -239,7 +240,7 @@ void TPatchLibrary::LoadPatch(const Dw6000Dump& dump) {
                                           "patch is shown but the synthesizer does not hear it."),
                            DialogType::Warning, DialogButtons::Ok);
     }
-    window.AcceptSynthSysex(BytesOf(onChannelOne), PatchSource::Audition);
+    window.AcceptSynthSysex(BytesOf(onItsChannel), PatchSource::Audition);
 }
 
 void TPatchLibrary::Import() {
@@ -347,7 +348,7 @@ void TPatchLibrary::Backup() {
     localtime_r(&now, &backupStarted);
     kept = 0;
     keepFailed.clear();
-    backup.emplace();
+    backup.emplace(window.Synth().Channel());
     SetBusy(true);
     Progress(0, kProgramCount);
     Run(*backup);
@@ -371,7 +372,8 @@ void TPatchLibrary::WritePatch() {
                                QStringLiteral(" on the DW-6000?"),
                            DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
         return;
-    write.emplace(std::vector<WriteJob>{{*program, window.RowsPatch()}}, window.Synth().Held());
+    write.emplace(std::vector<WriteJob>{{*program, window.RowsPatch()}}, window.Synth().Held(),
+                  false, window.Synth().Channel());
     bankWrite = false;
     SetBusy(true);
     Progress(0, 1);
@@ -420,7 +422,7 @@ void TPatchLibrary::WriteBank() {
                 Quoted(bankName) + QStringLiteral("?"),
             DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
         return;
-    write.emplace(std::move(jobs), window.Synth().Held(), true);
+    write.emplace(std::move(jobs), window.Synth().Held(), true, window.Synth().Channel());
     bankWrite = true;
     SetBusy(true);
     Progress(0, write->StepCount());

@@ -48,8 +48,8 @@ Dw6000Dump MakeDump(std::span<const uint8_t, kPatchBytes> patch) {
     return dump;
 }
 
-Dw6000Dump OnChannelOne(Dw6000Dump dump) {
-    dump[2] = 0x30;
+Dw6000Dump OnChannel(Dw6000Dump dump, int channel) {
+    dump[2] = static_cast<uint8_t>(0x30 | (channel & 0x0F));
     return dump;
 }
 

@@ -1,7 +1,9 @@
 #include "sim/bcr2000_sim.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 constexpr uint8_t kBehringerId[] = {0x00, 0x20, 0x32};
@@ -9,6 +11,10 @@ constexpr uint8_t kBcr2000Model = 0x15;
 constexpr uint8_t kAnyId = 0x7F;
 constexpr uint8_t kBclMessage = 0x20;
 constexpr uint8_t kBclReply = 0x21;
+constexpr uint8_t kIdentityRequest = 0x01;
+constexpr uint8_t kIdentityReply = 0x02;
+// What a controller with the firmware of the period says it is.
+constexpr char kVersionText[] = "BCR2000 1.10";
 constexpr int kPositionsPerTurn = 96;
 constexpr int kMaxNameLength = 24;
 constexpr int kMax14 = 16383;
@@ -270,6 +276,29 @@ void Bcr2000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& rep
     // F0 00 20 32 <device> <model> 20 <index hi> <index lo> <text> F7
     const bool behringer = message.size() >= 5 && message[1] == kBehringerId[0] &&
                            message[2] == kBehringerId[1] && message[3] == kBehringerId[2];
+    // F0 00 20 32 <device> <model> 01 F7: who is there. Answered for its own device
+    // number or any, with its name and firmware version.
+    if (behringer && message.size() == 8 && message[6] == kIdentityRequest) {
+        if ((message[4] != deviceId - 1 && message[4] != kAnyId) ||
+            (message[5] != kBcr2000Model && message[5] != kAnyId)) {
+            log.push_back("ignored " + HexBytes(message) + " (for another device id or model)");
+            return;
+        }
+        const std::string_view version = kVersionText;
+        MidiMessage reply(version.size() + 8, 0xF7);
+        const uint8_t header[] = {0xF0,
+                                  kBehringerId[0],
+                                  kBehringerId[1],
+                                  kBehringerId[2],
+                                  static_cast<uint8_t>(deviceId - 1),
+                                  kBcr2000Model,
+                                  kIdentityReply};
+        std::copy(std::begin(header), std::end(header), reply.begin());
+        std::copy(version.begin(), version.end(), reply.begin() + 7);
+        replies.push_back(std::move(reply));
+        log.push_back(std::string("identity request: answered ") + kVersionText);
+        return;
+    }
     if (!behringer || message.size() < 10 || message[6] != kBclMessage) {
         log.push_back("ignored " + HexBytes(message) + " (not a BCL line)");
         return;

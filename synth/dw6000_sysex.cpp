@@ -46,10 +46,15 @@ std::size_t KeepSysexBlock(std::span<const uint8_t> block, SysexBuffer& buffer) 
     return kept;
 }
 
-bool IsDw6000PatchDump(std::span<const uint8_t> block) {
-    constexpr uint8_t kHeader[] = {0x42, 0x30, 0x04, 0x40};
-    return block.size() >= 5 &&
-           std::equal(std::begin(kHeader), std::end(kHeader), block.begin() + 1);
+int Dw6000DumpChannel(std::span<const uint8_t> block) {
+    if (block.size() < 5 || block[1] != 0x42 || (block[2] & 0xF0) != 0x30 || block[3] != 0x04 ||
+        block[4] != 0x40)
+        return -1;
+    return block[2] & 0x0F;
+}
+
+bool IsDw6000PatchDump(std::span<const uint8_t> block, int channel) {
+    return Dw6000DumpChannel(block) == channel;
 }
 
 int DecodableRows(int32_t blockSize) {

@@ -39,10 +39,16 @@ std::size_t KeptSysexSize(std::size_t blockSize);
 // returns how many.
 std::size_t KeepSysexBlock(std::span<const uint8_t> block, SysexBuffer& buffer);
 
-// Bytes 1 to 4 are 42 30 04 40: Korg, channel 1, DW-6000, data dump. Byte 0, the length
-// and the closing F7 are not looked at. Only the block's own bytes count, so a block
-// shorter than its header is no dump.
-bool IsDw6000PatchDump(std::span<const uint8_t> block);
+// Bytes 1 to 4 are 42 3n 04 40: Korg, channel n (0 for MIDI channel 1), DW-6000, data
+// dump. Byte 0, the length and the closing F7 are not looked at. Only the block's own
+// bytes count, so a block shorter than its header is no dump.
+bool IsDw6000PatchDump(std::span<const uint8_t> block, int channel = 0);
+// The channel (0-15) of a block that IsDw6000PatchDump takes on some channel, else -1: a
+// synthesizer that answers on another channel than the editor's.
+int Dw6000DumpChannel(std::span<const uint8_t> block);
+
+// A channel as messages carry it (0-15) is the one a user counts (1-16) less one.
+inline constexpr int kMidiChannels = 16;
 
 // Rows are decoded in order until the first whose patch byte lies beyond the block:
 // the number of leading rows a block of blockSize bytes holds (kParamCount for a whole

@@ -39,6 +39,13 @@ void SynthLink::Heard(std::span<const uint8_t> block) {
     held.known.set();
 }
 
+void SynthLink::SetChannel(int newChannel) {
+    if (newChannel == channel)
+        return;
+    channel = newChannel;
+    held.known.reset();
+}
+
 void SynthLink::RequestPatch() {
     // While a conversation runs its answers are its own: an answer to the window would
     // be taken for one of them.

@@ -70,8 +70,11 @@ public:
 
     bool Open() const { return wire.Open(); }
     const HeldPatch& Held() const { return held; }
-    // The synthesizer's MIDI channel, 0 for channel 1.
+    // The synthesizer's MIDI channel, 0 for channel 1: every message goes on it and only
+    // its dumps are taken. A change forgets what the synthesizer held, since another
+    // channel may be another synthesizer.
     int Channel() const { return channel; }
+    void SetChannel(int channel);
 
 private:
     // Every message goes here, so that what the synthesizer holds is followed from what

@@ -6,6 +6,7 @@
 #include "platform/shell/dialogs.h"
 #include "synth/dw6000_sysex.h"
 #include "synth/graphs_hidden.h"
+#include "synth/synth_channel.h"
 #include "synth/synth_port.h"
 
 #include <span>
@@ -50,8 +51,14 @@ void TfMidi::MidiSynthToPCMidiInput() {
 void TfMidi::AcceptSynthSysex(const std::vector<uint8_t>& stream, PatchSource source) {
     const std::size_t kept = KeepSysexBlock(stream, sysexBuffer);
     lastSysexSize = static_cast<int32_t>(kept);
-    if (IsDw6000PatchDump(std::span(sysexBuffer.data(), kept)))
+    const std::span block(sysexBuffer.data(), kept);
+    const int channel = Dw6000DumpChannel(block);
+    if (channel == Synth().Channel())
         DecodePatch(sysexBuffer.data(), source);
+    else if (channel >= 0 && source == PatchSource::Fetched)
+        // Another synthesizer's, or ours set to another channel: it is not taken, but
+        // the user learns where it answers.
+        SynthChannel->HeardOn(channel);
 }
 
 void TfMidi::DecodePatch(const uint8_t* data, PatchSource source) {

@@ -175,4 +175,45 @@ TEST_F(SynthLinkOverJack, AClickOnRandomiseLeavesTheSynthesizerWithThePatchTheEd
     EXPECT_EQ(shown->Output(), "");
 }
 
+// A synthesizer on MIDI channel 5 that takes SysEx for its own channel only: with the
+// channel in the settings, the patch is fetched at start-up and a turn of the controller
+// reaches it as a parameter change on channel 5.
+class SynthChannelOverJack : public SimEditorTest {
+protected:
+    SynthChannelOverJack() : SimEditorTest("qvchan") {}
+};
+
+TEST_F(SynthChannelOverJack, ASynthesizerOnChannel5IsFetchedAndEditedOnIt) {
+    ASSERT_NO_FATAL_FAILURE(StartSim(
+        {"--channel", "5", "--strict", "--bcr-setup", QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX"}));
+    editor.WriteIni(
+        DevicesIni(ports.synthOut, ports.synthIn, ports.controllerOut, ports.controllerIn) +
+        "SynthChannel=5\n");
+    ASSERT_NO_FATAL_FAILURE(Show());
+    const Dw6000Sim reference(Dw6000Settings{.channel = 5});
+    const Traffic startUp =
+        Complete(*sim, Await(*sim, kParamCount), [&] { sim->WriteLine("program 11"); });
+    EXPECT_TRUE(startUp.dumpRequested);
+    // The programmed controller names its controls by number, not by the factory preset's
+    // controller: the values, row by row, are the patch's.
+    const auto values = [](const ControlChanges& controls) {
+        std::vector<int> shown;
+        for (const auto& control : controls)
+            shown.push_back(control.second);
+        return shown;
+    };
+    EXPECT_EQ(values(startUp.controls), values(FeedbackOf(reference.EditBuffer())))
+        << shown->Output();
+
+    const ParamRow& cutoff = kParamRows[6];
+    const int value = (reference.EditBuffer()[cutoff.dumpIndex] & cutoff.mask) >> cutoff.shift;
+    const int detent = value < cutoff.maxValue ? 1 : -1;
+    sim->WriteLine("turn 33 " + std::to_string(detent));
+    const std::string change = "DW-6000: VCF Cutoff = " + std::to_string(value + detent);
+    const auto lines = LinesUntil(*sim, [&](const std::string& line) { return line == change; });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), change) << shown->Output();
+    EXPECT_EQ(shown->Terminate(), 0);
+}
+
 } // namespace

@@ -320,4 +320,34 @@ TEST(WriteSequence, ABankIsReadBackProgramByProgramAtItsEnd) {
     EXPECT_EQ(write.StoppedAt(), -1);
 }
 
+// A synthesizer on channel 5: every message carries it, and answers on channel 1 (another
+// synthesizer's) are not taken for its own.
+TEST(LibrarySequences, OnAnotherChannelOnlyItsOwnAnswersCount) {
+    const auto on5 = [](Bytes message) {
+        message[2] = 0x34;
+        return message;
+    };
+    BackupSequence backup(4);
+    EXPECT_EQ(backup.Start().send, (std::vector<Bytes>{{0xC4, 0x00}, on5(kRequest)}));
+    EXPECT_TRUE(backup.Answer(DumpBlock(0)).send.empty());
+    EXPECT_EQ(backup.Done(), 0);
+    EXPECT_EQ(backup.Answer(DumpBlock(0, 0x34)).send,
+              (std::vector<Bytes>{{0xC4, 0x01}, on5(kRequest)}));
+    EXPECT_EQ(backup.Done(), 1);
+
+    const HeldPatch held = Expanded();
+    WriteSequence write(Jobs({22}), held, true, 4);
+    EXPECT_EQ(write.Start().send,
+              (std::vector<Bytes>{on5(Change(1, 0x6A)), on5(Change(5, 23)), on5(kRequest)}));
+    PatchBytes arrived = PatchOf(22);
+    arrived[1] = 0x6A;
+    EXPECT_TRUE(write.Answer(DumpOf(arrived)).send.empty());
+    EXPECT_EQ(write.Answer(on5(DumpOf(arrived))).send, std::vector<Bytes>{on5(WriteOf(22))});
+    write.Answer(kRefused);
+    write.Answer(kCompleted);
+    EXPECT_EQ(write.Result(), WriteSequence::Outcome::Running);
+    EXPECT_EQ(write.Answer(on5(kCompleted)).send, (std::vector<Bytes>{{0xC4, 22}, on5(kRequest)}));
+    EXPECT_EQ(write.Written(), std::vector<int>{22});
+}
+
 } // namespace

@@ -143,6 +143,25 @@ TEST(Bcr2000Sim, RepliesWithItsDeviceAndTheLinesIndex) {
     EXPECT_EQ(Send(sim, BclLine(200, "$end", 0x02)), MidiMessages{Reply(200, 0, 0x02)});
 }
 
+// Who is there: answered for its own device number or any, and for its model or any.
+TEST(Bcr2000Sim, AnswersTheIdentityRequestWithItsDeviceAndVersion) {
+    Bcr2000Sim sim(3);
+    const auto ask = [](uint8_t device, uint8_t model) {
+        const uint8_t request[] = {0xF0, 0x00, 0x20, 0x32, device, model, 0x01, 0xF7};
+        return MidiMessage(std::begin(request), std::end(request));
+    };
+    MidiMessage answer(20, 0xF7);
+    const uint8_t header[] = {0xF0, 0x00, 0x20, 0x32, 0x02, 0x15, 0x02};
+    const std::string text = "BCR2000 1.10";
+    std::copy(std::begin(header), std::end(header), answer.begin());
+    std::copy(text.begin(), text.end(), answer.begin() + 7);
+    for (const MidiMessage& request : {ask(0x7F, 0x15), ask(0x02, 0x15), ask(0x02, 0x7F)})
+        EXPECT_EQ(Send(sim, request), MidiMessages{answer});
+    EXPECT_TRUE(Send(sim, ask(0x00, 0x15)).empty()) << "device id 1";
+    EXPECT_TRUE(Send(sim, ask(0x7F, 0x14)).empty()) << "a BCF2000";
+    EXPECT_TRUE(Send(sim, {0xF0, 0x42, 0x40, 0xF7}).empty()) << "the DW-6000's request";
+}
+
 TEST(Bcr2000Sim, AnswersEachFaultWithItsErrorCode) {
     struct Case {
         std::vector<std::string> lines; // every line before the last must succeed
