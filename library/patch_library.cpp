@@ -1,6 +1,7 @@
 #include "library/patch_library.h"
 
 #include "app/tf_midi.h"
+#include "library/library_list.h"
 #include "midi/midi_input.h"
 #include "platform/shell/dialogs.h"
 #include "synth/synth_port.h"
@@ -8,14 +9,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -52,6 +57,29 @@ QString WriteWhole(const QString& path, const std::vector<uint8_t>& bytes) {
     return QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString();
 }
 
+constexpr int kNameRole = Qt::UserRole;
+
+// Renaming edits the name alone, not the mark shown after it, and the new name goes to
+// the library, which renames the file and lists the folder again.
+class NameDelegate : public QStyledItemDelegate {
+public:
+    NameDelegate(QObject* parent, std::function<void(const QString&, const QString&)> rename_)
+        : QStyledItemDelegate(parent), rename(std::move(rename_)) {}
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setText(index.data(kNameRole).toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*,
+                      const QModelIndex& index) const override {
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            rename(index.data(kNameRole).toString(), line->text());
+    }
+
+private:
+    std::function<void(const QString&, const QString&)> rename;
+};
+
 } // namespace
 
 TPatchLibrary::TPatchLibrary(TfMidi& window_, Dialogs& dialogs_)
@@ -73,17 +101,33 @@ QString TPatchLibrary::Folder() {
 
 void TPatchLibrary::CreateControls() {
     QWidget* page = window.tsPatches;
-    // Everything stays within the page's 199 pixels: two columns of 87 or one of 179.
-    window.lbLib->setGeometry(3, 8, 179, 372);
-    window.lbLib->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    window.lbLib->setAccessibleName(QStringLiteral("Patch library"));
+    // Everything stays within the page's 199 pixels: two columns of 95 or one of 193. The
+    // list takes the height the controls below it leave.
+    eFilter = new QLineEdit(page);
+    eFilter->setObjectName(QStringLiteral("eFilter"));
+    eFilter->setAccessibleName(QStringLiteral("Filter the library"));
+    eFilter->setPlaceholderText(QStringLiteral("Filter"));
+    eFilter->setClearButtonEnabled(true);
+    eFilter->setGeometry(3, 8, 193, 21);
+    QListWidget* list = window.lbLib;
+    list->setGeometry(3, 33, 193, 388);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setAccessibleName(QStringLiteral("Patch library"));
     // A bank's names differ at their end, in the program number: a long name loses its
     // middle, and its tip shows it whole.
-    window.lbLib->setTextElideMode(Qt::ElideMiddle);
-    window.lbLib->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    window.ePatchName->setGeometry(3, 386, 179, 21);
+    list->setTextElideMode(Qt::ElideMiddle);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // The rename waits for the editor to close: it lists the folder again, which takes the
+    // edited row away.
+    list->setItemDelegate(new NameDelegate(list, [this](const QString& from, const QString& to) {
+        QMetaObject::invokeMethod(this, Guarded(dialogs, [this, from, to] { Rename(from, to); }),
+                                  Qt::QueuedConnection);
+    }));
+    list->installEventFilter(this);
+    window.ePatchName->setGeometry(3, 426, 193, 21);
     window.ePatchName->setAccessibleName(QStringLiteral("Patch name"));
-    window.bSavePatch->setGeometry(3, 412, 87, 25);
+    window.bSavePatch->setGeometry(3, 451, 95, 25);
 
     auto newButton = [&](const char* name, const QString& text, int left, int top, int width) {
         auto* button = new QPushButton(text, page);
@@ -91,19 +135,31 @@ void TPatchLibrary::CreateControls() {
         button->setGeometry(left, top, width, 25);
         return button;
     };
-    bImport = newButton("bImport", QStringLiteral("Import…"), 95, 412, 87);
-    bExport = newButton("bExport", QStringLiteral("Export…"), 3, 441, 87);
-    bWriteBank = newButton("bWriteBank", QStringLiteral("Write Bank…"), 95, 441, 87);
-    bWritePatch = newButton("bWritePatch", QStringLiteral("Write Patch To…"), 3, 470, 179);
-    bBackup = newButton("bBackup", QStringLiteral("Get All 64 Programs"), 3, 499, 179);
+    bImport = newButton("bImport", QStringLiteral("Import…"), 101, 451, 95);
+    bExport = newButton("bExport", QStringLiteral("Export…"), 3, 479, 95);
+    bWriteBank = newButton("bWriteBank", QStringLiteral("Write Bank…"), 101, 479, 95);
+    bWritePatch = newButton("bWritePatch", QStringLiteral("Write Patch To…"), 3, 507, 193);
+    bBackup = newButton("bBackup", QStringLiteral("Get All 64 Programs"), 3, 535, 193);
     pbProgress = new QProgressBar(page);
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
     pbProgress->setAccessibleName(QStringLiteral("Progress"));
-    pbProgress->setGeometry(3, 530, 179, 18);
+    pbProgress->setGeometry(3, 563, 193, 12);
+    pbProgress->setTextVisible(false);
     pbProgress->setRange(0, kProgramCount);
     pbProgress->setValue(0);
-    bCancel = newButton("bCancel", QStringLiteral("Cancel"), 3, 552, 179);
+    bCancel = newButton("bCancel", QStringLiteral("Cancel"), 3, 578, 95);
     bCancel->setEnabled(false);
+    bUndoDelete = newButton("bUndoDelete", QStringLiteral("Undo Delete"), 101, 578, 95);
+    bUndoDelete->setToolTip(QStringLiteral("Bring back the patches deleted last (Ctrl+Z in the "
+                                           "list right after the deletion)"));
+    bUndoDelete->setEnabled(false);
+    lStatus = new QLabel(page);
+    lStatus->setObjectName(QStringLiteral("lStatus"));
+    lStatus->setAccessibleName(QStringLiteral("Library status"));
+    lStatus->setGeometry(3, 606, 193, 33);
+    lStatus->setWordWrap(true);
+    lStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     const auto on = [this](QPushButton* button, void (TPatchLibrary::*operation)()) {
         ConnectGuarded(dialogs, button, &QPushButton::clicked, this,
@@ -115,45 +171,202 @@ void TPatchLibrary::CreateControls() {
     on(bWritePatch, &TPatchLibrary::WritePatch);
     on(bBackup, &TPatchLibrary::Backup);
     on(bCancel, &TPatchLibrary::Cancel);
+    on(bUndoDelete, &TPatchLibrary::UndoDelete);
     ConnectGuarded(dialogs, window.ePatchName, &QLineEdit::returnPressed, this, [this] { Save(); });
+    ConnectGuarded(dialogs, eFilter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
     // The mouse and the arrow keys both move the current row.
-    ConnectGuarded(dialogs, window.lbLib, &QListWidget::currentTextChanged, this,
-                   [this](const QString& name) {
-                       if (!name.isEmpty())
-                           Audition(name);
+    ConnectGuarded(dialogs, list, &QListWidget::currentItemChanged, this,
+                   [this](QListWidgetItem* item) {
+                       deletionIsLast = false;
+                       if (item)
+                           Audition(NameOf(item));
                    });
 }
 
+QString TPatchLibrary::NameOf(const QListWidgetItem* item) {
+    return item->data(kNameRole).toString();
+}
+
+void TPatchLibrary::Say(const QString& text) {
+    lStatus->setText(text);
+    lStatus->setToolTip(text);
+}
+
+// Choosing a row the program put there is no choice of the user's: nothing is auditioned.
+void TPatchLibrary::Choose(const QString& name) {
+    QListWidget* list = window.lbLib;
+    for (int row = 0; row < list->count(); ++row)
+        if (NameOf(list->item(row)) == name) {
+            const QSignalBlocker quiet(list);
+            list->setCurrentRow(row);
+            return;
+        }
+}
+
+bool TPatchLibrary::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window.lbLib ||
+        (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool undo = key->matches(QKeySequence::Undo) && deletionIsLast && trash.CanUndo();
+    const bool remove = key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier;
+    if (!undo && !remove)
+        return false;
+    // Taking the override keeps the window's Ctrl+Z (the patch's undo) from firing; the key
+    // then comes to the list as a key press.
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    Guarded(dialogs, [&] { undo ? UndoDelete() : DeleteChosen(); })();
+    return true;
+}
+
 QStringList TPatchLibrary::PatchNames() const {
-    QStringList names;
+    std::vector<std::string> names;
     for (const QString& file : QDir(Folder()).entryList(QDir::Files | QDir::Readable))
-        if (const auto name = PatchNameOfFile(file.toStdString()))
-            names.append(QString::fromStdString(*name));
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int order = a.compare(b, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a < b;
-    });
-    return names;
+        if (auto name = PatchNameOfFile(file.toStdString()))
+            names.push_back(std::move(*name));
+    std::sort(names.begin(), names.end(), ListedBefore);
+    QStringList listed;
+    listed.reserve(qsizetype(names.size()));
+    for (const std::string& name : names)
+        listed.append(QString::fromStdString(name));
+    return listed;
 }
 
 void TPatchLibrary::Refill() {
     const QStringList names = PatchNames();
+    std::vector<std::optional<PatchBytes>> patches;
+    patches.reserve(std::size_t(names.size()));
+    for (const QString& name : names) {
+        QFile file(
+            QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString()))));
+        const QByteArray bytes =
+            file.open(QIODevice::ReadOnly) ? file.read(kMaxImportBytes) : QByteArray();
+        const SyxContents contents = ReadSyxDumps(std::span(
+            reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+        patches.push_back(contents.dumps.empty()
+                              ? std::nullopt
+                              : std::optional<PatchBytes>(PatchOfDump(contents.dumps.front())));
+    }
+    const std::vector<std::optional<std::size_t>> same = SameSounds(patches);
+    QStringList texts;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const auto& other = same[std::size_t(i)];
+        texts.append(other ? names[i] + QStringLiteral("  — same sound as ") +
+                                 names[qsizetype(*other)]
+                           : names[i]);
+    }
     QListWidget* list = window.lbLib;
-    QStringList items;
+    QStringList shown;
     for (int row = 0; row < list->count(); ++row)
-        items.append(list->item(row)->text());
-    if (items == names)
+        shown.append(list->item(row)->text());
+    if (shown == texts)
         return;
     // Refilling is no choice of the user's: nothing is auditioned meanwhile.
-    const QString current = list->currentItem() ? list->currentItem()->text() : QString();
+    const QString current = list->currentItem() ? NameOf(list->currentItem()) : QString();
     const QSignalBlocker quiet(list);
     list->clear();
-    for (const QString& name : names) {
-        auto* item = new QListWidgetItem(name, list);
-        item->setToolTip(name);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        auto* item = new QListWidgetItem(texts[i], list);
+        item->setData(kNameRole, names[i]);
+        item->setToolTip(texts[i]);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
-    if (const qsizetype row = names.indexOf(current); row >= 0)
-        list->setCurrentRow(static_cast<int>(row));
+    Choose(current);
+    ApplyFilter();
+}
+
+void TPatchLibrary::ApplyFilter() {
+    const std::string filter = eFilter->text().toStdString();
+    QListWidget* list = window.lbLib;
+    for (int row = 0; row < list->count(); ++row)
+        list->setRowHidden(row, !MatchesFilter(NameOf(list->item(row)).toStdString(), filter));
+}
+
+void TPatchLibrary::Rename(const QString& from, const QString& typed) {
+    const QString to = typed.trimmed();
+    if (to == from || Busy())
+        return;
+    if (const NameFault fault = CheckPatchName(to.toStdString()); fault != NameFault::None) {
+        Say(QString::fromStdString(NameFaultText(fault)) + QStringLiteral(" \"") + from +
+            QStringLiteral("\" keeps its name."));
+        return;
+    }
+    const QDir folder(Folder());
+    const QString target = folder.filePath(QString::fromStdString(PatchFileName(to.toStdString())));
+    // Only the same file under another case of its name may stand where the new name goes.
+    if (QFileInfo::exists(target) && to.compare(from, Qt::CaseInsensitive) != 0) {
+        Say(QStringLiteral("A patch named ") + Quoted(to) +
+            QStringLiteral(" is in the library already: ") + Quoted(from) +
+            QStringLiteral(" keeps its name."));
+        return;
+    }
+    QFile file(folder.filePath(QString::fromStdString(PatchFileName(from.toStdString()))));
+    if (!file.rename(target)) {
+        Say(QStringLiteral("Cannot rename ") + Quoted(from) + QStringLiteral(": ") +
+            file.errorString());
+        Refill();
+        return;
+    }
+    deletionIsLast = false;
+    Refill();
+    Choose(to);
+    Say(QStringLiteral("Renamed ") + Quoted(from) + QStringLiteral(" to ") + Quoted(to) +
+        QStringLiteral("."));
+}
+
+void TPatchLibrary::DeleteChosen() {
+    if (Busy())
+        return;
+    QStringList names;
+    for (const QListWidgetItem* item : window.lbLib->selectedItems())
+        if (!window.lbLib->isRowHidden(window.lbLib->row(item)))
+            names.append(NameOf(item));
+    if (names.isEmpty())
+        return;
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return ListedBefore(a.toStdString(), b.toStdString());
+    });
+    QStringList paths;
+    for (const QString& name : names)
+        paths.append(
+            QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString()))));
+    const std::size_t stepsBefore = trash.Steps();
+    const QString failed = trash.Delete(paths);
+    Refill();
+    deletionIsLast = trash.Steps() > stepsBefore;
+    bUndoDelete->setEnabled(trash.CanUndo());
+    if (!failed.isEmpty()) {
+        Say(failed);
+        return;
+    }
+    Say((names.size() == 1 ? Quoted(names.front()) : Plural(names.size(), "patch", "patches")) +
+        QStringLiteral(" moved to the trash. Undo Delete brings ") +
+        QLatin1String(names.size() == 1 ? "it" : "them") + QStringLiteral(" back."));
+}
+
+void TPatchLibrary::UndoDelete() {
+    if (Busy() || !trash.CanUndo())
+        return;
+    QString failed;
+    const QStringList back = trash.Undo(failed);
+    deletionIsLast = false;
+    bUndoDelete->setEnabled(trash.CanUndo());
+    Refill();
+    QStringList names;
+    for (const QString& path : back)
+        if (const auto name = PatchNameOfFile(QFileInfo(path).fileName().toStdString()))
+            names.append(Quoted(QString::fromStdString(*name)));
+    if (!names.isEmpty())
+        Choose(QFileInfo(back.front()).completeBaseName());
+    QString text = names.isEmpty() ? QString()
+                                   : QStringLiteral("Brought back ") +
+                                         names.join(QStringLiteral(", ")) + QStringLiteral(".");
+    if (!failed.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + failed;
+    Say(text);
 }
 
 bool TPatchLibrary::EnsureFolder() {
@@ -214,11 +427,7 @@ void TPatchLibrary::Save() {
     if (!SaveDump(name, BytesOf(MakeDump(window.RowsPatch()))))
         return;
     Refill();
-    const QList<QListWidgetItem*> saved = window.lbLib->findItems(name, Qt::MatchExactly);
-    if (!saved.isEmpty()) {
-        const QSignalBlocker quiet(window.lbLib);
-        window.lbLib->setCurrentItem(saved.front());
-    }
+    Choose(name);
 }
 
 void TPatchLibrary::Audition(const QString& name) {
@@ -299,7 +508,7 @@ void TPatchLibrary::Import() {
 void TPatchLibrary::Export() {
     QStringList names;
     for (const QListWidgetItem* item : window.lbLib->selectedItems())
-        names.append(item->text());
+        names.append(NameOf(item));
     if (names.isEmpty())
         names = PatchNames();
     if (names.isEmpty()) {
@@ -308,7 +517,7 @@ void TPatchLibrary::Export() {
         return;
     }
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
+        return ListedBefore(a.toStdString(), b.toStdString());
     });
     const QString path = dialogs.SaveFileName(
         QStringLiteral("Export SysEx file"),
@@ -383,7 +592,7 @@ void TPatchLibrary::WriteBank() {
         return;
     const QListWidgetItem* chosen = window.lbLib->currentItem();
     const std::optional<std::string> bank =
-        chosen ? BankOfPatch(chosen->text().toStdString()) : std::nullopt;
+        chosen ? BankOfPatch(NameOf(chosen).toStdString()) : std::nullopt;
     if (!bank) {
         dialogs.MessageDlg(QStringLiteral("Choose a patch of a bank in the list first: a bank is "
                                           "64 patches named after it, ending in 11 to 88."),
@@ -601,6 +810,7 @@ void TPatchLibrary::SetBusy(bool busy) {
                              static_cast<QWidget*>(bWriteBank), static_cast<QWidget*>(bWritePatch),
                              static_cast<QWidget*>(bBackup), static_cast<QWidget*>(window.lbLib)})
         control->setEnabled(!busy);
+    bUndoDelete->setEnabled(!busy && trash.CanUndo());
     bCancel->setEnabled(busy);
 }
 

@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -45,9 +47,42 @@ protected:
     QStringList Listed() const {
         QStringList names;
         for (int row = 0; row < window->lbLib->count(); ++row)
-            names.append(window->lbLib->item(row)->text());
+            names.append(window->lbLib->item(row)->data(Qt::UserRole).toString());
         return names;
     }
+    // The rows the list shows, as they read, filtered rows left out.
+    QStringList ShownRows() const {
+        QStringList rows;
+        for (int row = 0; row < window->lbLib->count(); ++row)
+            if (!window->lbLib->isRowHidden(row))
+                rows.append(window->lbLib->item(row)->text());
+        return rows;
+    }
+    void ChooseRow(const QString& name) {
+        const int row = int(Listed().indexOf(name));
+        ASSERT_GE(row, 0) << name.toStdString();
+        window->lbLib->setCurrentRow(row);
+    }
+    // A key pressed while the list has the focus, as Qt delivers it: a shortcut of the
+    // window fires unless the list takes the key first by accepting its override.
+    void PressInList(const QKeySequence& key) {
+        const auto combination = key[0];
+        QKeyEvent override(QEvent::ShortcutOverride, combination.key(),
+                           combination.keyboardModifiers());
+        override.ignore();
+        QCoreApplication::sendEvent(window->lbLib, &override);
+        if (!override.isAccepted())
+            for (QShortcut* shortcut : window->findChildren<QShortcut*>())
+                if (shortcut->key() == key) {
+                    emit shortcut->activated();
+                    Settle();
+                    return;
+                }
+        QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        QCoreApplication::sendEvent(window->lbLib, &press);
+        Settle();
+    }
+    QString Status() const { return Library().lStatus->text(); }
     // The patch the window shows, as a dump.
     Bytes Shown() const {
         Bytes dump{0xF0, 0x42, 0x30, 0x04, 0x40};
@@ -57,7 +92,7 @@ protected:
         dump.push_back(0xF7);
         return dump;
     }
-    TPatchLibrary& Library() { return *window->PatchLibrary; }
+    TPatchLibrary& Library() const { return *window->PatchLibrary; }
     testing::AssertionResult Idle() {
         return WaitUntil(
             "the library to finish its work", [&] { return !Library().Busy(); },
@@ -78,12 +113,20 @@ TEST_F(PatchLibraryTest, PageControlsFitAndCarryNames) {
          window->tsPatches->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         SCOPED_TRACE(control->objectName().toStdString());
         EXPECT_LE(control->geometry().right(), 199);
+        EXPECT_GE(control->geometry().left(), 0);
         EXPECT_LT(control->geometry().bottom(), 640) << "below the page's foot";
         EXPECT_FALSE(control->accessibleName().isEmpty() &&
                      control->property("text").toString().isEmpty());
     }
     EXPECT_EQ(window->lbLib->accessibleName(), "Patch library");
     EXPECT_EQ(window->ePatchName->accessibleName(), "Patch name");
+    EXPECT_EQ(Library().lStatus->accessibleName(), "Library status");
+    for (QWidget* a :
+         window->tsPatches->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        for (QWidget* b :
+             window->tsPatches->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(a == b || !a->geometry().intersects(b->geometry()))
+                << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
 }
 
 TEST_F(PatchLibraryTest, SaveWritesTheShownPatchAndAsksBeforeReplacing) {
@@ -151,6 +194,125 @@ TEST_F(PatchLibraryTest, ListFollowsTheFolderSortedIgnoringCase) {
     EXPECT_TRUE(WaitUntil("the list to show Alpha, Zeta", [&] {
         return Listed() == QStringList{"Alpha", "Zeta"};
     })) << Listed().join(",").toStdString();
+}
+
+TEST_F(PatchLibraryTest, ListSortsNumbersAsNumbersFiltersAndMarksEqualSounds) {
+    for (const char* name : {"p 50", "p 6", "p 5", "P 51"})
+        PutInLibrary(name, Dump(Numbered(uint8_t(QString(name).mid(2).toInt()))));
+    PutInLibrary("Horn", Dump(Numbered(5)));
+    Bytes otherChannel = Dump(Numbered(5));
+    otherChannel[2] = 0x3B;
+    PutInLibrary("zz", otherChannel);
+    OpenOn();
+    EXPECT_EQ(Listed(), (QStringList{"Horn", "p 5", "p 6", "p 50", "P 51", "zz"}));
+    EXPECT_EQ(ShownRows(), (QStringList{"Horn  — same sound as p 5", "p 5  — same sound as Horn",
+                                        "p 6", "p 50", "P 51", "zz  — same sound as Horn"}))
+        << "the same 26 bytes, whatever the names and the channel";
+    EXPECT_EQ(window->lbLib->item(0)->toolTip(), "Horn  — same sound as p 5");
+
+    Library().eFilter->setText("p 5");
+    EXPECT_EQ(ShownRows(), (QStringList{"p 5  — same sound as Horn", "p 50", "P 51"}));
+    Library().eFilter->setText("HORN");
+    EXPECT_EQ(ShownRows(), QStringList{"Horn  — same sound as p 5"});
+    PutInLibrary("horn 2", Dump(Numbered(9)));
+    EXPECT_TRUE(WaitUntil("a new file to be listed under the filter", [&] {
+        return ShownRows().size() == 2;
+    })) << ShownRows().join(",").toStdString();
+    Library().eFilter->clear();
+    EXPECT_EQ(ShownRows().size(), 7);
+    EXPECT_EQ(Library().eFilter->accessibleName(), "Filter the library");
+}
+
+TEST_F(PatchLibraryTest, RenameKeepsEveryFileWhenTheNameCannotBeTaken) {
+    PutInLibrary("Brass", Dump(Numbered(1)));
+    PutInLibrary("Horn", Dump(Numbered(2)));
+    OpenOn();
+    struct Case {
+        QString to;
+        QString status;
+    };
+    const Case refused[] = {
+        {"Horn", "A patch named \"Horn\" is in the library already: \"Brass\" keeps its name."},
+        {"a/b", "A patch name cannot contain \"/\". \"Brass\" keeps its name."},
+        {".hidden", "A patch name cannot begin with a dot: its file would be hidden. \"Brass\" "
+                    "keeps its name."},
+        {"  ", "Type a name for the patch first. \"Brass\" keeps its name."},
+        {QString(300, 'x'), "The patch name is too long (at most 200 bytes). \"Brass\" keeps "
+                            "its name."},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.to.toStdString());
+        Library().Rename("Brass", c.to);
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(Listed(), (QStringList{"Brass", "Horn"}));
+        EXPECT_EQ(LibraryBytes("Brass"), Dump(Numbered(1)));
+        EXPECT_EQ(LibraryBytes("Horn"), Dump(Numbered(2)));
+    }
+    EXPECT_TRUE(dialogs.shown.empty()) << "a refusal needs no box";
+
+    // F2 edits the name alone, not the mark beside it, and Return renames the file.
+    PutInLibrary("Tuba", Dump(Numbered(2)));
+    ASSERT_TRUE(WaitUntil("Tuba to be listed", [&] { return Listed().size() == 3; }));
+    ChooseRow("Horn");
+    PressKey(window->lbLib, Qt::Key_F2);
+    auto* editor = window->lbLib->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "Horn");
+    editor->setText("Horn section");
+    PressKey(editor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Listed(), (QStringList{"Brass", "Horn section", "Tuba"}));
+    EXPECT_EQ(LibraryBytes("Horn section"), Dump(Numbered(2)));
+    EXPECT_FALSE(QFile::exists(LibraryFile("Horn")));
+    EXPECT_EQ(Status(), "Renamed \"Horn\" to \"Horn section\".");
+    EXPECT_EQ(window->lbLib->currentItem()->data(Qt::UserRole).toString(), "Horn section");
+    Library().Rename("Tuba", "tuba");
+    EXPECT_EQ(Listed(), (QStringList{"Brass", "Horn section", "tuba"})) << "a new case is a name";
+}
+
+TEST_F(PatchLibraryTest, DeleteGoesToTheTrashAndUndoBringsItBackWithoutLosingAFile) {
+    ConnectSynth();
+    PutInLibrary("one", Dump(Numbered(1)));
+    PutInLibrary("two", Dump(Numbered(2)));
+    PutInLibrary("three", Dump(Numbered(3)));
+    OpenOn();
+    ASSERT_TRUE(ControllerGot(kParamCount));
+    const Dw6000Patch before = synth.EditBuffer();
+    ChooseRow("two");
+    Settle();
+    ASSERT_EQ(synth.EditBuffer(), Numbered(2));
+
+    PressKey(window->lbLib, Qt::Key_Delete);
+    EXPECT_EQ(Listed(), (QStringList{"one", "three"}));
+    EXPECT_FALSE(QFile::exists(LibraryFile("two")));
+    EXPECT_EQ(Status(), "\"two\" moved to the trash. Undo Delete brings it back.");
+    EXPECT_TRUE(Library().bUndoDelete->isEnabled());
+
+    // Right after a deletion Ctrl+Z in the list is the list's; the patch stays.
+    PressInList(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(Listed(), (QStringList{"one", "three", "two"}));
+    EXPECT_EQ(LibraryBytes("two"), Dump(Numbered(2)));
+    EXPECT_EQ(Status(), "Brought back \"two\".");
+    EXPECT_EQ(synth.EditBuffer(), Numbered(2));
+    EXPECT_FALSE(Library().bUndoDelete->isEnabled());
+    // With no deletion to take back, Ctrl+Z in the list is the patch's undo again.
+    PressInList(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(synth.EditBuffer(), before);
+
+    // Two chosen go as one step; a name taken again meanwhile is never overwritten.
+    window->lbLib->selectAll();
+    window->lbLib->item(1)->setSelected(false);
+    PressKey(window->lbLib, Qt::Key_Delete);
+    EXPECT_EQ(Listed(), QStringList{"three"});
+    EXPECT_EQ(Status(), "2 patches moved to the trash. Undo Delete brings them back.");
+    PutInLibrary("one", Dump(Numbered(7)));
+    ASSERT_TRUE(WaitUntil("the new one to be listed", [&] { return Listed().size() == 2; }));
+    Library().bUndoDelete->click();
+    EXPECT_EQ(Listed(), (QStringList{"one", "one (restored)", "three", "two"}));
+    EXPECT_EQ(LibraryBytes("one"), Dump(Numbered(7)));
+    EXPECT_EQ(LibraryBytes("one (restored)"), Dump(Numbered(1)));
+    EXPECT_EQ(LibraryBytes("two"), Dump(Numbered(2)));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(PatchLibraryTest, AuditionLoadsTheEditBufferAndShowsThePatchNotMemory) {
