@@ -372,8 +372,7 @@ void TPatchLibrary::UndoDelete() {
 bool TPatchLibrary::EnsureFolder() {
     const QString folder = Folder();
     if (!QDir().mkpath(folder)) {
-        dialogs.MessageDlg(QStringLiteral("Cannot make the library folder ") + folder,
-                           DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("Cannot make the library folder ") + folder);
         return false;
     }
     if (!watcher.directories().contains(folder))
@@ -385,16 +384,15 @@ bool TPatchLibrary::SaveDump(const QString& name, const std::vector<uint8_t>& by
     const QString failed = WriteWhole(
         QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString()))), bytes);
     if (!failed.isEmpty())
-        dialogs.MessageDlg(failed, DialogType::Error, DialogButtons::Ok);
+        Say(failed);
     return failed.isEmpty();
 }
 
 std::optional<Dw6000Dump> TPatchLibrary::ReadPatch(const QString& name) {
     QFile file(QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString()))));
     if (!file.open(QIODevice::ReadOnly)) {
-        dialogs.MessageDlg(QStringLiteral("The patch ") + Quoted(name) +
-                               QStringLiteral(" cannot be read: ") + file.errorString(),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("The patch ") + Quoted(name) + QStringLiteral(" cannot be read: ") +
+            file.errorString());
         Refill();
         return std::nullopt;
     }
@@ -402,9 +400,8 @@ std::optional<Dw6000Dump> TPatchLibrary::ReadPatch(const QString& name) {
     const SyxContents contents = ReadSyxDumps(
         std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
     if (contents.dumps.empty()) {
-        dialogs.MessageDlg(QStringLiteral("The file of the patch ") + Quoted(name) +
-                               QStringLiteral(" holds no whole DW-6000 patch."),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("The file of the patch ") + Quoted(name) +
+            QStringLiteral(" holds no whole DW-6000 patch."));
         return std::nullopt;
     }
     return contents.dumps.front();
@@ -413,8 +410,7 @@ std::optional<Dw6000Dump> TPatchLibrary::ReadPatch(const QString& name) {
 void TPatchLibrary::Save() {
     const QString name = window.ePatchName->text().trimmed();
     if (const NameFault fault = CheckPatchName(name.toStdString()); fault != NameFault::None) {
-        dialogs.MessageDlg(QString::fromStdString(NameFaultText(fault)), DialogType::Error,
-                           DialogButtons::Ok);
+        Say(QString::fromStdString(NameFaultText(fault)));
         return;
     }
     if (!EnsureFolder())
@@ -444,9 +440,8 @@ void TPatchLibrary::LoadPatch(const Dw6000Dump& dump) {
         window.Synth().Load(PatchOfDump(dump));
     } else if (!warnedNoOutput) {
         warnedNoOutput = true;
-        dialogs.MessageDlg(QStringLiteral("No Midi output device selected for the DW6000: the "
-                                          "patch is shown but the synthesizer does not hear it."),
-                           DialogType::Warning, DialogButtons::Ok);
+        Say(QStringLiteral("No Midi output device selected for the DW6000: the "
+                           "patch is shown but the synthesizer does not hear it."));
     }
     window.AcceptSynthSysex(BytesOf(onChannelOne), PatchSource::Audition);
 }
@@ -457,14 +452,11 @@ void TPatchLibrary::Import() {
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        dialogs.MessageDlg(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") +
-                               file.errorString(),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + file.errorString());
         return;
     }
     if (file.size() > kMaxImportBytes) {
-        dialogs.MessageDlg(path + QStringLiteral(" is too large to be a file of patches."),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(path + QStringLiteral(" is too large to be a file of patches."));
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -473,16 +465,13 @@ void TPatchLibrary::Import() {
     const QString skipped =
         Plural(contents.skipped, "message", "messages") + QStringLiteral(" skipped");
     if (contents.dumps.empty()) {
-        dialogs.MessageDlg(path + QStringLiteral(" holds no DW-6000 patch (") + skipped +
-                               QStringLiteral(")."),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(path + QStringLiteral(" holds no DW-6000 patch (") + skipped + QStringLiteral(")."));
         return;
     }
     const std::vector<std::string> names =
         ImportedPatchNames(QFileInfo(path).completeBaseName().toStdString(), contents.dumps.size());
     if (const NameFault fault = CheckPatchName(names.back()); fault != NameFault::None) {
-        dialogs.MessageDlg(QString::fromStdString(NameFaultText(fault)), DialogType::Error,
-                           DialogButtons::Ok);
+        Say(QString::fromStdString(NameFaultText(fault)));
         return;
     }
     if (!EnsureFolder())
@@ -501,8 +490,8 @@ void TPatchLibrary::Import() {
         if (!SaveDump(QString::fromStdString(names[i]), BytesOf(contents.dumps[i])))
             return;
     Refill();
-    dialogs.ShowMessage(Plural(qsizetype(names.size()), "patch", "patches") +
-                        QStringLiteral(" imported, ") + skipped);
+    Say(Plural(qsizetype(names.size()), "patch", "patches") + QStringLiteral(" imported, ") +
+        skipped);
 }
 
 void TPatchLibrary::Export() {
@@ -512,8 +501,7 @@ void TPatchLibrary::Export() {
     if (names.isEmpty())
         names = PatchNames();
     if (names.isEmpty()) {
-        dialogs.MessageDlg(QStringLiteral("The library holds no patch to export."),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("The library holds no patch to export."));
         return;
     }
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
@@ -533,19 +521,17 @@ void TPatchLibrary::Export() {
         dumps.push_back(*dump);
     }
     if (const QString failed = WriteWhole(path, JoinDumps(dumps)); !failed.isEmpty()) {
-        dialogs.MessageDlg(failed, DialogType::Error, DialogButtons::Ok);
+        Say(failed);
         return;
     }
-    dialogs.ShowMessage(Plural(names.size(), "patch", "patches") + QStringLiteral(" exported to ") +
-                        path);
+    Say(Plural(names.size(), "patch", "patches") + QStringLiteral(" exported to ") + path);
 }
 
 bool TPatchLibrary::SynthPortsOpen(const QString& what) {
     if (window.Synth().Open() && window.MidiSynthToPC->PortState() == misOpen)
         return true;
-    dialogs.MessageDlg(what + QStringLiteral(" needs both the input from and the output to the "
-                                             "DW6000: choose them on the \"Midi\" page."),
-                       DialogType::Warning, DialogButtons::Ok);
+    Say(what + QStringLiteral(" needs both the input from and the output to the "
+                              "DW6000: choose them on the \"Midi\" page."));
     return false;
 }
 
@@ -557,6 +543,7 @@ void TPatchLibrary::Backup() {
     kept = 0;
     keepFailed.clear();
     backup.emplace();
+    Say(QStringLiteral("Getting the 64 programs…"));
     SetBusy(true);
     Progress(0, kProgramCount);
     Run(*backup);
@@ -565,23 +552,31 @@ void TPatchLibrary::Backup() {
 void TPatchLibrary::WritePatch() {
     if (Busy() || !SynthPortsOpen(QStringLiteral("Writing")))
         return;
-    const std::optional<int> number = dialogs.AskNumber(
-        QStringLiteral("Write the patch shown into which program of the DW-6000 (11-88)?"), 11, 88);
-    if (!number)
-        return;
-    const std::optional<int> program = ProgramOfNumber(std::to_string(*number));
-    if (!program) {
-        dialogs.MessageDlg(QStringLiteral("The DW-6000's programs are 11 to 88: bank 1-8, "
-                                          "number 1-8."),
-                           DialogType::Error, DialogButtons::Ok);
-        return;
-    }
-    if (dialogs.MessageDlg(QStringLiteral("Overwrite program ") + ProgramText(*program) +
-                               QStringLiteral(" on the DW-6000?"),
-                           DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
+    QStringList programs;
+    for (int program = 0; program < kProgramCount; ++program)
+        programs.append(ProgramText(program));
+    ChoiceRequest request;
+    request.caption = QStringLiteral("Write Patch To Program");
+    request.items = programs;
+    // The program the synthesizer plays is the one whose sound is being edited.
+    request.initial = window.Synth().Program().value_or(0);
+    request.confirmText = QStringLiteral("Write");
+    request.describe = [](int program) {
+        return QStringLiteral("Overwrite program ") + ProgramText(program) +
+               QStringLiteral(" on the DW-6000 with the patch shown?");
+    };
+    request.check = [this](int) {
+        return window.Synth().Open() && window.MidiSynthToPC->PortState() == misOpen
+                   ? QString()
+                   : QStringLiteral("Writing needs both the input from and the output to the "
+                                    "DW6000: choose them on the \"Midi\" page.");
+    };
+    const std::optional<int> program = dialogs.Choose(request);
+    if (!program)
         return;
     write.emplace(std::vector<WriteJob>{{*program, window.RowsPatch()}}, window.Synth().Held());
     bankWrite = false;
+    Say(QStringLiteral("Writing program ") + ProgramText(*program) + QStringLiteral("…"));
     SetBusy(true);
     Progress(0, 1);
     Run(*write);
@@ -594,9 +589,8 @@ void TPatchLibrary::WriteBank() {
     const std::optional<std::string> bank =
         chosen ? BankOfPatch(NameOf(chosen).toStdString()) : std::nullopt;
     if (!bank) {
-        dialogs.MessageDlg(QStringLiteral("Choose a patch of a bank in the list first: a bank is "
-                                          "64 patches named after it, ending in 11 to 88."),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("Choose a patch of a bank in the list first: a bank is "
+                           "64 patches named after it, ending in 11 to 88."));
         return;
     }
     const QString bankName = QString::fromStdString(*bank);
@@ -608,10 +602,8 @@ void TPatchLibrary::WriteBank() {
             absent.append(ProgramText(program));
     }
     if (!absent.isEmpty()) {
-        dialogs.MessageDlg(
-            QStringLiteral("The bank ") + Quoted(bankName) + QStringLiteral(" lacks programs ") +
-                absent.join(QStringLiteral(", ")) + QStringLiteral(": nothing was written."),
-            DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("The bank ") + Quoted(bankName) + QStringLiteral(" lacks programs ") +
+            absent.join(QStringLiteral(", ")) + QStringLiteral(": nothing was written."));
         return;
     }
     if (!SynthPortsOpen(QStringLiteral("Writing")))
@@ -631,6 +623,7 @@ void TPatchLibrary::WriteBank() {
         return;
     write.emplace(std::move(jobs), window.Synth().Held(), true);
     bankWrite = true;
+    Say(QStringLiteral("Writing the bank ") + Quoted(bankName) + QStringLiteral("…"));
     SetBusy(true);
     Progress(0, write->StepCount());
     Run(*write);
@@ -700,16 +693,14 @@ void TPatchLibrary::BackupEnded(const QString& failed) {
                                        [](const auto& dump) { return dump.has_value(); });
     if (!failed.isEmpty()) {
         Refill();
-        dialogs.MessageDlg(failed + QStringLiteral(". The backup stopped; the programs before "
-                                                   "are kept as a partial bank."),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(failed + QStringLiteral(". The backup stopped; the programs before "
+                                    "are kept as a partial bank."));
         return;
     }
     if (fetched == 0) {
-        dialogs.MessageDlg(partial ? QStringLiteral("Backup cancelled before any program arrived.")
-                                   : QStringLiteral("The DW-6000 did not answer: no program was "
-                                                    "backed up. Check the MIDI cables both ways."),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(partial ? QStringLiteral("Backup cancelled before any program arrived.")
+                    : QStringLiteral("The DW-6000 did not answer: no program was "
+                                     "backed up. Check the MIDI cables both ways."));
         return;
     }
     // A finished backup takes its bank's own name; each rename replaces at once.
@@ -731,7 +722,7 @@ void TPatchLibrary::BackupEnded(const QString& failed) {
         text += QStringLiteral(" No answer for ") + numbers.join(QStringLiteral(", ")) +
                 QStringLiteral(".");
     }
-    dialogs.ShowMessage(text);
+    Say(text);
 }
 
 void TPatchLibrary::WriteEnded() {
@@ -757,10 +748,10 @@ void TPatchLibrary::WriteEnded() {
         break;
     case WriteSequence::Outcome::Written:
         if (!bankWrite) {
-            dialogs.ShowMessage(QStringLiteral("Program ") + ProgramText(written.front()) +
-                                QStringLiteral(" written on the DW-6000."));
+            Say(QStringLiteral("Program ") + ProgramText(written.front()) +
+                QStringLiteral(" written on the DW-6000."));
         } else if (ended.ReadBackDiffers().empty() && ended.ReadBackSilent().empty()) {
-            dialogs.ShowMessage(done + QStringLiteral(" Each was read back as written."));
+            Say(done + QStringLiteral(" Each was read back as written."));
         } else {
             QString text = done;
             if (!ended.ReadBackDiffers().empty())
@@ -769,38 +760,31 @@ void TPatchLibrary::WriteEnded() {
             if (!ended.ReadBackSilent().empty())
                 text += QStringLiteral(" No answer when reading back ") +
                         numbers(ended.ReadBackSilent()) + QStringLiteral(".");
-            dialogs.MessageDlg(text, DialogType::Warning, DialogButtons::Ok);
+            Say(text);
         }
         break;
     case WriteSequence::Outcome::NotTaken: {
         const WriteSequence::Mismatch& mismatch = *ended.NotTaken();
-        dialogs.MessageDlg(
-            QStringLiteral("Program ") + ProgramText(mismatch.program) +
-                QStringLiteral(" was not written: the DW-6000 did not take the patch (byte ") +
-                QString::number(mismatch.byte) + QStringLiteral(" holds ") +
-                QString::number(mismatch.held) + QStringLiteral(", ") +
-                QString::number(mismatch.sent) + QStringLiteral(" was sent).") +
-                (bankWrite ? QLatin1Char(' ') + done : QString()),
-            DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("Program ") + ProgramText(mismatch.program) +
+            QStringLiteral(" was not written: the DW-6000 did not take the patch (byte ") +
+            QString::number(mismatch.byte) + QStringLiteral(" holds ") +
+            QString::number(mismatch.held) + QStringLiteral(", ") + QString::number(mismatch.sent) +
+            QStringLiteral(" was sent).") + (bankWrite ? QLatin1Char(' ') + done : QString()));
         break;
     }
     case WriteSequence::Outcome::Refused:
-        dialogs.MessageDlg(
-            QStringLiteral("The DW-6000 refused to write program ") + stopped +
-                QStringLiteral(": its memory is protected. Set the WRITE switch on its rear panel "
-                               "to ENABLE and try again.") +
-                (bankWrite ? QLatin1Char(' ') + done : QString()),
-            DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("The DW-6000 refused to write program ") + stopped +
+            QStringLiteral(": its memory is protected. Set the WRITE switch on its rear panel "
+                           "to ENABLE and try again.") +
+            (bankWrite ? QLatin1Char(' ') + done : QString()));
         break;
     case WriteSequence::Outcome::NoAnswer:
-        dialogs.MessageDlg(
-            QStringLiteral("The DW-6000 did not answer the write of program ") + stopped +
-                QStringLiteral(". Check the MIDI cables both ways and that it takes SysEx.") +
-                (bankWrite ? QLatin1Char(' ') + done : QString()),
-            DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("The DW-6000 did not answer the write of program ") + stopped +
+            QStringLiteral(". Check the MIDI cables both ways and that it takes SysEx.") +
+            (bankWrite ? QLatin1Char(' ') + done : QString()));
         break;
     case WriteSequence::Outcome::Cancelled:
-        dialogs.ShowMessage((QStringLiteral("Writing cancelled. ") + done).trimmed());
+        Say((QStringLiteral("Writing cancelled. ") + done).trimmed());
         break;
     }
 }

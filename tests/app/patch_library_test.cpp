@@ -158,12 +158,14 @@ TEST_F(PatchLibraryTest, NamesThatCannotBeFilesAreRefused) {
     OpenOn();
     for (const QString& name : {QString(), QString("a/b"), QString(".."), QString(300, 'x')}) {
         SCOPED_TRACE(name.toStdString());
-        dialogs.Clear();
+        Library().lStatus->clear();
         window->ePatchName->setText(name);
         window->bSavePatch->click();
-        ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0].type, DialogType::Error);
+        EXPECT_TRUE(Status().startsWith("Type a name") || Status().startsWith("A patch name") ||
+                    Status().startsWith("The patch name"))
+            << Status().toStdString();
     }
+    EXPECT_TRUE(dialogs.shown.empty()) << "a refusal needs no box";
     EXPECT_TRUE(Listed().isEmpty());
 }
 
@@ -175,8 +177,7 @@ TEST_F(PatchLibraryTest, AnUnwritableFolderSaysSo) {
     OpenOn();
     window->ePatchName->setText("Lost");
     window->bSavePatch->click();
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "Cannot make the library folder " + TPatchLibrary::Folder());
+    EXPECT_EQ(Status(), "Cannot make the library folder " + TPatchLibrary::Folder());
 }
 
 TEST_F(PatchLibraryTest, ListFollowsTheFolderSortedIgnoringCase) {
@@ -396,9 +397,8 @@ TEST_F(PatchLibraryTest, AnAuditionWithoutTheOutputSaysSoOnce) {
     window->lbLib->setCurrentRow(0);
     window->lbLib->setCurrentRow(1);
     EXPECT_EQ(Shown(), Dump(Numbered(2)));
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].type, DialogType::Warning);
-    EXPECT_TRUE(dialogs.shown[0].text.startsWith("No Midi output device selected for the DW6000"));
+    EXPECT_TRUE(Status().startsWith("No Midi output device selected for the DW6000"));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(PatchLibraryTest, AVanishedOrCorruptFileSaysSoAndChangesNothing) {
@@ -409,10 +409,9 @@ TEST_F(PatchLibraryTest, AVanishedOrCorruptFileSaysSoAndChangesNothing) {
     QFile::remove(LibraryFile("gone"));
     window->lbLib->setCurrentRow(0);
     ASSERT_EQ(Listed(), QStringList{"junk"}) << "the list follows at once";
+    EXPECT_TRUE(Status().contains("\"gone\"")) << Status().toStdString();
     window->lbLib->setCurrentRow(0);
-    ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_TRUE(dialogs.shown[0].text.contains("\"gone\"")) << dialogs.shown[0].text.toStdString();
-    EXPECT_TRUE(dialogs.shown[1].text.contains("no whole DW-6000 patch"));
+    EXPECT_TRUE(Status().contains("no whole DW-6000 patch")) << Status().toStdString();
     EXPECT_EQ(Shown(), before);
 }
 
@@ -431,8 +430,7 @@ TEST_F(PatchLibraryTest, ImportNamesByFileAndExportGivesTheSameBytes) {
                  QByteArray(reinterpret_cast<const char*>(file.data()), file.size()));
     dialogs.fileNames = {folder.File("Factory.syx")};
     window->PatchLibrary->bImport->click();
-    EXPECT_EQ(dialogs.Texts(ShownKind::PlainMessage),
-              std::vector<QString>{"64 patches imported, 1 message skipped"});
+    EXPECT_EQ(Status(), "64 patches imported, 1 message skipped");
     ASSERT_EQ(Listed().size(), 64);
     EXPECT_EQ(Listed().front(), "Factory 11");
     EXPECT_EQ(Listed().back(), "Factory 88");
@@ -461,13 +459,11 @@ TEST_F(PatchLibraryTest, ImportNamesByFileAndExportGivesTheSameBytes) {
     dialogs.Clear();
     dialogs.fileNames = {folder.File("Set.syx"), folder.File("Empty.syx")};
     window->PatchLibrary->bImport->click();
-    window->PatchLibrary->bImport->click();
     EXPECT_TRUE(Listed().contains("Set 3"));
-    EXPECT_EQ(dialogs.Texts(ShownKind::PlainMessage),
-              std::vector<QString>{"3 patches imported, 0 messages skipped"});
-    const auto errors = dialogs.Texts(ShownKind::MessageDialog);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].endsWith("holds no DW-6000 patch (0 messages skipped)."));
+    EXPECT_EQ(Status(), "3 patches imported, 0 messages skipped");
+    window->PatchLibrary->bImport->click();
+    EXPECT_TRUE(Status().endsWith("holds no DW-6000 patch (0 messages skipped)."));
+    EXPECT_TRUE(dialogs.Texts(ShownKind::MessageDialog).empty());
 }
 
 TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
@@ -494,7 +490,8 @@ TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
     EXPECT_TRUE(midi.Sent("BCR Out").empty());
     EXPECT_EQ(Dump(synth.EditBuffer()), edited);
     EXPECT_EQ(window->PatchLibrary->pbProgress->value(), 64);
-    EXPECT_EQ(dialogs.Texts(ShownKind::PlainMessage).size(), 1u);
+    EXPECT_EQ(Status(), "64 programs backed up as \"" + bank + "\".");
+    EXPECT_TRUE(dialogs.shown.empty()) << "no box to swallow the next typing";
 }
 
 // The start-up request unanswered when a backup starts: the window's second request for
@@ -556,9 +553,7 @@ TEST_F(PatchLibraryTest, SilentProgramsAreAskedTwiceThenNamed) {
     ASSERT_TRUE(Idle());
     EXPECT_EQ(asked13, 2);
     EXPECT_EQ(Listed().size(), 62);
-    const auto messages = dialogs.Texts(ShownKind::PlainMessage);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].endsWith("No answer for 13, 14.")) << messages[0].toStdString();
+    EXPECT_TRUE(Status().endsWith("No answer for 13, 14.")) << Status().toStdString();
 }
 
 TEST_F(PatchLibraryTest, CancelKeepsWhatArrivedAsAPartialBank) {
@@ -616,37 +611,40 @@ TEST_F(PatchLibraryTest, WriteSaysWhatTheSynthesizerAnswered) {
     ConnectSynth();
     OpenOn();
     ASSERT_TRUE(ControllerGot(kParamCount));
-    const Bytes edited = Shown();
     const Dw6000Patch before = synth.Program(10);
 
-    // Protected: refused, memory unchanged.
+    // The synthesizer says it plays 23: the one dialog offers it first.
+    midi.Inject("DW In", {0xC0, 10});
+    midi.WaitDelivered("DW In");
+    Settle();
+    ASSERT_TRUE(ControllerGot(kParamCount));
+
+    // Protected: refused, memory unchanged, said on the status line.
     synth.SetWriteProtected(true);
-    dialogs.numbers = {23};
-    dialogs.answers = {DialogAnswer::Yes};
+    dialogs.Clear();
+    dialogs.choices = {10};
     window->PatchLibrary->bWritePatch->click();
     ASSERT_TRUE(Idle());
     EXPECT_EQ(synth.Program(10), before);
-    ASSERT_GE(dialogs.shown.size(), 3u);
-    EXPECT_EQ(dialogs.shown[1].text, "Overwrite program 23 on the DW-6000?");
-    EXPECT_TRUE(dialogs.shown[2].text.contains("memory is protected"));
-    EXPECT_TRUE(dialogs.shown[2].text.contains("WRITE switch"));
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "one dialog, no confirmation box after it";
+    EXPECT_EQ(dialogs.shown[0].kind, ShownKind::Choice);
+    EXPECT_EQ(dialogs.choiceInitials, std::vector<int>{10});
+    EXPECT_EQ(dialogs.shown[0].text, "Overwrite program 23 on the DW-6000 with the patch shown?");
+    EXPECT_TRUE(Status().contains("memory is protected")) << Status().toStdString();
+    EXPECT_TRUE(Status().contains("WRITE switch"));
 
     synth.SetWriteProtected(false);
     dialogs.Clear();
-    dialogs.numbers = {23};
-    dialogs.answers = {DialogAnswer::Yes};
+    dialogs.choices = {10};
     window->PatchLibrary->bWritePatch->click();
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Dump(synth.Program(10)), edited);
-    EXPECT_EQ(dialogs.Texts(ShownKind::PlainMessage),
-              std::vector<QString>{"Program 23 written on the DW-6000."});
+    EXPECT_EQ(Dump(synth.Program(10)), Shown());
+    EXPECT_EQ(Status(), "Program 23 written on the DW-6000.");
+    EXPECT_EQ(dialogs.shown.size(), 1u);
 
-    // No such program, and No to the question: nothing sent.
-    dialogs.Clear();
+    // Cancelled: nothing sent.
     midi.ClearSent("DW Out");
-    dialogs.numbers = {19, 24};
-    dialogs.answers = {DialogAnswer::No};
-    window->PatchLibrary->bWritePatch->click();
+    dialogs.choices = {std::nullopt};
     window->PatchLibrary->bWritePatch->click();
     EXPECT_TRUE(midi.Sent("DW Out").empty());
 }
@@ -671,20 +669,21 @@ TEST_F(PatchLibraryTest, WriteBankStopsAtTheFirstRefusal) {
     for (int p = 0; p < 4; ++p)
         EXPECT_EQ(synth.Program(p), Numbered(uint8_t(p)));
     EXPECT_NE(synth.Program(4), Numbered(4));
-    ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_TRUE(dialogs.shown[1].text.contains("refused to write program 15"))
-        << dialogs.shown[1].text.toStdString();
-    EXPECT_TRUE(dialogs.shown[1].text.endsWith("Programs 11 to 14 were written."));
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "the bank's confirmation alone";
+    EXPECT_TRUE(Status().contains("refused to write program 15")) << Status().toStdString();
+    EXPECT_TRUE(Status().endsWith("Programs 11 to 14 were written."));
 }
 
 TEST_F(PatchLibraryTest, BackupAndWriteNeedBothSynthesizerPorts) {
     OpenOn("None");
-    window->PatchLibrary->bBackup->click();
-    dialogs.numbers = {11};
-    window->PatchLibrary->bWritePatch->click();
-    ASSERT_EQ(dialogs.shown.size(), 2u);
-    for (const ShownDialog& shown : dialogs.shown)
-        EXPECT_TRUE(shown.text.contains("needs both the input from and the output to the DW6000"));
+    for (QPushButton* button : {Library().bBackup, Library().bWritePatch}) {
+        Library().lStatus->clear();
+        dialogs.choices = {0};
+        button->click();
+        EXPECT_TRUE(Status().contains("needs both the input from and the output to the DW6000"))
+            << Status().toStdString();
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_FALSE(Library().Busy());
 }
 

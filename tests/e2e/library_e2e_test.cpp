@@ -25,9 +25,9 @@ namespace {
 
 // Where the "Lib" page's controls are in the window: the page starts at (734, 78).
 constexpr int kLibTabX = 875, kTabY = 62;
-constexpr int kFirstRowX = 790, kFirstRowY = 95;
-constexpr int kWritePatchX = 827, kWritePatchY = 560;
-constexpr int kBackupX = 827, kBackupY = 589;
+constexpr int kFirstRowX = 790, kFirstRowY = 120;
+constexpr int kWritePatchX = 827, kWritePatchY = 597;
+constexpr int kBackupX = 827, kBackupY = 625;
 
 QByteArray DumpOf(const Dw6000Patch& patch) {
     QByteArray dump("\xF0\x42\x30\x04\x40", 5);
@@ -81,9 +81,8 @@ protected:
     // synthesizer made of the write request.
     std::string WriteTo(const char* number) {
         if (!shown->Click(kWritePatchX, kWritePatchY) ||
-            !shown->KeysTo("Quorvin",
-                           {"ctrl+a", QString(number[0]), QString(number[1]), "Return"}) ||
-            !shown->KeysTo("Warning", {"y"}))
+            !shown->KeysTo("Write Patch To Program",
+                           {QString(number[0]), QString(number[1]), "Return"}))
             return "no click";
         const auto lines = sim->ReadUntil("DW-6000: write request");
         return lines ? lines->back() : "no write request";
@@ -103,7 +102,6 @@ TEST_F(LibraryOverJack, ABackupEqualsTheMemoryAndGivesTheEditBack) {
     QFile::remove(Library() + "/Probe.syx");
 
     ASSERT_TRUE(shown->Click(kBackupX, kBackupY));
-    ASSERT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no end of the backup shown";
     ASSERT_TRUE(WaitUntil("64 patch files", [&] { return Files().size() == 64; }))
         << Files().size() << " files\n"
         << shown->Output();
@@ -138,13 +136,11 @@ TEST_F(LibraryOverJack, AWriteReadsBackEqualAndProtectionRefusesIt) {
     EXPECT_TRUE(WaitUntil("the edited patch in the program at index 10", [&] {
         return SynthProgram(*sim, 10) == edited;
     })) << shown->Output();
-    ASSERT_TRUE(shown->KeysTo("Quorvin", {"Return"})); // "Program 23 written on the DW-6000."
 
     sim->WriteLine("protect on");
     ASSERT_TRUE(sim->ReadUntil("DW-6000: write protection on"));
     EXPECT_EQ(WriteTo("24"), "DW-6000: write request for program 24: refused, write protected");
     EXPECT_EQ(SynthProgram(*sim, 11), reference.Program(11));
-    EXPECT_TRUE(shown->KeysTo("Error", {"Return"})) << "no refusal shown";
 }
 
 // SIGTERM in the middle of a backup: a synthesizer of the test's own answers the first
