@@ -1,6 +1,7 @@
 #include "library/patch_library.h"
 
 #include "app/tf_midi.h"
+#include "library/library_list.h"
 #include "midi/midi_input.h"
 #include "platform/shell/dialogs.h"
 #include "synth/synth_port.h"
@@ -8,14 +9,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -52,6 +57,29 @@ QString WriteWhole(const QString& path, const std::vector<uint8_t>& bytes) {
     return QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString();
 }
 
+constexpr int kNameRole = Qt::UserRole;
+
+// Renaming edits the name alone, not the mark shown after it, and the new name goes to
+// the library, which renames the file and lists the folder again.
+class NameDelegate : public QStyledItemDelegate {
+public:
+    NameDelegate(QObject* parent, std::function<void(const QString&, const QString&)> rename_)
+        : QStyledItemDelegate(parent), rename(std::move(rename_)) {}
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setText(index.data(kNameRole).toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel*,
+                      const QModelIndex& index) const override {
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            rename(index.data(kNameRole).toString(), line->text());
+    }
+
+private:
+    std::function<void(const QString&, const QString&)> rename;
+};
+
 } // namespace
 
 TPatchLibrary::TPatchLibrary(TfMidi& window_, Dialogs& dialogs_)
@@ -73,17 +101,33 @@ QString TPatchLibrary::Folder() {
 
 void TPatchLibrary::CreateControls() {
     QWidget* page = window.tsPatches;
-    // Everything stays within the page's 199 pixels: two columns of 87 or one of 179.
-    window.lbLib->setGeometry(3, 8, 179, 372);
-    window.lbLib->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    window.lbLib->setAccessibleName(QStringLiteral("Patch library"));
+    // Everything stays within the page's 199 pixels: two columns of 95 or one of 193. The
+    // list takes the height the controls below it leave.
+    eFilter = new QLineEdit(page);
+    eFilter->setObjectName(QStringLiteral("eFilter"));
+    eFilter->setAccessibleName(QStringLiteral("Filter the library"));
+    eFilter->setPlaceholderText(QStringLiteral("Filter"));
+    eFilter->setClearButtonEnabled(true);
+    eFilter->setGeometry(3, 8, 193, 21);
+    QListWidget* list = window.lbLib;
+    list->setGeometry(3, 33, 193, 388);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setAccessibleName(QStringLiteral("Patch library"));
     // A bank's names differ at their end, in the program number: a long name loses its
     // middle, and its tip shows it whole.
-    window.lbLib->setTextElideMode(Qt::ElideMiddle);
-    window.lbLib->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    window.ePatchName->setGeometry(3, 386, 179, 21);
+    list->setTextElideMode(Qt::ElideMiddle);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // The rename waits for the editor to close: it lists the folder again, which takes the
+    // edited row away.
+    list->setItemDelegate(new NameDelegate(list, [this](const QString& from, const QString& to) {
+        QMetaObject::invokeMethod(this, Guarded(dialogs, [this, from, to] { Rename(from, to); }),
+                                  Qt::QueuedConnection);
+    }));
+    list->installEventFilter(this);
+    window.ePatchName->setGeometry(3, 426, 193, 21);
     window.ePatchName->setAccessibleName(QStringLiteral("Patch name"));
-    window.bSavePatch->setGeometry(3, 412, 87, 25);
+    window.bSavePatch->setGeometry(3, 451, 95, 25);
 
     auto newButton = [&](const char* name, const QString& text, int left, int top, int width) {
         auto* button = new QPushButton(text, page);
@@ -91,19 +135,31 @@ void TPatchLibrary::CreateControls() {
         button->setGeometry(left, top, width, 25);
         return button;
     };
-    bImport = newButton("bImport", QStringLiteral("Import…"), 95, 412, 87);
-    bExport = newButton("bExport", QStringLiteral("Export…"), 3, 441, 87);
-    bWriteBank = newButton("bWriteBank", QStringLiteral("Write Bank…"), 95, 441, 87);
-    bWritePatch = newButton("bWritePatch", QStringLiteral("Write Patch To…"), 3, 470, 179);
-    bBackup = newButton("bBackup", QStringLiteral("Get All 64 Programs"), 3, 499, 179);
+    bImport = newButton("bImport", QStringLiteral("Import…"), 101, 451, 95);
+    bExport = newButton("bExport", QStringLiteral("Export…"), 3, 479, 95);
+    bWriteBank = newButton("bWriteBank", QStringLiteral("Write Bank…"), 101, 479, 95);
+    bWritePatch = newButton("bWritePatch", QStringLiteral("Write Patch To…"), 3, 507, 193);
+    bBackup = newButton("bBackup", QStringLiteral("Get All 64 Programs"), 3, 535, 193);
     pbProgress = new QProgressBar(page);
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
     pbProgress->setAccessibleName(QStringLiteral("Progress"));
-    pbProgress->setGeometry(3, 530, 179, 18);
+    pbProgress->setGeometry(3, 563, 193, 12);
+    pbProgress->setTextVisible(false);
     pbProgress->setRange(0, kProgramCount);
     pbProgress->setValue(0);
-    bCancel = newButton("bCancel", QStringLiteral("Cancel"), 3, 552, 179);
+    bCancel = newButton("bCancel", QStringLiteral("Cancel"), 3, 578, 95);
     bCancel->setEnabled(false);
+    bUndoDelete = newButton("bUndoDelete", QStringLiteral("Undo Delete"), 101, 578, 95);
+    bUndoDelete->setToolTip(QStringLiteral("Bring back the patches deleted last (Ctrl+Z in the "
+                                           "list right after the deletion)"));
+    bUndoDelete->setEnabled(false);
+    lStatus = new QLabel(page);
+    lStatus->setObjectName(QStringLiteral("lStatus"));
+    lStatus->setAccessibleName(QStringLiteral("Library status"));
+    lStatus->setGeometry(3, 606, 193, 33);
+    lStatus->setWordWrap(true);
+    lStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     const auto on = [this](QPushButton* button, void (TPatchLibrary::*operation)()) {
         ConnectGuarded(dialogs, button, &QPushButton::clicked, this,
@@ -115,52 +171,208 @@ void TPatchLibrary::CreateControls() {
     on(bWritePatch, &TPatchLibrary::WritePatch);
     on(bBackup, &TPatchLibrary::Backup);
     on(bCancel, &TPatchLibrary::Cancel);
+    on(bUndoDelete, &TPatchLibrary::UndoDelete);
     ConnectGuarded(dialogs, window.ePatchName, &QLineEdit::returnPressed, this, [this] { Save(); });
+    ConnectGuarded(dialogs, eFilter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
     // The mouse and the arrow keys both move the current row.
-    ConnectGuarded(dialogs, window.lbLib, &QListWidget::currentTextChanged, this,
-                   [this](const QString& name) {
-                       if (!name.isEmpty())
-                           Audition(name);
+    ConnectGuarded(dialogs, list, &QListWidget::currentItemChanged, this,
+                   [this](QListWidgetItem* item) {
+                       deletionIsLast = false;
+                       if (item)
+                           Audition(NameOf(item));
                    });
 }
 
+QString TPatchLibrary::NameOf(const QListWidgetItem* item) {
+    return item->data(kNameRole).toString();
+}
+
+void TPatchLibrary::Say(const QString& text) {
+    lStatus->setText(text);
+    lStatus->setToolTip(text);
+}
+
+// Choosing a row the program put there is no choice of the user's: nothing is auditioned.
+void TPatchLibrary::Choose(const QString& name) {
+    QListWidget* list = window.lbLib;
+    for (int row = 0; row < list->count(); ++row)
+        if (NameOf(list->item(row)) == name) {
+            const QSignalBlocker quiet(list);
+            list->setCurrentRow(row);
+            return;
+        }
+}
+
+bool TPatchLibrary::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window.lbLib ||
+        (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool undo = key->matches(QKeySequence::Undo) && deletionIsLast && trash.CanUndo();
+    const bool remove = key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier;
+    if (!undo && !remove)
+        return false;
+    // Taking the override keeps the window's Ctrl+Z (the patch's undo) from firing; the key
+    // then comes to the list as a key press.
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    Guarded(dialogs, [&] { undo ? UndoDelete() : DeleteChosen(); })();
+    return true;
+}
+
 QStringList TPatchLibrary::PatchNames() const {
-    QStringList names;
+    std::vector<std::string> names;
     for (const QString& file : QDir(Folder()).entryList(QDir::Files | QDir::Readable))
-        if (const auto name = PatchNameOfFile(file.toStdString()))
-            names.append(QString::fromStdString(*name));
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int order = a.compare(b, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a < b;
-    });
-    return names;
+        if (auto name = PatchNameOfFile(file.toStdString()))
+            names.push_back(std::move(*name));
+    std::sort(names.begin(), names.end(), ListedBefore);
+    QStringList listed;
+    listed.reserve(qsizetype(names.size()));
+    for (const std::string& name : names)
+        listed.append(QString::fromStdString(name));
+    return listed;
 }
 
 void TPatchLibrary::Refill() {
     const QStringList names = PatchNames();
+    std::vector<std::optional<PatchBytes>> patches;
+    patches.reserve(std::size_t(names.size()));
+    for (const QString& name : names) {
+        QFile file(
+            QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString()))));
+        const QByteArray bytes =
+            file.open(QIODevice::ReadOnly) ? file.read(kMaxImportBytes) : QByteArray();
+        const SyxContents contents = ReadSyxDumps(std::span(
+            reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+        patches.push_back(contents.dumps.empty()
+                              ? std::nullopt
+                              : std::optional<PatchBytes>(PatchOfDump(contents.dumps.front())));
+    }
+    const std::vector<std::optional<std::size_t>> same = SameSounds(patches);
+    QStringList texts;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const auto& other = same[std::size_t(i)];
+        texts.append(other ? names[i] + QStringLiteral("  — same sound as ") +
+                                 names[qsizetype(*other)]
+                           : names[i]);
+    }
     QListWidget* list = window.lbLib;
-    QStringList items;
+    QStringList shown;
     for (int row = 0; row < list->count(); ++row)
-        items.append(list->item(row)->text());
-    if (items == names)
+        shown.append(list->item(row)->text());
+    if (shown == texts)
         return;
     // Refilling is no choice of the user's: nothing is auditioned meanwhile.
-    const QString current = list->currentItem() ? list->currentItem()->text() : QString();
+    const QString current = list->currentItem() ? NameOf(list->currentItem()) : QString();
     const QSignalBlocker quiet(list);
     list->clear();
-    for (const QString& name : names) {
-        auto* item = new QListWidgetItem(name, list);
-        item->setToolTip(name);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        auto* item = new QListWidgetItem(texts[i], list);
+        item->setData(kNameRole, names[i]);
+        item->setToolTip(texts[i]);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
-    if (const qsizetype row = names.indexOf(current); row >= 0)
-        list->setCurrentRow(static_cast<int>(row));
+    Choose(current);
+    ApplyFilter();
+}
+
+void TPatchLibrary::ApplyFilter() {
+    const std::string filter = eFilter->text().toStdString();
+    QListWidget* list = window.lbLib;
+    for (int row = 0; row < list->count(); ++row)
+        list->setRowHidden(row, !MatchesFilter(NameOf(list->item(row)).toStdString(), filter));
+}
+
+void TPatchLibrary::Rename(const QString& from, const QString& typed) {
+    const QString to = typed.trimmed();
+    if (to == from || Busy())
+        return;
+    if (const NameFault fault = CheckPatchName(to.toStdString()); fault != NameFault::None) {
+        Say(QString::fromStdString(NameFaultText(fault)) + QStringLiteral(" \"") + from +
+            QStringLiteral("\" keeps its name."));
+        return;
+    }
+    const QDir folder(Folder());
+    const QString target = folder.filePath(QString::fromStdString(PatchFileName(to.toStdString())));
+    // Only the same file under another case of its name may stand where the new name goes.
+    if (QFileInfo::exists(target) && to.compare(from, Qt::CaseInsensitive) != 0) {
+        Say(QStringLiteral("A patch named ") + Quoted(to) +
+            QStringLiteral(" is in the library already: ") + Quoted(from) +
+            QStringLiteral(" keeps its name."));
+        return;
+    }
+    QFile file(folder.filePath(QString::fromStdString(PatchFileName(from.toStdString()))));
+    if (!file.rename(target)) {
+        Say(QStringLiteral("Cannot rename ") + Quoted(from) + QStringLiteral(": ") +
+            file.errorString());
+        Refill();
+        return;
+    }
+    deletionIsLast = false;
+    Refill();
+    Choose(to);
+    Say(QStringLiteral("Renamed ") + Quoted(from) + QStringLiteral(" to ") + Quoted(to) +
+        QStringLiteral("."));
+}
+
+void TPatchLibrary::DeleteChosen() {
+    if (Busy())
+        return;
+    QStringList names;
+    for (const QListWidgetItem* item : window.lbLib->selectedItems())
+        if (!window.lbLib->isRowHidden(window.lbLib->row(item)))
+            names.append(NameOf(item));
+    if (names.isEmpty())
+        return;
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return ListedBefore(a.toStdString(), b.toStdString());
+    });
+    QStringList paths;
+    for (const QString& name : names)
+        paths.append(
+            QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString()))));
+    const std::size_t stepsBefore = trash.Steps();
+    const QString failed = trash.Delete(paths);
+    Refill();
+    deletionIsLast = trash.Steps() > stepsBefore;
+    bUndoDelete->setEnabled(trash.CanUndo());
+    if (!failed.isEmpty()) {
+        Say(failed);
+        return;
+    }
+    Say((names.size() == 1 ? Quoted(names.front()) : Plural(names.size(), "patch", "patches")) +
+        QStringLiteral(" moved to the trash. Undo Delete brings ") +
+        QLatin1String(names.size() == 1 ? "it" : "them") + QStringLiteral(" back."));
+}
+
+void TPatchLibrary::UndoDelete() {
+    if (Busy() || !trash.CanUndo())
+        return;
+    QString failed;
+    const QStringList back = trash.Undo(failed);
+    deletionIsLast = false;
+    bUndoDelete->setEnabled(trash.CanUndo());
+    Refill();
+    QStringList names;
+    for (const QString& path : back)
+        if (const auto name = PatchNameOfFile(QFileInfo(path).fileName().toStdString()))
+            names.append(Quoted(QString::fromStdString(*name)));
+    if (!names.isEmpty())
+        Choose(QFileInfo(back.front()).completeBaseName());
+    QString text = names.isEmpty() ? QString()
+                                   : QStringLiteral("Brought back ") +
+                                         names.join(QStringLiteral(", ")) + QStringLiteral(".");
+    if (!failed.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + failed;
+    Say(text);
 }
 
 bool TPatchLibrary::EnsureFolder() {
     const QString folder = Folder();
     if (!QDir().mkpath(folder)) {
-        dialogs.MessageDlg(QStringLiteral("Cannot make the library folder ") + folder,
-                           DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("Cannot make the library folder ") + folder);
         return false;
     }
     if (!watcher.directories().contains(folder))
@@ -172,16 +384,15 @@ bool TPatchLibrary::SaveDump(const QString& name, const std::vector<uint8_t>& by
     const QString failed = WriteWhole(
         QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString()))), bytes);
     if (!failed.isEmpty())
-        dialogs.MessageDlg(failed, DialogType::Error, DialogButtons::Ok);
+        Say(failed);
     return failed.isEmpty();
 }
 
 std::optional<Dw6000Dump> TPatchLibrary::ReadPatch(const QString& name) {
     QFile file(QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString()))));
     if (!file.open(QIODevice::ReadOnly)) {
-        dialogs.MessageDlg(QStringLiteral("The patch ") + Quoted(name) +
-                               QStringLiteral(" cannot be read: ") + file.errorString(),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("The patch ") + Quoted(name) + QStringLiteral(" cannot be read: ") +
+            file.errorString());
         Refill();
         return std::nullopt;
     }
@@ -189,9 +400,8 @@ std::optional<Dw6000Dump> TPatchLibrary::ReadPatch(const QString& name) {
     const SyxContents contents = ReadSyxDumps(
         std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
     if (contents.dumps.empty()) {
-        dialogs.MessageDlg(QStringLiteral("The file of the patch ") + Quoted(name) +
-                               QStringLiteral(" holds no whole DW-6000 patch."),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("The file of the patch ") + Quoted(name) +
+            QStringLiteral(" holds no whole DW-6000 patch."));
         return std::nullopt;
     }
     return contents.dumps.front();
@@ -200,8 +410,7 @@ std::optional<Dw6000Dump> TPatchLibrary::ReadPatch(const QString& name) {
 void TPatchLibrary::Save() {
     const QString name = window.ePatchName->text().trimmed();
     if (const NameFault fault = CheckPatchName(name.toStdString()); fault != NameFault::None) {
-        dialogs.MessageDlg(QString::fromStdString(NameFaultText(fault)), DialogType::Error,
-                           DialogButtons::Ok);
+        Say(QString::fromStdString(NameFaultText(fault)));
         return;
     }
     if (!EnsureFolder())
@@ -214,11 +423,7 @@ void TPatchLibrary::Save() {
     if (!SaveDump(name, BytesOf(MakeDump(LoadedPatch(window.Synth().Held(), window.RowsPatch())))))
         return;
     Refill();
-    const QList<QListWidgetItem*> saved = window.lbLib->findItems(name, Qt::MatchExactly);
-    if (!saved.isEmpty()) {
-        const QSignalBlocker quiet(window.lbLib);
-        window.lbLib->setCurrentItem(saved.front());
-    }
+    Choose(name);
 }
 
 void TPatchLibrary::Audition(const QString& name) {
@@ -236,9 +441,8 @@ void TPatchLibrary::LoadPatch(const Dw6000Dump& dump) {
         window.Synth().Load(PatchOfDump(dump), OtherBits::Wanted);
     } else if (!warnedNoOutput) {
         warnedNoOutput = true;
-        dialogs.MessageDlg(QStringLiteral("No Midi output device selected for the DW6000: the "
-                                          "patch is shown but the synthesizer does not hear it."),
-                           DialogType::Warning, DialogButtons::Ok);
+        Say(QStringLiteral("No Midi output device selected for the DW6000: the "
+                           "patch is shown but the synthesizer does not hear it."));
     }
     window.AcceptSynthSysex(BytesOf(onItsChannel), PatchSource::Audition);
 }
@@ -249,14 +453,11 @@ void TPatchLibrary::Import() {
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        dialogs.MessageDlg(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") +
-                               file.errorString(),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + file.errorString());
         return;
     }
     if (file.size() > kMaxImportBytes) {
-        dialogs.MessageDlg(path + QStringLiteral(" is too large to be a file of patches."),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(path + QStringLiteral(" is too large to be a file of patches."));
         return;
     }
     const QByteArray bytes = file.readAll();
@@ -265,16 +466,13 @@ void TPatchLibrary::Import() {
     const QString skipped =
         Plural(contents.skipped, "message", "messages") + QStringLiteral(" skipped");
     if (contents.dumps.empty()) {
-        dialogs.MessageDlg(path + QStringLiteral(" holds no DW-6000 patch (") + skipped +
-                               QStringLiteral(")."),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(path + QStringLiteral(" holds no DW-6000 patch (") + skipped + QStringLiteral(")."));
         return;
     }
     const std::vector<std::string> names =
         ImportedPatchNames(QFileInfo(path).completeBaseName().toStdString(), contents.dumps.size());
     if (const NameFault fault = CheckPatchName(names.back()); fault != NameFault::None) {
-        dialogs.MessageDlg(QString::fromStdString(NameFaultText(fault)), DialogType::Error,
-                           DialogButtons::Ok);
+        Say(QString::fromStdString(NameFaultText(fault)));
         return;
     }
     if (!EnsureFolder())
@@ -293,23 +491,22 @@ void TPatchLibrary::Import() {
         if (!SaveDump(QString::fromStdString(names[i]), BytesOf(contents.dumps[i])))
             return;
     Refill();
-    dialogs.ShowMessage(Plural(qsizetype(names.size()), "patch", "patches") +
-                        QStringLiteral(" imported, ") + skipped);
+    Say(Plural(qsizetype(names.size()), "patch", "patches") + QStringLiteral(" imported, ") +
+        skipped);
 }
 
 void TPatchLibrary::Export() {
     QStringList names;
     for (const QListWidgetItem* item : window.lbLib->selectedItems())
-        names.append(item->text());
+        names.append(NameOf(item));
     if (names.isEmpty())
         names = PatchNames();
     if (names.isEmpty()) {
-        dialogs.MessageDlg(QStringLiteral("The library holds no patch to export."),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("The library holds no patch to export."));
         return;
     }
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
+        return ListedBefore(a.toStdString(), b.toStdString());
     });
     const QString path = dialogs.SaveFileName(
         QStringLiteral("Export SysEx file"),
@@ -325,19 +522,17 @@ void TPatchLibrary::Export() {
         dumps.push_back(*dump);
     }
     if (const QString failed = WriteWhole(path, JoinDumps(dumps)); !failed.isEmpty()) {
-        dialogs.MessageDlg(failed, DialogType::Error, DialogButtons::Ok);
+        Say(failed);
         return;
     }
-    dialogs.ShowMessage(Plural(names.size(), "patch", "patches") + QStringLiteral(" exported to ") +
-                        path);
+    Say(Plural(names.size(), "patch", "patches") + QStringLiteral(" exported to ") + path);
 }
 
 bool TPatchLibrary::SynthPortsOpen(const QString& what) {
     if (window.Synth().Open() && window.MidiSynthToPC->PortState() == misOpen)
         return true;
-    dialogs.MessageDlg(what + QStringLiteral(" needs both the input from and the output to the "
-                                             "DW6000: choose them on the \"Midi\" page."),
-                       DialogType::Warning, DialogButtons::Ok);
+    Say(what + QStringLiteral(" needs both the input from and the output to the "
+                              "DW6000: choose them on the \"Midi\" page."));
     return false;
 }
 
@@ -349,6 +544,7 @@ void TPatchLibrary::Backup() {
     kept = 0;
     keepFailed.clear();
     backup.emplace(window.Synth().Channel());
+    Say(QStringLiteral("Getting the 64 programs…"));
     SetBusy(true);
     Progress(0, kProgramCount);
     Run(*backup);
@@ -357,24 +553,32 @@ void TPatchLibrary::Backup() {
 void TPatchLibrary::WritePatch() {
     if (Busy() || !SynthPortsOpen(QStringLiteral("Writing")))
         return;
-    const std::optional<int> number = dialogs.AskNumber(
-        QStringLiteral("Write the patch shown into which program of the DW-6000 (11-88)?"), 11, 88);
-    if (!number)
-        return;
-    const std::optional<int> program = ProgramOfNumber(std::to_string(*number));
-    if (!program) {
-        dialogs.MessageDlg(QStringLiteral("The DW-6000's programs are 11 to 88: bank 1-8, "
-                                          "number 1-8."),
-                           DialogType::Error, DialogButtons::Ok);
-        return;
-    }
-    if (dialogs.MessageDlg(QStringLiteral("Overwrite program ") + ProgramText(*program) +
-                               QStringLiteral(" on the DW-6000?"),
-                           DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
+    QStringList programs;
+    for (int program = 0; program < kProgramCount; ++program)
+        programs.append(ProgramText(program));
+    ChoiceRequest request;
+    request.caption = QStringLiteral("Write Patch To Program");
+    request.items = programs;
+    // The program the synthesizer plays is the one whose sound is being edited.
+    request.initial = window.Synth().Program().value_or(0);
+    request.confirmText = QStringLiteral("Write");
+    request.describe = [](int program) {
+        return QStringLiteral("Overwrite program ") + ProgramText(program) +
+               QStringLiteral(" on the DW-6000 with the patch shown?");
+    };
+    request.check = [this](int) {
+        return window.Synth().Open() && window.MidiSynthToPC->PortState() == misOpen
+                   ? QString()
+                   : QStringLiteral("Writing needs both the input from and the output to the "
+                                    "DW6000: choose them on the \"Midi\" page.");
+    };
+    const std::optional<int> program = dialogs.Choose(request);
+    if (!program)
         return;
     write.emplace(std::vector<WriteJob>{{*program, window.RowsPatch()}}, window.Synth().Held(),
                   false, window.Synth().Channel());
     bankWrite = false;
+    Say(QStringLiteral("Writing program ") + ProgramText(*program) + QStringLiteral("…"));
     SetBusy(true);
     Progress(0, 1);
     Run(*write);
@@ -385,11 +589,10 @@ void TPatchLibrary::WriteBank() {
         return;
     const QListWidgetItem* chosen = window.lbLib->currentItem();
     const std::optional<std::string> bank =
-        chosen ? BankOfPatch(chosen->text().toStdString()) : std::nullopt;
+        chosen ? BankOfPatch(NameOf(chosen).toStdString()) : std::nullopt;
     if (!bank) {
-        dialogs.MessageDlg(QStringLiteral("Choose a patch of a bank in the list first: a bank is "
-                                          "64 patches named after it, ending in 11 to 88."),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("Choose a patch of a bank in the list first: a bank is "
+                           "64 patches named after it, ending in 11 to 88."));
         return;
     }
     const QString bankName = QString::fromStdString(*bank);
@@ -401,10 +604,8 @@ void TPatchLibrary::WriteBank() {
             absent.append(ProgramText(program));
     }
     if (!absent.isEmpty()) {
-        dialogs.MessageDlg(
-            QStringLiteral("The bank ") + Quoted(bankName) + QStringLiteral(" lacks programs ") +
-                absent.join(QStringLiteral(", ")) + QStringLiteral(": nothing was written."),
-            DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("The bank ") + Quoted(bankName) + QStringLiteral(" lacks programs ") +
+            absent.join(QStringLiteral(", ")) + QStringLiteral(": nothing was written."));
         return;
     }
     if (!SynthPortsOpen(QStringLiteral("Writing")))
@@ -424,6 +625,7 @@ void TPatchLibrary::WriteBank() {
         return;
     write.emplace(std::move(jobs), window.Synth().Held(), true, window.Synth().Channel());
     bankWrite = true;
+    Say(QStringLiteral("Writing the bank ") + Quoted(bankName) + QStringLiteral("…"));
     SetBusy(true);
     Progress(0, write->StepCount());
     Run(*write);
@@ -493,16 +695,14 @@ void TPatchLibrary::BackupEnded(const QString& failed) {
                                        [](const auto& dump) { return dump.has_value(); });
     if (!failed.isEmpty()) {
         Refill();
-        dialogs.MessageDlg(failed + QStringLiteral(". The backup stopped; the programs before "
-                                                   "are kept as a partial bank."),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(failed + QStringLiteral(". The backup stopped; the programs before "
+                                    "are kept as a partial bank."));
         return;
     }
     if (fetched == 0) {
-        dialogs.MessageDlg(partial ? QStringLiteral("Backup cancelled before any program arrived.")
-                                   : QStringLiteral("The DW-6000 did not answer: no program was "
-                                                    "backed up. Check the MIDI cables both ways."),
-                           DialogType::Error, DialogButtons::Ok);
+        Say(partial ? QStringLiteral("Backup cancelled before any program arrived.")
+                    : QStringLiteral("The DW-6000 did not answer: no program was "
+                                     "backed up. Check the MIDI cables both ways."));
         return;
     }
     // A finished backup takes its bank's own name; each rename replaces at once.
@@ -524,7 +724,7 @@ void TPatchLibrary::BackupEnded(const QString& failed) {
         text += QStringLiteral(" No answer for ") + numbers.join(QStringLiteral(", ")) +
                 QStringLiteral(".");
     }
-    dialogs.ShowMessage(text);
+    Say(text);
 }
 
 void TPatchLibrary::WriteEnded() {
@@ -550,10 +750,10 @@ void TPatchLibrary::WriteEnded() {
         break;
     case WriteSequence::Outcome::Written:
         if (!bankWrite) {
-            dialogs.ShowMessage(QStringLiteral("Program ") + ProgramText(written.front()) +
-                                QStringLiteral(" written on the DW-6000."));
+            Say(QStringLiteral("Program ") + ProgramText(written.front()) +
+                QStringLiteral(" written on the DW-6000."));
         } else if (ended.ReadBackDiffers().empty() && ended.ReadBackSilent().empty()) {
-            dialogs.ShowMessage(done + QStringLiteral(" Each was read back as written."));
+            Say(done + QStringLiteral(" Each was read back as written."));
         } else {
             QString text = done;
             if (!ended.ReadBackDiffers().empty())
@@ -562,38 +762,31 @@ void TPatchLibrary::WriteEnded() {
             if (!ended.ReadBackSilent().empty())
                 text += QStringLiteral(" No answer when reading back ") +
                         numbers(ended.ReadBackSilent()) + QStringLiteral(".");
-            dialogs.MessageDlg(text, DialogType::Warning, DialogButtons::Ok);
+            Say(text);
         }
         break;
     case WriteSequence::Outcome::NotTaken: {
         const WriteSequence::Mismatch& mismatch = *ended.NotTaken();
-        dialogs.MessageDlg(
-            QStringLiteral("Program ") + ProgramText(mismatch.program) +
-                QStringLiteral(" was not written: the DW-6000 did not take the patch (byte ") +
-                QString::number(mismatch.byte) + QStringLiteral(" holds ") +
-                QString::number(mismatch.held) + QStringLiteral(", ") +
-                QString::number(mismatch.sent) + QStringLiteral(" was sent).") +
-                (bankWrite ? QLatin1Char(' ') + done : QString()),
-            DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("Program ") + ProgramText(mismatch.program) +
+            QStringLiteral(" was not written: the DW-6000 did not take the patch (byte ") +
+            QString::number(mismatch.byte) + QStringLiteral(" holds ") +
+            QString::number(mismatch.held) + QStringLiteral(", ") + QString::number(mismatch.sent) +
+            QStringLiteral(" was sent).") + (bankWrite ? QLatin1Char(' ') + done : QString()));
         break;
     }
     case WriteSequence::Outcome::Refused:
-        dialogs.MessageDlg(
-            QStringLiteral("The DW-6000 refused to write program ") + stopped +
-                QStringLiteral(": its memory is protected. Set the WRITE switch on its rear panel "
-                               "to ENABLE and try again.") +
-                (bankWrite ? QLatin1Char(' ') + done : QString()),
-            DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("The DW-6000 refused to write program ") + stopped +
+            QStringLiteral(": its memory is protected. Set the WRITE switch on its rear panel "
+                           "to ENABLE and try again.") +
+            (bankWrite ? QLatin1Char(' ') + done : QString()));
         break;
     case WriteSequence::Outcome::NoAnswer:
-        dialogs.MessageDlg(
-            QStringLiteral("The DW-6000 did not answer the write of program ") + stopped +
-                QStringLiteral(". Check the MIDI cables both ways and that it takes SysEx.") +
-                (bankWrite ? QLatin1Char(' ') + done : QString()),
-            DialogType::Error, DialogButtons::Ok);
+        Say(QStringLiteral("The DW-6000 did not answer the write of program ") + stopped +
+            QStringLiteral(". Check the MIDI cables both ways and that it takes SysEx.") +
+            (bankWrite ? QLatin1Char(' ') + done : QString()));
         break;
     case WriteSequence::Outcome::Cancelled:
-        dialogs.ShowMessage((QStringLiteral("Writing cancelled. ") + done).trimmed());
+        Say((QStringLiteral("Writing cancelled. ") + done).trimmed());
         break;
     }
 }
@@ -603,6 +796,7 @@ void TPatchLibrary::SetBusy(bool busy) {
                              static_cast<QWidget*>(bWriteBank), static_cast<QWidget*>(bWritePatch),
                              static_cast<QWidget*>(bBackup), static_cast<QWidget*>(window.lbLib)})
         control->setEnabled(!busy);
+    bUndoDelete->setEnabled(!busy && trash.CanUndo());
     bCancel->setEnabled(busy);
 }
 

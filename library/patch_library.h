@@ -5,6 +5,7 @@
 // the synthesizer goes through the synthesizer link. The byte logic and the
 // conversations with the synthesizer are the Qt-free core beside it.
 #include "library/library_sequences.h"
+#include "library/library_trash.h"
 
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -16,6 +17,9 @@
 #include <vector>
 
 class Dialogs;
+class QLabel;
+class QLineEdit;
+class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
 class TfMidi;
@@ -36,7 +40,11 @@ public:
     QPushButton* bWriteBank = nullptr;
     QPushButton* bBackup = nullptr;
     QPushButton* bCancel = nullptr;
+    QPushButton* bUndoDelete = nullptr;
     QProgressBar* pbProgress = nullptr;
+    QLineEdit* eFilter = nullptr;
+    // What the last action of the page came to; it stays until the next one.
+    QLabel* lStatus = nullptr;
 
     // "Save Patch", and Return in the name field: the patch shown, under the name typed.
     void Save();
@@ -52,6 +60,13 @@ public:
     void WritePatch();
     void WriteBank();
     void Cancel();
+    // F2 or a double click on a name: the file takes the new name; an existing name or
+    // one that cannot be a file name is refused and nothing changes.
+    void Rename(const QString& from, const QString& to);
+    // Del in the list: the chosen patches go to the desktop's trash.
+    void DeleteChosen();
+    // The last deletion comes back: "Undo Delete", or Ctrl+Z in the list right after it.
+    void UndoDelete();
 
     bool Busy() const { return backup.has_value() || write.has_value(); }
 
@@ -61,6 +76,12 @@ public:
 private:
     void CreateControls();
     void Refill();
+    void ApplyFilter();
+    void Say(const QString& text);
+    // The patch name of a row of the list (its text may carry a mark after the name).
+    static QString NameOf(const QListWidgetItem* item);
+    void Choose(const QString& name);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QStringList PatchNames() const;
     bool EnsureFolder();
     bool SaveDump(const QString& name, const std::vector<uint8_t>& bytes);
@@ -80,6 +101,10 @@ private:
     TfMidi& window;
     Dialogs& dialogs;
     QFileSystemWatcher watcher;
+    TLibraryTrash trash;
+    // Ctrl+Z in the list takes back a deletion only while nothing else happened there
+    // since: otherwise it is the patch's undo, as everywhere in the window.
+    bool deletionIsLast = false;
     std::optional<BackupSequence> backup;
     std::optional<WriteSequence> write;
     std::tm backupStarted{};

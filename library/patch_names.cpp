@@ -24,6 +24,9 @@ NameFault CheckPatchName(std::string_view name) {
         return NameFault::Slash;
     if (name.find_first_not_of('.') == std::string_view::npos)
         return NameFault::OnlyDots;
+    // The file would be hidden, and the list leaves hidden files out.
+    if (name.front() == '.')
+        return NameFault::LeadingDot;
     if (std::any_of(name.begin(), name.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
         return NameFault::ControlCharacter;
@@ -42,6 +45,8 @@ std::string NameFaultText(NameFault fault) {
         return "A patch name cannot contain \"/\".";
     case NameFault::OnlyDots:
         return "A patch name cannot be only dots.";
+    case NameFault::LeadingDot:
+        return "A patch name cannot begin with a dot: its file would be hidden.";
     case NameFault::TooLong:
         return "The patch name is too long (at most " + std::to_string(kMaxPatchNameBytes) +
                " bytes).";

@@ -15,7 +15,7 @@ inline constexpr int kProgramCount = 64;
 // written under, stays within the 255 bytes a Linux file name may have.
 inline constexpr std::size_t kMaxPatchNameBytes = 200;
 
-enum class NameFault { None, Empty, Slash, OnlyDots, TooLong, ControlCharacter };
+enum class NameFault { None, Empty, Slash, OnlyDots, LeadingDot, TooLong, ControlCharacter };
 
 // Why a name cannot be a patch's file name, or None.
 NameFault CheckPatchName(std::string_view name);

@@ -29,6 +29,7 @@ void SynthLink::Send(std::span<const uint8_t> message) {
         held.known.set(message[5]);
     } else if (IsProgramChange(message)) {
         held.known.reset();
+        program = message[1] & 0x3F;
     }
 }
 
@@ -67,8 +68,9 @@ void SynthLink::RefetchDue() {
     RequestPatch();
 }
 
-void SynthLink::ProgramChanged() {
+void SynthLink::ProgramChanged(int program_) {
     held.known.reset();
+    program = program_;
 }
 
 void SynthLink::SendRow(int row, const PatchBytes& rows) {

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 
 class SynthLink {
@@ -44,8 +45,11 @@ public:
     void RequestPatchOnNewLink();
     // The refetch timer ran out.
     void RefetchDue();
-    // The synthesizer changed program on its own panel: its edit buffer is another patch.
-    void ProgramChanged();
+    // The synthesizer changed program on its own panel: its edit buffer is another patch,
+    // and program (0-63) is the one it plays.
+    void ProgramChanged(int program);
+    // The program the synthesizer last said it plays, 0-63; none before it said one.
+    std::optional<int> Program() const { return program; }
 
     // A row edited: its byte goes as one parameter change, the bits of its rows from
     // rows (the patch the rows make), every other bit as the synthesizer holds it.
@@ -85,6 +89,7 @@ private:
 
     Wire& wire;
     HeldPatch held;
+    std::optional<int> program;
     EditsDuringFetch editsDuringFetch;
     SynthSequence* sequence = nullptr;
     std::function<void()> afterStep;

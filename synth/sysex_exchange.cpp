@@ -38,7 +38,7 @@ void TfMidi::MidiSynthToPCMidiInput() {
         }
         if ((event->StatusByte & 0xF0) == 0xC0) {
             // The synthesizer has changed program: ask for the new one.
-            Synth().ProgramChanged();
+            Synth().ProgramChanged(event->DataByte1 & 0x3F);
             bGetPatchClick();
         } else if (event->SysexSize > 0) {
             synthSysexStream.assign(event->SysexData.get(),

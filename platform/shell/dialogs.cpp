@@ -3,9 +3,14 @@
 #include "platform/notify/exception_message.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -55,7 +60,7 @@ QString Dialogs::SaveFileName(const QString&, const QString&, const QString&) {
     return {};
 }
 
-std::optional<int> Dialogs::AskNumber(const QString&, int, int) {
+std::optional<int> Dialogs::Choose(const ChoiceRequest&) {
     return std::nullopt;
 }
 
@@ -68,11 +73,44 @@ QString QtDialogs::SaveFileName(const QString& caption, const QString& suggested
     return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggested, filter);
 }
 
-std::optional<int> QtDialogs::AskNumber(const QString& text, int minimum, int maximum) {
-    bool ok = false;
-    const int number = QInputDialog::getInt(QApplication::activeWindow(), ApplicationTitle(), text,
-                                            minimum, minimum, maximum, 1, &ok);
-    return ok ? std::optional<int>(number) : std::nullopt;
+std::optional<int> QtDialogs::Choose(const ChoiceRequest& request) {
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(request.caption);
+    auto* items = new QComboBox(&dialog);
+    items->addItems(request.items);
+    items->setCurrentIndex(request.initial);
+    items->setAccessibleName(request.caption);
+    auto* description = new QLabel(&dialog);
+    description->setWordWrap(true);
+    auto* refusal = new QLabel(&dialog);
+    refusal->setWordWrap(true);
+    refusal->setStyleSheet(QStringLiteral("color: #B00000"));
+    refusal->setAccessibleName(QStringLiteral("Why not"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, &dialog);
+    QPushButton* confirm = buttons->addButton(request.confirmText, QDialogButtonBox::AcceptRole);
+    confirm->setDefault(true);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(items);
+    layout->addWidget(description);
+    layout->addWidget(refusal);
+    layout->addWidget(buttons);
+    const auto describe = [&] {
+        description->setText(request.describe(items->currentIndex()));
+        refusal->clear();
+    };
+    describe();
+    QObject::connect(items, &QComboBox::currentIndexChanged, &dialog, describe);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(confirm, &QPushButton::clicked, &dialog, [&] {
+        const QString why = request.check(items->currentIndex());
+        if (why.isEmpty())
+            dialog.accept();
+        else
+            refusal->setText(why);
+    });
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return items->currentIndex();
 }
 
 void ShowException(Dialogs& dialogs, const std::exception_ptr& error) {

@@ -3,8 +3,10 @@
 // it with a scripted one that records what was shown and answers as told.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -12,6 +14,19 @@
 enum class DialogType { Error, Warning };
 enum class DialogButtons { Ok, YesNo };
 enum class DialogAnswer { Ok, Yes, No };
+
+// One choice among items in one dialog: the text beside the list tells what the item
+// chosen will do, and the check runs when the user confirms; a refusal shows inside the
+// dialog, which stays open for another choice.
+struct ChoiceRequest {
+    QString caption; // the dialog's title and the list's accessible name
+    QStringList items;
+    int initial = 0;
+    QString confirmText; // the confirming button
+    std::function<QString(int)> describe;
+    // Empty when the item can be taken, else why not.
+    std::function<QString(int)> check;
+};
 
 class Dialogs {
 public:
@@ -31,8 +46,8 @@ public:
     virtual QString OpenFileName(const QString& caption, const QString& filter);
     virtual QString SaveFileName(const QString& caption, const QString& suggested,
                                  const QString& filter);
-    // A whole number from minimum to maximum; none when cancelled.
-    virtual std::optional<int> AskNumber(const QString& text, int minimum, int maximum);
+    // The index of the item chosen and confirmed; none when cancelled.
+    virtual std::optional<int> Choose(const ChoiceRequest& request);
 };
 
 // The real dialogs, as modal QMessageBoxes over the active window.
@@ -44,7 +59,7 @@ public:
     QString OpenFileName(const QString& caption, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& suggested,
                          const QString& filter) override;
-    std::optional<int> AskNumber(const QString& text, int minimum, int maximum) override;
+    std::optional<int> Choose(const ChoiceRequest& request) override;
 };
 
 // The one road to the error box for an exception that ended an event handler.

@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 
 namespace {
@@ -45,9 +47,42 @@ protected:
     QStringList Listed() const {
         QStringList names;
         for (int row = 0; row < window->lbLib->count(); ++row)
-            names.append(window->lbLib->item(row)->text());
+            names.append(window->lbLib->item(row)->data(Qt::UserRole).toString());
         return names;
     }
+    // The rows the list shows, as they read, filtered rows left out.
+    QStringList ShownRows() const {
+        QStringList rows;
+        for (int row = 0; row < window->lbLib->count(); ++row)
+            if (!window->lbLib->isRowHidden(row))
+                rows.append(window->lbLib->item(row)->text());
+        return rows;
+    }
+    void ChooseRow(const QString& name) {
+        const int row = int(Listed().indexOf(name));
+        ASSERT_GE(row, 0) << name.toStdString();
+        window->lbLib->setCurrentRow(row);
+    }
+    // A key pressed while the list has the focus, as Qt delivers it: a shortcut of the
+    // window fires unless the list takes the key first by accepting its override.
+    void PressInList(const QKeySequence& key) {
+        const auto combination = key[0];
+        QKeyEvent override(QEvent::ShortcutOverride, combination.key(),
+                           combination.keyboardModifiers());
+        override.ignore();
+        QCoreApplication::sendEvent(window->lbLib, &override);
+        if (!override.isAccepted())
+            for (QShortcut* shortcut : window->findChildren<QShortcut*>())
+                if (shortcut->key() == key) {
+                    emit shortcut->activated();
+                    Settle();
+                    return;
+                }
+        QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+        QCoreApplication::sendEvent(window->lbLib, &press);
+        Settle();
+    }
+    QString Status() const { return Library().lStatus->text(); }
     // The patch the window shows, as a dump.
     Bytes Shown() const {
         Bytes dump{0xF0, 0x42, 0x30, 0x04, 0x40};
@@ -57,7 +92,7 @@ protected:
         dump.push_back(0xF7);
         return dump;
     }
-    TPatchLibrary& Library() { return *window->PatchLibrary; }
+    TPatchLibrary& Library() const { return *window->PatchLibrary; }
     testing::AssertionResult Idle() {
         return WaitUntil(
             "the library to finish its work", [&] { return !Library().Busy(); },
@@ -78,12 +113,20 @@ TEST_F(PatchLibraryTest, PageControlsFitAndCarryNames) {
          window->tsPatches->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         SCOPED_TRACE(control->objectName().toStdString());
         EXPECT_LE(control->geometry().right(), 199);
+        EXPECT_GE(control->geometry().left(), 0);
         EXPECT_LT(control->geometry().bottom(), 640) << "below the page's foot";
         EXPECT_FALSE(control->accessibleName().isEmpty() &&
                      control->property("text").toString().isEmpty());
     }
     EXPECT_EQ(window->lbLib->accessibleName(), "Patch library");
     EXPECT_EQ(window->ePatchName->accessibleName(), "Patch name");
+    EXPECT_EQ(Library().lStatus->accessibleName(), "Library status");
+    for (QWidget* a :
+         window->tsPatches->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        for (QWidget* b :
+             window->tsPatches->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(a == b || !a->geometry().intersects(b->geometry()))
+                << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
 }
 
 TEST_F(PatchLibraryTest, SaveWritesTheShownPatchAndAsksBeforeReplacing) {
@@ -115,12 +158,14 @@ TEST_F(PatchLibraryTest, NamesThatCannotBeFilesAreRefused) {
     OpenOn();
     for (const QString& name : {QString(), QString("a/b"), QString(".."), QString(300, 'x')}) {
         SCOPED_TRACE(name.toStdString());
-        dialogs.Clear();
+        Library().lStatus->clear();
         window->ePatchName->setText(name);
         window->bSavePatch->click();
-        ASSERT_EQ(dialogs.shown.size(), 1u);
-        EXPECT_EQ(dialogs.shown[0].type, DialogType::Error);
+        EXPECT_TRUE(Status().startsWith("Type a name") || Status().startsWith("A patch name") ||
+                    Status().startsWith("The patch name"))
+            << Status().toStdString();
     }
+    EXPECT_TRUE(dialogs.shown.empty()) << "a refusal needs no box";
     EXPECT_TRUE(Listed().isEmpty());
 }
 
@@ -132,8 +177,7 @@ TEST_F(PatchLibraryTest, AnUnwritableFolderSaysSo) {
     OpenOn();
     window->ePatchName->setText("Lost");
     window->bSavePatch->click();
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].text, "Cannot make the library folder " + TPatchLibrary::Folder());
+    EXPECT_EQ(Status(), "Cannot make the library folder " + TPatchLibrary::Folder());
 }
 
 TEST_F(PatchLibraryTest, ListFollowsTheFolderSortedIgnoringCase) {
@@ -173,8 +217,127 @@ TEST_F(PatchLibraryTest, BitsNoRowHoldsAreSavedAndLoadedWithTheirPatch) {
     stored[2] = uint8_t(stored[2] | 0x40);
     PutInLibrary("Other bank", Dump(stored));
     ASSERT_TRUE(WaitUntil("both listed", [&] { return Listed().size() == 2; }));
-    window->lbLib->setCurrentRow(int(Listed().indexOf("Other bank")));
+    ChooseRow("Other bank");
     EXPECT_EQ(synth.EditBuffer(), stored);
+}
+
+TEST_F(PatchLibraryTest, ListSortsNumbersAsNumbersFiltersAndMarksEqualSounds) {
+    for (const char* name : {"p 50", "p 6", "p 5", "P 51"})
+        PutInLibrary(name, Dump(Numbered(uint8_t(QString(name).mid(2).toInt()))));
+    PutInLibrary("Horn", Dump(Numbered(5)));
+    Bytes otherChannel = Dump(Numbered(5));
+    otherChannel[2] = 0x3B;
+    PutInLibrary("zz", otherChannel);
+    OpenOn();
+    EXPECT_EQ(Listed(), (QStringList{"Horn", "p 5", "p 6", "p 50", "P 51", "zz"}));
+    EXPECT_EQ(ShownRows(), (QStringList{"Horn  — same sound as p 5", "p 5  — same sound as Horn",
+                                        "p 6", "p 50", "P 51", "zz  — same sound as Horn"}))
+        << "the same 26 bytes, whatever the names and the channel";
+    EXPECT_EQ(window->lbLib->item(0)->toolTip(), "Horn  — same sound as p 5");
+
+    Library().eFilter->setText("p 5");
+    EXPECT_EQ(ShownRows(), (QStringList{"p 5  — same sound as Horn", "p 50", "P 51"}));
+    Library().eFilter->setText("HORN");
+    EXPECT_EQ(ShownRows(), QStringList{"Horn  — same sound as p 5"});
+    PutInLibrary("horn 2", Dump(Numbered(9)));
+    EXPECT_TRUE(WaitUntil("a new file to be listed under the filter", [&] {
+        return ShownRows().size() == 2;
+    })) << ShownRows().join(",").toStdString();
+    Library().eFilter->clear();
+    EXPECT_EQ(ShownRows().size(), 7);
+    EXPECT_EQ(Library().eFilter->accessibleName(), "Filter the library");
+}
+
+TEST_F(PatchLibraryTest, RenameKeepsEveryFileWhenTheNameCannotBeTaken) {
+    PutInLibrary("Brass", Dump(Numbered(1)));
+    PutInLibrary("Horn", Dump(Numbered(2)));
+    OpenOn();
+    struct Case {
+        QString to;
+        QString status;
+    };
+    const Case refused[] = {
+        {"Horn", "A patch named \"Horn\" is in the library already: \"Brass\" keeps its name."},
+        {"a/b", "A patch name cannot contain \"/\". \"Brass\" keeps its name."},
+        {".hidden", "A patch name cannot begin with a dot: its file would be hidden. \"Brass\" "
+                    "keeps its name."},
+        {"  ", "Type a name for the patch first. \"Brass\" keeps its name."},
+        {QString(300, 'x'), "The patch name is too long (at most 200 bytes). \"Brass\" keeps "
+                            "its name."},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.to.toStdString());
+        Library().Rename("Brass", c.to);
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(Listed(), (QStringList{"Brass", "Horn"}));
+        EXPECT_EQ(LibraryBytes("Brass"), Dump(Numbered(1)));
+        EXPECT_EQ(LibraryBytes("Horn"), Dump(Numbered(2)));
+    }
+    EXPECT_TRUE(dialogs.shown.empty()) << "a refusal needs no box";
+
+    // F2 edits the name alone, not the mark beside it, and Return renames the file.
+    PutInLibrary("Tuba", Dump(Numbered(2)));
+    ASSERT_TRUE(WaitUntil("Tuba to be listed", [&] { return Listed().size() == 3; }));
+    ChooseRow("Horn");
+    PressKey(window->lbLib, Qt::Key_F2);
+    auto* editor = window->lbLib->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "Horn");
+    editor->setText("Horn section");
+    PressKey(editor, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Listed(), (QStringList{"Brass", "Horn section", "Tuba"}));
+    EXPECT_EQ(LibraryBytes("Horn section"), Dump(Numbered(2)));
+    EXPECT_FALSE(QFile::exists(LibraryFile("Horn")));
+    EXPECT_EQ(Status(), "Renamed \"Horn\" to \"Horn section\".");
+    EXPECT_EQ(window->lbLib->currentItem()->data(Qt::UserRole).toString(), "Horn section");
+    Library().Rename("Tuba", "tuba");
+    EXPECT_EQ(Listed(), (QStringList{"Brass", "Horn section", "tuba"})) << "a new case is a name";
+}
+
+TEST_F(PatchLibraryTest, DeleteGoesToTheTrashAndUndoBringsItBackWithoutLosingAFile) {
+    ConnectSynth();
+    PutInLibrary("one", Dump(Numbered(1)));
+    PutInLibrary("two", Dump(Numbered(2)));
+    PutInLibrary("three", Dump(Numbered(3)));
+    OpenOn();
+    ASSERT_TRUE(ControllerGot(kParamCount));
+    const Dw6000Patch before = synth.EditBuffer();
+    ChooseRow("two");
+    Settle();
+    ASSERT_EQ(synth.EditBuffer(), Numbered(2));
+
+    PressKey(window->lbLib, Qt::Key_Delete);
+    EXPECT_EQ(Listed(), (QStringList{"one", "three"}));
+    EXPECT_FALSE(QFile::exists(LibraryFile("two")));
+    EXPECT_EQ(Status(), "\"two\" moved to the trash. Undo Delete brings it back.");
+    EXPECT_TRUE(Library().bUndoDelete->isEnabled());
+
+    // Right after a deletion Ctrl+Z in the list is the list's; the patch stays.
+    PressInList(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(Listed(), (QStringList{"one", "three", "two"}));
+    EXPECT_EQ(LibraryBytes("two"), Dump(Numbered(2)));
+    EXPECT_EQ(Status(), "Brought back \"two\".");
+    EXPECT_EQ(synth.EditBuffer(), Numbered(2));
+    EXPECT_FALSE(Library().bUndoDelete->isEnabled());
+    // With no deletion to take back, Ctrl+Z in the list is the patch's undo again.
+    PressInList(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    EXPECT_EQ(synth.EditBuffer(), before);
+
+    // Two chosen go as one step; a name taken again meanwhile is never overwritten.
+    window->lbLib->selectAll();
+    window->lbLib->item(1)->setSelected(false);
+    PressKey(window->lbLib, Qt::Key_Delete);
+    EXPECT_EQ(Listed(), QStringList{"three"});
+    EXPECT_EQ(Status(), "2 patches moved to the trash. Undo Delete brings them back.");
+    PutInLibrary("one", Dump(Numbered(7)));
+    ASSERT_TRUE(WaitUntil("the new one to be listed", [&] { return Listed().size() == 2; }));
+    Library().bUndoDelete->click();
+    EXPECT_EQ(Listed(), (QStringList{"one", "one (restored)", "three", "two"}));
+    EXPECT_EQ(LibraryBytes("one"), Dump(Numbered(7)));
+    EXPECT_EQ(LibraryBytes("one (restored)"), Dump(Numbered(1)));
+    EXPECT_EQ(LibraryBytes("two"), Dump(Numbered(2)));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(PatchLibraryTest, AuditionLoadsTheEditBufferAndShowsThePatchNotMemory) {
@@ -258,9 +421,8 @@ TEST_F(PatchLibraryTest, AnAuditionWithoutTheOutputSaysSoOnce) {
     window->lbLib->setCurrentRow(0);
     window->lbLib->setCurrentRow(1);
     EXPECT_EQ(Shown(), Dump(Numbered(2)));
-    ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_EQ(dialogs.shown[0].type, DialogType::Warning);
-    EXPECT_TRUE(dialogs.shown[0].text.startsWith("No Midi output device selected for the DW6000"));
+    EXPECT_TRUE(Status().startsWith("No Midi output device selected for the DW6000"));
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(PatchLibraryTest, AVanishedOrCorruptFileSaysSoAndChangesNothing) {
@@ -271,10 +433,9 @@ TEST_F(PatchLibraryTest, AVanishedOrCorruptFileSaysSoAndChangesNothing) {
     QFile::remove(LibraryFile("gone"));
     window->lbLib->setCurrentRow(0);
     ASSERT_EQ(Listed(), QStringList{"junk"}) << "the list follows at once";
+    EXPECT_TRUE(Status().contains("\"gone\"")) << Status().toStdString();
     window->lbLib->setCurrentRow(0);
-    ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_TRUE(dialogs.shown[0].text.contains("\"gone\"")) << dialogs.shown[0].text.toStdString();
-    EXPECT_TRUE(dialogs.shown[1].text.contains("no whole DW-6000 patch"));
+    EXPECT_TRUE(Status().contains("no whole DW-6000 patch")) << Status().toStdString();
     EXPECT_EQ(Shown(), before);
 }
 
@@ -293,8 +454,7 @@ TEST_F(PatchLibraryTest, ImportNamesByFileAndExportGivesTheSameBytes) {
                  QByteArray(reinterpret_cast<const char*>(file.data()), file.size()));
     dialogs.fileNames = {folder.File("Factory.syx")};
     window->PatchLibrary->bImport->click();
-    EXPECT_EQ(dialogs.Texts(ShownKind::PlainMessage),
-              std::vector<QString>{"64 patches imported, 1 message skipped"});
+    EXPECT_EQ(Status(), "64 patches imported, 1 message skipped");
     ASSERT_EQ(Listed().size(), 64);
     EXPECT_EQ(Listed().front(), "Factory 11");
     EXPECT_EQ(Listed().back(), "Factory 88");
@@ -323,13 +483,11 @@ TEST_F(PatchLibraryTest, ImportNamesByFileAndExportGivesTheSameBytes) {
     dialogs.Clear();
     dialogs.fileNames = {folder.File("Set.syx"), folder.File("Empty.syx")};
     window->PatchLibrary->bImport->click();
-    window->PatchLibrary->bImport->click();
     EXPECT_TRUE(Listed().contains("Set 3"));
-    EXPECT_EQ(dialogs.Texts(ShownKind::PlainMessage),
-              std::vector<QString>{"3 patches imported, 0 messages skipped"});
-    const auto errors = dialogs.Texts(ShownKind::MessageDialog);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].endsWith("holds no DW-6000 patch (0 messages skipped)."));
+    EXPECT_EQ(Status(), "3 patches imported, 0 messages skipped");
+    window->PatchLibrary->bImport->click();
+    EXPECT_TRUE(Status().endsWith("holds no DW-6000 patch (0 messages skipped)."));
+    EXPECT_TRUE(dialogs.Texts(ShownKind::MessageDialog).empty());
 }
 
 TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
@@ -356,7 +514,8 @@ TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
     EXPECT_TRUE(midi.Sent("BCR Out").empty());
     EXPECT_EQ(Dump(synth.EditBuffer()), edited);
     EXPECT_EQ(window->PatchLibrary->pbProgress->value(), 64);
-    EXPECT_EQ(dialogs.Texts(ShownKind::PlainMessage).size(), 1u);
+    EXPECT_EQ(Status(), "64 programs backed up as \"" + bank + "\".");
+    EXPECT_TRUE(dialogs.shown.empty()) << "no box to swallow the next typing";
 }
 
 // The start-up request unanswered when a backup starts: the window's second request for
@@ -418,9 +577,7 @@ TEST_F(PatchLibraryTest, SilentProgramsAreAskedTwiceThenNamed) {
     ASSERT_TRUE(Idle());
     EXPECT_EQ(asked13, 2);
     EXPECT_EQ(Listed().size(), 62);
-    const auto messages = dialogs.Texts(ShownKind::PlainMessage);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].endsWith("No answer for 13, 14.")) << messages[0].toStdString();
+    EXPECT_TRUE(Status().endsWith("No answer for 13, 14.")) << Status().toStdString();
 }
 
 TEST_F(PatchLibraryTest, CancelKeepsWhatArrivedAsAPartialBank) {
@@ -478,37 +635,40 @@ TEST_F(PatchLibraryTest, WriteSaysWhatTheSynthesizerAnswered) {
     ConnectSynth();
     OpenOn();
     ASSERT_TRUE(ControllerGot(kParamCount));
-    const Bytes edited = Shown();
     const Dw6000Patch before = synth.Program(10);
 
-    // Protected: refused, memory unchanged.
+    // The synthesizer says it plays 23: the one dialog offers it first.
+    midi.Inject("DW In", {0xC0, 10});
+    midi.WaitDelivered("DW In");
+    Settle();
+    ASSERT_TRUE(ControllerGot(kParamCount));
+
+    // Protected: refused, memory unchanged, said on the status line.
     synth.SetWriteProtected(true);
-    dialogs.numbers = {23};
-    dialogs.answers = {DialogAnswer::Yes};
+    dialogs.Clear();
+    dialogs.choices = {10};
     window->PatchLibrary->bWritePatch->click();
     ASSERT_TRUE(Idle());
     EXPECT_EQ(synth.Program(10), before);
-    ASSERT_GE(dialogs.shown.size(), 3u);
-    EXPECT_EQ(dialogs.shown[1].text, "Overwrite program 23 on the DW-6000?");
-    EXPECT_TRUE(dialogs.shown[2].text.contains("memory is protected"));
-    EXPECT_TRUE(dialogs.shown[2].text.contains("WRITE switch"));
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "one dialog, no confirmation box after it";
+    EXPECT_EQ(dialogs.shown[0].kind, ShownKind::Choice);
+    EXPECT_EQ(dialogs.choiceInitials, std::vector<int>{10});
+    EXPECT_EQ(dialogs.shown[0].text, "Overwrite program 23 on the DW-6000 with the patch shown?");
+    EXPECT_TRUE(Status().contains("memory is protected")) << Status().toStdString();
+    EXPECT_TRUE(Status().contains("WRITE switch"));
 
     synth.SetWriteProtected(false);
     dialogs.Clear();
-    dialogs.numbers = {23};
-    dialogs.answers = {DialogAnswer::Yes};
+    dialogs.choices = {10};
     window->PatchLibrary->bWritePatch->click();
     ASSERT_TRUE(Idle());
-    EXPECT_EQ(Dump(synth.Program(10)), edited);
-    EXPECT_EQ(dialogs.Texts(ShownKind::PlainMessage),
-              std::vector<QString>{"Program 23 written on the DW-6000."});
+    EXPECT_EQ(Dump(synth.Program(10)), Shown());
+    EXPECT_EQ(Status(), "Program 23 written on the DW-6000.");
+    EXPECT_EQ(dialogs.shown.size(), 1u);
 
-    // No such program, and No to the question: nothing sent.
-    dialogs.Clear();
+    // Cancelled: nothing sent.
     midi.ClearSent("DW Out");
-    dialogs.numbers = {19, 24};
-    dialogs.answers = {DialogAnswer::No};
-    window->PatchLibrary->bWritePatch->click();
+    dialogs.choices = {std::nullopt};
     window->PatchLibrary->bWritePatch->click();
     EXPECT_TRUE(midi.Sent("DW Out").empty());
 }
@@ -533,20 +693,21 @@ TEST_F(PatchLibraryTest, WriteBankStopsAtTheFirstRefusal) {
     for (int p = 0; p < 4; ++p)
         EXPECT_EQ(synth.Program(p), Numbered(uint8_t(p)));
     EXPECT_NE(synth.Program(4), Numbered(4));
-    ASSERT_EQ(dialogs.shown.size(), 2u);
-    EXPECT_TRUE(dialogs.shown[1].text.contains("refused to write program 15"))
-        << dialogs.shown[1].text.toStdString();
-    EXPECT_TRUE(dialogs.shown[1].text.endsWith("Programs 11 to 14 were written."));
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "the bank's confirmation alone";
+    EXPECT_TRUE(Status().contains("refused to write program 15")) << Status().toStdString();
+    EXPECT_TRUE(Status().endsWith("Programs 11 to 14 were written."));
 }
 
 TEST_F(PatchLibraryTest, BackupAndWriteNeedBothSynthesizerPorts) {
     OpenOn("None");
-    window->PatchLibrary->bBackup->click();
-    dialogs.numbers = {11};
-    window->PatchLibrary->bWritePatch->click();
-    ASSERT_EQ(dialogs.shown.size(), 2u);
-    for (const ShownDialog& shown : dialogs.shown)
-        EXPECT_TRUE(shown.text.contains("needs both the input from and the output to the DW6000"));
+    for (QPushButton* button : {Library().bBackup, Library().bWritePatch}) {
+        Library().lStatus->clear();
+        dialogs.choices = {0};
+        button->click();
+        EXPECT_TRUE(Status().contains("needs both the input from and the output to the DW6000"))
+            << Status().toStdString();
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_FALSE(Library().Busy());
 }
 

@@ -27,10 +27,10 @@ namespace {
 
 // Where the "Lib" page's controls are in the window: the page starts at (734, 78).
 constexpr int kLibTabX = 875, kTabY = 62;
-constexpr int kFirstRowX = 790, kFirstRowY = 95;
-constexpr int kWritePatchX = 827, kWritePatchY = 560;
-constexpr int kBackupX = 827, kBackupY = 589;
-constexpr int kWriteBankX = 872, kWriteBankY = 531;
+constexpr int kFirstRowX = 790, kFirstRowY = 120;
+constexpr int kWritePatchX = 827, kWritePatchY = 597;
+constexpr int kBackupX = 827, kBackupY = 625;
+constexpr int kWriteBankX = 883, kWriteBankY = 569;
 // Encoder 33 sits under "VCF Cutoff", in byte 5.
 constexpr int kCutoffByte = 5;
 
@@ -100,9 +100,8 @@ protected:
     // synthesizer made of the write request.
     std::string WriteTo(const char* number) {
         if (!shown->Click(kWritePatchX, kWritePatchY) ||
-            !shown->KeysTo("Quorvin",
-                           {"ctrl+a", QString(number[0]), QString(number[1]), "Return"}) ||
-            !shown->KeysTo("Warning", {"y"}))
+            !shown->KeysTo("Write Patch To Program",
+                           {QString(number[0]), QString(number[1]), "Return"}))
             return "no click";
         const auto lines = sim->ReadUntil("DW-6000: write request");
         return lines ? lines->back() : "no write request";
@@ -149,7 +148,6 @@ TEST_F(LibraryOverJack, ABackupEqualsTheMemoryAndGivesTheEditBack) {
     QFile::remove(Library() + "/Probe.syx");
 
     ASSERT_TRUE(shown->Click(kBackupX, kBackupY));
-    ASSERT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no end of the backup shown";
     ASSERT_TRUE(WaitUntil("64 patch files", [&] { return Files().size() == 64; }))
         << Files().size() << " files\n"
         << shown->Output();
@@ -184,13 +182,11 @@ TEST_F(LibraryOverJack, AWriteReadsBackEqualAndProtectionRefusesIt) {
     EXPECT_TRUE(WaitUntil("the edited patch in the program at index 10", [&] {
         return SynthProgram(*sim, 10) == edited;
     })) << shown->Output();
-    ASSERT_TRUE(shown->KeysTo("Quorvin", {"Return"})); // "Program 23 written on the DW-6000."
 
     sim->WriteLine("protect on");
     ASSERT_TRUE(sim->ReadUntil("DW-6000: write protection on"));
     EXPECT_EQ(WriteTo("24"), "DW-6000: write request for program 24: refused, write protected");
     EXPECT_EQ(SynthProgram(*sim, 11), reference.Program(11));
-    EXPECT_TRUE(shown->KeysTo("Error", {"Return"})) << "no refusal shown";
 }
 
 // A library patch other than the sound being played: auditioned, then written, it is
@@ -204,7 +200,6 @@ TEST_F(LibraryOverJack, AWriteOfALibraryPatchStoresThatPatch) {
     EXPECT_TRUE(WaitUntil("the probe in the program at index 10", [&] {
         return SynthProgram(*sim, 10) == probe;
     })) << shown->Output();
-    EXPECT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no success shown";
 }
 
 // A bank written whole: every program holds its patch, read back as written, and the
@@ -222,12 +217,15 @@ TEST_F(LibraryOverJack, ABankWriteFillsEveryProgramAndGivesTheEditBack) {
     }));
 
     WriteBank();
-    ASSERT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no end of the bank write shown\n"
-                                                      << shown->Output();
+    // The write ends by putting the edit back; its result goes to the page's status line.
+    ASSERT_TRUE(sim->ReadUntil("DW-6000: write request: edit buffer written to program 88",
+                               std::chrono::seconds(60)))
+        << shown->Output();
+    EXPECT_TRUE(WaitUntil(
+        "the edit back in the edit buffer", [&] { return SynthEditBuffer(*sim) == edited; },
+        std::chrono::seconds(30)));
     for (int program = 0; program < 64; ++program)
         EXPECT_EQ(SynthProgram(*sim, program), bank[std::size_t(program)]) << program;
-    EXPECT_TRUE(WaitUntil("the edit back in the edit buffer",
-                          [&] { return SynthEditBuffer(*sim) == edited; }));
 }
 
 // The synthesizer drops one parameter change of the load of program 23 in a bank write:
@@ -256,8 +254,12 @@ TEST_F(LibraryDroppingOneChange, AWriteWhoseLoadLostAChangeStopsUnwritten) {
     const auto dropped = sim->ReadUntil("DW-6000: ignored F0 42 30 04 41 ");
     ASSERT_TRUE(dropped) << shown->Output();
     EXPECT_NE(dropped->back().find("(dropped, as --drop-param-change asks)"), std::string::npos);
-    // "Program 23 was not written: the DW-6000 did not take the patch (byte …)."
-    EXPECT_TRUE(shown->KeysTo("Error", {"Return"})) << "no error shown";
+    // "Program 23 was not written: the DW-6000 did not take the patch (byte …)." on the
+    // page's status line; the edit goes back to the edit buffer.
+    EXPECT_TRUE(WaitUntil(
+        "the edit back in the edit buffer", [&] { return SynthEditBuffer(*sim) == bank[0]; },
+        std::chrono::seconds(30)))
+        << shown->Output();
     for (int program = 0; program < 10; ++program)
         EXPECT_EQ(SynthProgram(*sim, program), bank[std::size_t(program)]) << program;
     for (int program = 10; program < 64; ++program)
@@ -291,7 +293,6 @@ TEST_F(LibraryOnAnExpandedSynth, AnEditWrittenKeepsTheBitsNoParameterHolds) {
     EXPECT_TRUE(WaitUntil("the edit in the program at index 10", [&] {
         return SynthProgram(*sim, 10) == expected;
     })) << shown->Output();
-    EXPECT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no success shown";
 }
 
 // SIGTERM in the middle of a backup: a synthesizer of the test's own answers the first

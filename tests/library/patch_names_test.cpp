@@ -13,7 +13,7 @@ TEST(PatchNames, WhichNamesCanBeFiles) {
     const Case cases[] = {
         {"Brass 1", NameFault::None},
         {"Größe – ü", NameFault::None},
-        {".hidden", NameFault::None},
+        {".hidden", NameFault::LeadingDot},
         {"a..b", NameFault::None},
         {"", NameFault::Empty},
         {"a/b", NameFault::Slash},

@@ -9,7 +9,15 @@
 #include <optional>
 #include <vector>
 
-enum class ShownKind { MessageDialog, PlainMessage, ErrorBox, OpenFile, SaveFile, NumberPrompt };
+enum class ShownKind {
+    MessageDialog,
+    PlainMessage,
+    ErrorBox,
+    OpenFile,
+    SaveFile,
+    Choice,
+    ChoiceRefused
+};
 
 struct ShownDialog {
     ShownKind kind;
@@ -23,9 +31,10 @@ public:
     std::vector<ShownDialog> shown;
     std::deque<DialogAnswer> answers;
     DialogAnswer defaultAnswer = DialogAnswer::No;
-    // Answers to file dialogs and number prompts, in order; cancelled when none is left.
+    // Answers to file dialogs and choices, in order; cancelled when none is left.
     std::deque<QString> fileNames;
-    std::deque<std::optional<int>> numbers;
+    std::deque<std::optional<int>> choices;
+    std::vector<int> choiceInitials;
 
     DialogAnswer MessageDlg(const QString& text, DialogType type, DialogButtons buttons) override {
         shown.push_back({ShownKind::MessageDialog, type, buttons, text});
@@ -50,20 +59,32 @@ public:
     QString SaveFileName(const QString& caption, const QString&, const QString&) override {
         return NextFileName(ShownKind::SaveFile, caption);
     }
-    std::optional<int> AskNumber(const QString& text, int, int) override {
-        shown.push_back({ShownKind::NumberPrompt, DialogType::Warning, DialogButtons::Ok, text});
-        if (numbers.empty())
-            return std::nullopt;
-        const std::optional<int> number = numbers.front();
-        numbers.pop_front();
-        return number;
+    // A choice dialog: recorded with the text it shows for the item first chosen; each
+    // answer is an item confirmed, whose refusal is recorded (the dialog stays open for
+    // the next answer), or none to cancel.
+    std::optional<int> Choose(const ChoiceRequest& request) override {
+        shown.push_back({ShownKind::Choice, DialogType::Warning, DialogButtons::Ok,
+                         request.describe(request.initial)});
+        choiceInitials.push_back(request.initial);
+        while (!choices.empty()) {
+            const std::optional<int> choice = choices.front();
+            choices.pop_front();
+            if (!choice)
+                return std::nullopt;
+            const QString why = request.check(*choice);
+            if (why.isEmpty())
+                return choice;
+            shown.push_back({ShownKind::ChoiceRefused, DialogType::Error, DialogButtons::Ok, why});
+        }
+        return std::nullopt;
     }
 
     void Clear() {
         shown.clear();
         answers.clear();
         fileNames.clear();
-        numbers.clear();
+        choices.clear();
+        choiceInitials.clear();
     }
 
     // The texts shown so far, of one kind.

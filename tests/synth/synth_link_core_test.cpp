@@ -133,7 +133,9 @@ TEST_F(SynthLinkCore, ALoadSendsWhatDiffersFromWhatTheSynthesizerHolds) {
     EXPECT_EQ(link.Load(wanted), 0u);
 
     // A program change chosen on the synthesizer: nothing is known until its dump.
-    link.ProgramChanged();
+    EXPECT_EQ(link.Program(), std::nullopt);
+    link.ProgramChanged(5);
+    EXPECT_EQ(link.Program(), 5) << "the program the synthesizer plays, for a write to default to";
     EXPECT_EQ(link.Load(wanted), std::size_t(kPatchByteCount));
     EXPECT_EQ(wire.Take().size(), std::size_t(kPatchByteCount));
     EXPECT_EQ(link.Load(wanted), 0u);
