@@ -1,7 +1,8 @@
 // Any bytes from the synthesizer, cut into blocks at each 0xF7 (0xF5 standing for a
 // timeout), through the synthesizer link running a verified write of three programs
-// with the bank's read-back. Whatever comes, a write request goes only right after a
-// read-back that holds the job's patch, for the job at hand, jobs are written in order,
+// with the bank's read-back. Whatever comes, a write request goes only after a read-back
+// that holds the job's patch, for the job at hand (again after silence), jobs are
+// written in order,
 // every message sent is one the synthesizer takes, and the write ends once a step
 // says so.
 #include "fuzz/fuzz_check.h"
@@ -50,8 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             const MidiBytes& m = wire.sent[checked];
             if (IsSysEx(m, 0x11, 7)) {
                 // Written only what was read back: the held bytes are the dump just heard.
-                FUZZ_CHECK(requests < jobs.size());
-                const WriteJob& job = jobs[requests++];
+                // A request asked again after silence is the same job's, else the next's.
+                const bool again = requests > 0 && m[5] == jobs[requests - 1].program;
+                if (!again)
+                    FUZZ_CHECK(requests < jobs.size());
+                const WriteJob& job = again ? jobs[requests - 1] : jobs[requests++];
                 FUZZ_CHECK(m[5] == job.program);
                 FUZZ_CHECK(link.Held().AllKnown());
                 for (int row = 0; row < kParamCount; ++row)

@@ -154,7 +154,9 @@ SequenceStep WriteSequence::Answer(std::span<const uint8_t> block) {
     if (!dump && !completed)
         return {};
     unanswered = std::max(unanswered - 1, 0);
-    if (phase == Phase::Verify) {
+    // A read-back before the job is written, the one asked for or a late second answer:
+    // the edit buffer must hold what was loaded, or nothing is written.
+    if (dump && (phase == Phase::Verify || (phase == Phase::Write && !done))) {
         PatchBytes readBackBytes;
         std::copy_n(block.begin() + kPatchDataOffset, kPatchByteCount, readBackBytes.begin());
         const int differs = FirstDifference(readBackBytes, loaded[next]);
@@ -163,8 +165,10 @@ SequenceStep WriteSequence::Answer(std::span<const uint8_t> block) {
             notTaken = Mismatch{jobs[next].program, differs, readBackBytes[at], loaded[next][at]};
             return Stop(Outcome::NotTaken);
         }
+    }
+    if (phase == Phase::Verify) {
         // What the synthesizer holds is what it was meant to: it may store it. A second
-        // answer to a request sent twice may still come and is counted, not compared.
+        // answer to a request sent twice may still come, and is compared too.
         phase = Phase::Write;
         retried = false;
         ++unanswered;

@@ -217,13 +217,14 @@ TEST_F(LibraryOverJack, ABankWriteFillsEveryProgramAndGivesTheEditBack) {
     }));
 
     WriteBank();
-    // The write ends by putting the edit back; its result goes to the page's status line.
+    // The write ends by reading the bank back and putting the edit back; its result goes
+    // to the page's status line. The simulator falls quiet then.
     ASSERT_TRUE(sim->ReadUntil("DW-6000: write request: edit buffer written to program 88",
                                std::chrono::seconds(60)))
         << shown->Output();
-    EXPECT_TRUE(WaitUntil(
-        "the edit back in the edit buffer", [&] { return SynthEditBuffer(*sim) == edited; },
-        std::chrono::seconds(30)));
+    LinesUntil(
+        *sim, [](const std::string&) { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_EQ(SynthEditBuffer(*sim), edited);
     for (int program = 0; program < 64; ++program)
         EXPECT_EQ(SynthProgram(*sim, program), bank[std::size_t(program)]) << program;
 }
@@ -256,10 +257,9 @@ TEST_F(LibraryDroppingOneChange, AWriteWhoseLoadLostAChangeStopsUnwritten) {
     EXPECT_NE(dropped->back().find("(dropped, as --drop-param-change asks)"), std::string::npos);
     // "Program 23 was not written: the DW-6000 did not take the patch (byte …)." on the
     // page's status line; the edit goes back to the edit buffer.
-    EXPECT_TRUE(WaitUntil(
-        "the edit back in the edit buffer", [&] { return SynthEditBuffer(*sim) == bank[0]; },
-        std::chrono::seconds(30)))
-        << shown->Output();
+    LinesUntil(
+        *sim, [](const std::string&) { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_EQ(SynthEditBuffer(*sim), bank[0]) << shown->Output();
     for (int program = 0; program < 10; ++program)
         EXPECT_EQ(SynthProgram(*sim, program), bank[std::size_t(program)]) << program;
     for (int program = 10; program < 64; ++program)

@@ -249,6 +249,7 @@ TEST(WriteSequence, RefusalSilenceMismatchAndCancelStopIt) {
         {"tdw", Outcome::Running, {0}, 0},   // the other read-back may still come
         {"tdwd", Outcome::Running, {0}, 1},  // it came, and was not taken for the next
         {"tdwt", Outcome::Running, {0}, 1},  // it never came
+        {"tdm", Outcome::NotTaken, {}, 0},   // it came, and the edit buffer had changed
         {"dt", Outcome::Running, {}, 0},     // the write asked for once more
         {"dtt", Outcome::NoAnswer, {}, 0},   //
         {"dtw", Outcome::Running, {0}, 0},   // the other answer may still come
