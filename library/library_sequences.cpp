@@ -86,7 +86,8 @@ SequenceStep BackupSequence::Timeout() {
 }
 
 SequenceStep BackupSequence::Cancel() {
-    if (Running()) {
+    // Also before it started: a backup waiting to begin can be cancelled.
+    if (!finished) {
         finished = true;
         cancelled = true;
     }

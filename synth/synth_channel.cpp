@@ -74,10 +74,9 @@ void TSynthChannel::Use(int userChannel) {
         const QSignalBlocker quiet(seChannel);
         seChannel->setValue(userChannel);
     }
-    // A backup or write in progress spoke to the synthesizer on the old channel: its
-    // answers would now be taken from another one.
-    if (link->Busy())
-        link->Cancel();
+    // A backup or write in progress (or about to begin) speaks to the synthesizer on the
+    // old channel: its answers would now be taken from another one.
+    link->Cancel();
     link->SetChannel(userChannel - 1);
     ini->WriteInteger(kSection, kKey, userChannel);
     link->RequestPatch();

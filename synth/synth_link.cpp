@@ -50,11 +50,12 @@ void SynthLink::SetChannel(int newChannel) {
 void SynthLink::RequestPatch() {
     // While a conversation runs its answers are its own: an answer to the window would
     // be taken for one of them.
-    if (!wire.Open() || Busy())
+    if (!wire.Open() || Busy() || waiting)
         return;
     const auto request = DumpRequestMessage(channel);
     Send(request);
     editsDuringFetch.RequestSent();
+    windowAnswerDue = true;
 }
 
 void SynthLink::RequestPatchOnNewLink() {
@@ -96,6 +97,10 @@ std::size_t SynthLink::Load(const PatchBytes& wanted, OtherBits bits) {
 EditsDuringFetch::Rows SynthLink::DumpArrived(std::span<const uint8_t> block) {
     wire.StopTimer(Timer::Refetch);
     Heard(block);
+    windowAnswerDue = false;
+    // The conversation waiting for this answer begins once the window has shown it.
+    if (waiting)
+        wire.StartTimer(Timer::Answer, 0);
     return editsDuringFetch.DumpArrived();
 }
 
@@ -103,9 +108,23 @@ void SynthLink::Start(SynthSequence& started, int timeoutMs, std::function<void(
     // The window's second request, if one is due, would be answered among the
     // conversation's answers.
     wire.StopTimer(Timer::Refetch);
-    sequence = &started;
     answerTimeoutMs = timeoutMs;
     afterStep = std::move(after);
+    // A dump answering the window's last request may still be on its way: taken for the
+    // conversation's first answer, it would be filed as a program, or fail a write's
+    // read-back. The conversation waits for it, or for the timer if it was lost.
+    if (windowAnswerDue) {
+        waiting = &started;
+        wire.StartTimer(Timer::Answer, answerTimeoutMs);
+        return;
+    }
+    Begin(started);
+}
+
+void SynthLink::Begin(SynthSequence& started) {
+    waiting = nullptr;
+    windowAnswerDue = false;
+    sequence = &started;
     Carry(sequence->Start());
 }
 
@@ -116,11 +135,16 @@ void SynthLink::Answer(std::span<const uint8_t> block) {
 }
 
 void SynthLink::AnswerTimedOut() {
-    if (sequence)
+    if (waiting)
+        Begin(*waiting);
+    else if (sequence)
         Carry(sequence->Timeout());
 }
 
 void SynthLink::Cancel() {
+    // One that has not begun ends without a word to the synthesizer.
+    if (waiting)
+        sequence = std::exchange(waiting, nullptr);
     if (sequence)
         Carry(sequence->Cancel());
 }

@@ -66,7 +66,10 @@ public:
 
     // A conversation takes every answer of the synthesizer until it has ended; afterStep
     // is called after each of its steps has been carried out, also the one that ends it.
+    // While an answer to the window's request is still due, it begins once that has
+    // come (and been shown) or the answer timer has run out.
     void Start(SynthSequence& sequence, int answerTimeoutMs, std::function<void()> afterStep);
+    // A conversation takes the answers; not yet while it waits to begin.
     bool Busy() const { return sequence != nullptr; }
     void Answer(std::span<const uint8_t> block);
     void AnswerTimedOut();
@@ -86,12 +89,15 @@ private:
     void Send(std::span<const uint8_t> message);
     void Heard(std::span<const uint8_t> block);
     void Carry(const SequenceStep& step);
+    void Begin(SynthSequence& started);
 
     Wire& wire;
     HeldPatch held;
     std::optional<int> program;
     EditsDuringFetch editsDuringFetch;
     SynthSequence* sequence = nullptr;
+    SynthSequence* waiting = nullptr; // started, waiting for the window's answer
+    bool windowAnswerDue = false;     // the window's last request not answered yet
     std::function<void()> afterStep;
     int answerTimeoutMs = 1000;
     int channel = 0;

@@ -17,6 +17,8 @@
 #include <QShortcut>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 void PressKey(QWidget* widget, Qt::Key key) {
@@ -541,7 +543,9 @@ TEST_F(PatchLibraryTest, ABackupGetsNoRequestOfTheWindowsBetweenItsOwn) {
         QCoreApplication::processEvents();
         return !window->patchRefetch->isActive();
     }));
-    EXPECT_EQ(requests, 2); // the start-up request and the backup's first
+    // The start-up request alone: the backup waits for its answer (at most the answer
+    // timeout, since it never comes), so that it is not filed as program 11.
+    EXPECT_EQ(requests, 1);
 
     ASSERT_TRUE(WaitUntil("the backup answered to its end", [&] {
         std::vector<Bytes> answers;
@@ -588,7 +592,8 @@ TEST_F(PatchLibraryTest, CancelKeepsWhatArrivedAsAPartialBank) {
             held.push_back(reply);
     });
     OpenOn();
-    held.clear(); // the answer to the start-up request
+    for (const Bytes& answer : std::exchange(held, {})) // the start-up request's
+        FromSynth(answer);
     window->PatchLibrary->bBackup->click();
     for (int i = 0; i < 3; ++i) {
         std::vector<Bytes> answers;
@@ -617,7 +622,8 @@ TEST_F(PatchLibraryTest, ClosingDuringABackupKeepsAPartialBank) {
             held.push_back(reply);
     });
     OpenOn();
-    held.clear();
+    for (const Bytes& answer : std::exchange(held, {})) // the start-up request's
+        FromSynth(answer);
     window->PatchLibrary->bBackup->click();
     for (int i = 0; i < 2; ++i) {
         const Bytes answer = held.back();

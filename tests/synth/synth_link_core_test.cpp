@@ -191,8 +191,17 @@ TEST_F(SynthLinkCore, AConversationTakesTheAnswersUntilItEnds) {
     ScriptedSequence sequence;
     int steps = 0;
     link.Start(sequence, 300, [&] { ++steps; });
-    EXPECT_TRUE(link.Busy());
+    // The window's request is not answered yet: taken for the conversation's first answer,
+    // its dump would be filed as a program. The conversation waits for it.
+    EXPECT_FALSE(link.Busy());
     EXPECT_FALSE(wire.refetchRunning); // its request would be answered among the sequence's
+    EXPECT_TRUE(wire.answerRunning);
+    link.RequestPatch(); // nor may the window ask again meanwhile
+    EXPECT_TRUE(wire.Take().empty());
+    EXPECT_TRUE(sequence.heard.empty());
+    link.DumpArrived(Dump(Expanded()));
+    link.AnswerTimedOut(); // the timer the answer restarted at 0 ms: the window has shown it
+    EXPECT_TRUE(link.Busy());
     EXPECT_TRUE(wire.answerRunning);
     EXPECT_FALSE(link.Held().known.any()); // the program change it sent
 
@@ -211,6 +220,34 @@ TEST_F(SynthLinkCore, AConversationTakesTheAnswersUntilItEnds) {
 
     link.Cancel(); // nothing runs: nothing happens
     EXPECT_EQ(steps, 4);
+}
+
+// A request of the window's lost on the way: the conversation waits for its answer only
+// until the answer timer runs out.
+TEST_F(SynthLinkCore, AConversationBeginsWhenTheWindowsAnswerIsLost) {
+    link.RequestPatch();
+    wire.Take();
+    ScriptedSequence sequence;
+    link.Start(sequence, 300, [] {});
+    EXPECT_TRUE(sequence.heard.empty());
+    link.AnswerTimedOut();
+    EXPECT_EQ(sequence.heard, std::vector<std::string>{"start"});
+    EXPECT_TRUE(link.Busy());
+}
+
+TEST_F(SynthLinkCore, AConversationCancelledBeforeItBeganSendsNothing) {
+    link.RequestPatch();
+    wire.Take();
+    ScriptedSequence sequence;
+    int steps = 0;
+    link.Start(sequence, 300, [&] { ++steps; });
+    link.Cancel();
+    EXPECT_EQ(sequence.heard, std::vector<std::string>{"cancel"});
+    EXPECT_TRUE(wire.Take().empty());
+    EXPECT_EQ(steps, 1);
+    EXPECT_FALSE(link.Busy());
+    link.AnswerTimedOut(); // the wait's timer, had it run on
+    EXPECT_EQ(sequence.heard, std::vector<std::string>{"cancel"});
 }
 
 } // namespace
