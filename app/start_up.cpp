@@ -5,8 +5,8 @@
 #include "platform/shell/application.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
+#include "widgets/controller_face.h"
 #include "widgets/mbadsr2.h"
-#include "widgets/wallpaper.h"
 
 #include <QCoreApplication>
 #include <QDir>
