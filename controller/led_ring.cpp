@@ -1,7 +1,6 @@
 #include "controller/led_ring.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdlib>
 
 uint16_t OneDotRing(int value, int low, int high) {
@@ -12,10 +11,6 @@ uint16_t OneDotRing(int value, int low, int high) {
     const int span = high - low;
     const int led = ((clamped - low) * (kRingLeds - 1) * 2 + span) / (2 * span);
     return static_cast<uint16_t>(1u << led);
-}
-
-int RingLitLed(uint16_t ring) {
-    return ring == 0 ? -1 : std::countr_zero(ring);
 }
 
 bool ButtonLit(int value, int value1, int value2) {

@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // A ring has thirteen LEDs in an arc, from seven o'clock (the range's low end) clockwise
-// to five o'clock (its high end).
+// to five o'clock (its high end). A constant alone, so the panel's painting shares it
+// without linking the controller's code.
 inline constexpr int kRingLeds = 13;
 
 // The ring in the set-up file's mode, "1dot": the one LED at the value's place in the
@@ -13,9 +14,6 @@ inline constexpr int kRingLeds = 13;
 // its nearer end, as the controller keeps values within the control's range. An empty
 // range (high <= low) lights the low end.
 uint16_t OneDotRing(int value, int low, int high);
-
-// The lit LED of a one-dot ring, -1 for a dark ring.
-int RingLitLed(uint16_t ring);
 
 // A button lights when its value is nearer value1 (its "on") than value2.
 bool ButtonLit(int value, int value1, int value2);

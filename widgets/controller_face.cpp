@@ -7,7 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include <cmath>
+#include <bit>
 
 static_assert(kPanelRows.size() == 6 && kPanelColumns == 8);
 
@@ -69,7 +69,8 @@ void TControllerFace::paintEvent(QPaintEvent* event) {
             const QPointF centre = Centre(row, column);
             if (kPanelRows[static_cast<std::size_t>(row)].kind == PanelControl::Encoder) {
                 PaintLedRing(painter, centre, state, false);
-                PaintKnobPointer(painter, centre, RingLitLed(state));
+                // One dot: the pointer at the lit LED.
+                PaintKnobPointer(painter, centre, std::countr_zero(state));
             } else {
                 PaintButton(painter, centre, true, kButtonWidth, kButtonHeight);
             }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string_view>
 
 namespace {
@@ -26,11 +27,8 @@ TEST(LedRing, OneDotLightsTheLedAtTheValuesPlace) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const uint16_t ring = OneDotRing(c.value, c.low, c.high);
-        EXPECT_EQ(ring, 1u << c.led);
-        EXPECT_EQ(RingLitLed(ring), c.led);
+        EXPECT_EQ(OneDotRing(c.value, c.low, c.high), 1u << c.led);
     }
-    EXPECT_EQ(RingLitLed(0), -1);
 }
 
 // Every value of a named row lights an LED of its own, rising with the value: the eight
@@ -44,7 +42,7 @@ TEST(LedRing, EveryValueOfTheWaveRowHasItsOwnLed) {
     ASSERT_EQ(wave->maxValue, 7);
     int before = -1;
     for (int v = 0; v <= wave->maxValue; ++v) {
-        const int led = RingLitLed(OneDotRing(v, 0, wave->maxValue));
+        const int led = std::countr_zero(OneDotRing(v, 0, wave->maxValue));
         EXPECT_GT(led, before) << "value " << v;
         before = led;
     }
