@@ -3,6 +3,7 @@
 // (tools/make_assets.cpp) and the window's value labels lie over its controls. Eight
 // columns of six rows: push-encoders, two rows of buttons, three rows of encoders.
 #include <array>
+#include <optional>
 
 inline constexpr int kPanelColumns = 8;
 
@@ -33,7 +34,32 @@ inline constexpr std::array<PanelRow, 6> kPanelRows = {{
     {PanelControl::Encoder, 667, 657, 53}, // encoder row 3
 }};
 
+inline constexpr int kLowerButtonRow = 2;
+
+// Where a control sits on the panel: its row of kPanelRows and its column.
+struct PanelPlace {
+    int row;
+    int column;
+    friend bool operator==(const PanelPlace&, const PanelPlace&) = default;
+};
+
+// The control that sends the BCR2000 controller number, among those under value labels.
+constexpr std::optional<PanelPlace> PanelPlaceOfController(int controller) {
+    for (int row = 0; row < static_cast<int>(kPanelRows.size()); ++row) {
+        const int first = kPanelRows[row].firstController;
+        if (first >= 0 && controller >= first && controller < first + kPanelColumns)
+            return PanelPlace{row, controller - first};
+    }
+    return std::nullopt;
+}
+
 // How far a control reaches either side of its column's centre: an encoder's LED ring,
 // half a button.
 inline constexpr double kRingRadius = 26.5;
 inline constexpr double kButtonWidth = 46.0;
+inline constexpr double kButtonHeight = 22.0;
+inline constexpr double kKnobRadius = 17.0;
+// The LEDs of a ring sweep 270 degrees, from 135 left of the top to 135 right of it.
+constexpr double RingLedDegrees(int led, int leds) {
+    return -135.0 + 270.0 * led / (leds - 1);
+}

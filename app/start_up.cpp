@@ -6,8 +6,8 @@
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
 #include "synth/synth_channel.h"
+#include "widgets/controller_face.h"
 #include "widgets/mbadsr2.h"
-#include "widgets/wallpaper.h"
 
 #include <QCoreApplication>
 #include <QDir>

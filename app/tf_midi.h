@@ -39,7 +39,7 @@ class TSynthPort;
 class SynthLink;
 class TScreenEdit;
 class TPatchLibrary;
-class TWallpaper;
+class TControllerFace;
 class Tmbadsr2;
 class Tmbgrafsw;
 
@@ -63,9 +63,9 @@ public:
     explicit TfMidi(const TfMidiServices& services, QWidget* parent = nullptr);
     ~TfMidi() override;
 
-    // The front panel and its labels. Value labels are named after the controller
-    // number of the control they sit over.
-    TWallpaper* Wallpaper1 = nullptr;
+    // The front panel, lit as the controller is, and its labels. Value labels are named
+    // after the controller number of the control they sit over.
+    TControllerFace* Wallpaper1 = nullptr;
     QLabel *lEnc20{}, *lEnc21{}, *lEnc22{}, *lEnc23{}, *lEnc24{}, *lEnc25{}, *lEnc26{}, *lEnc27{};
     QLabel *lcEnc1{}, *lcEnc2{}, *lcEnc3{}, *lcEnc4{}, *lcEnc5{}, *lcEnc6{}, *lcEnc7{}, *lcEnc8{};
     QLabel *lBut29{}, *lBut30{}, *lBut31{}, *lBut32{}, *lBut33{}, *lBut34{}, *lBut36{};
@@ -160,8 +160,12 @@ public:
     // so that a dump answering a request sent before it does not undo it.
     void SendParamToSynth(int32_t row);
     // Moves the envelope point or waveform picture the row drives and reapplies the VCF
-    // polarity; pauses 1 ms, which spaces a decode's controller feedback.
+    // polarity, and lights the row's control on the panel picture; pauses 1 ms, which
+    // spaces a decode's controller feedback.
     void UpdateParamDisplay(int32_t row);
+    // The row's control on the panel picture as the controller shows the row: dark
+    // while the row has no value yet.
+    void ShowRowOnPanel(int32_t row);
     // Until the first patch arrives the value labels hold their captions, dimmed, so that
     // none is taken for a value. A dump decoded, or a patch drawn by Randomise, shows the
     // values; a row given a value before (from the screen) shows it at once.

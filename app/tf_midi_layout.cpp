@@ -1,12 +1,13 @@
 // The window's controls, their places, texts, fonts and colours.
+#include "app/panel_geometry.h"
 #include "app/tf_midi.h"
 #include "library/patch_library.h"
 #include "platform/shell/dialogs.h"
 #include "synth/synth_channel.h"
 
+#include "widgets/controller_face.h"
 #include "widgets/mbadsr2.h"
 #include "widgets/mbgrafsw.h"
-#include "widgets/wallpaper.h"
 
 #include <QFile>
 #include <QFrame>
@@ -30,6 +31,8 @@ namespace {
 const QColor kNavy(0, 0, 128);
 const QColor kYellow(255, 255, 0);
 const QColor kAqua(0, 255, 255);
+// The one face of the three pages beside the panel picture.
+const QColor kPageFace(Qt::black);
 
 constexpr int kValuePoints = 12;
 constexpr int kCaptionPoints = 10;
@@ -101,21 +104,28 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int lef
     return label;
 }
 
-enum class LabelKind { Value, CentredValue, Caption };
+enum class LabelKind { Value, Caption };
 
 struct PanelLabel {
     QLabel* TfMidi::*member;
     const char* name;
     const char* text;
-    int x; // the left edge; a centred value label's centre
+    int x; // a caption's left edge; a value label's centre
     int top;
     LabelKind kind;
 };
 
-#define VALUE(n, left, top)                                                                        \
-    { &TfMidi::n, #n, "", left, top, LabelKind::Value }
-#define BUTTON(n, centre, top)                                                                     \
-    { &TfMidi::n, #n, "", centre, top, LabelKind::CentredValue }
+// Every value label is centred over its control, on its row's line: the same place
+// relative to the knob or key it shows, whatever the length of its text.
+constexpr int ValueCentre(int controller) {
+    return static_cast<int>(PanelColumnCentre(PanelPlaceOfController(controller)->column) + 0.5);
+}
+constexpr int ValueTop(int controller) {
+    return kPanelRows[static_cast<std::size_t>(PanelPlaceOfController(controller)->row)].labelTop;
+}
+
+#define VALUE(n, controller)                                                                       \
+    { &TfMidi::n, #n, "", ValueCentre(controller), ValueTop(controller), LabelKind::Value }
 #define CAPTION(n, text, left, top)                                                                \
     { &TfMidi::n, #n, text, left, top, LabelKind::Caption }
 
@@ -123,45 +133,36 @@ struct PanelLabel {
 // that place, and the label holds its caption until its parameter is first set.
 // clang-format off
 const PanelLabel kPanelLabels[] = {
-    VALUE(lEnc20, 73, 87),    VALUE(lEnc21, 158, 87),
-    VALUE(lEnc22, 242, 87),   VALUE(lEnc23, 326, 87),
-    VALUE(lEnc24, 384, 55),   VALUE(lEnc25, 459, 97),
-    VALUE(lEnc26, 555, 55),   VALUE(lEnc27, 663, 85),
+    VALUE(lEnc20, 20), VALUE(lEnc21, 21), VALUE(lEnc22, 22), VALUE(lEnc23, 23),
+    VALUE(lEnc24, 24), VALUE(lEnc25, 25), VALUE(lEnc26, 26), VALUE(lEnc27, 27),
     CAPTION(lcEnc1, "MG Freq", 61, 120),  CAPTION(lcEnc2, "MG Delay", 143, 120),
     CAPTION(lcEnc3, "MG Osc", 229, 120),  CAPTION(lcEnc4, "MG VCF", 310, 120),
     CAPTION(lcEnc5, "Osc1 Wave", 379, 120), CAPTION(lcEnc6, "Osc2 Wave", 464, 120),
     CAPTION(lcEnc7, "Osc2 Interval", 549, 120), CAPTION(lcEnc8, "Osc2 Detune", 646, 120),
 
-    BUTTON(lBut29, 83, 155),  BUTTON(lBut30, 169, 155),
-    BUTTON(lBut31, 252, 155), BUTTON(lBut32, 337, 155),
-    BUTTON(lBut33, 415, 155), BUTTON(lBut34, 499, 155),
-    BUTTON(lBut36, 672, 155),
+    VALUE(lBut29, 29), VALUE(lBut30, 30), VALUE(lBut31, 31), VALUE(lBut32, 32),
+    VALUE(lBut33, 33), VALUE(lBut34, 34), VALUE(lBut36, 36),
     CAPTION(Label8, "Kbd Track", 57, 184), CAPTION(Label9, "Polarity", 147, 184),
     CAPTION(Label10, "Chorus", 233, 184), CAPTION(Label11, "Bend VCF", 304, 184),
     CAPTION(Label4, "Osc1 Octave", 380, 184), CAPTION(Label5, "Osc2 Octave", 475, 184),
     CAPTION(Label13, "Assign Mode", 622, 184),
 
-    VALUE(lEnc37, 77, 367),   VALUE(lEnc38, 162, 367),
-    VALUE(lEnc40, 330, 367),  VALUE(lEnc41, 415, 367),
-    VALUE(lEnc42, 499, 367),  VALUE(lEnc43, 583, 367),
-    VALUE(lEnc44, 668, 367),
+    VALUE(lEnc37, 37), VALUE(lEnc38, 38), VALUE(lEnc40, 40), VALUE(lEnc41, 41),
+    VALUE(lEnc42, 42), VALUE(lEnc43, 43), VALUE(lEnc44, 44),
     CAPTION(Label12, "VCF Cutoff", 61, 414), CAPTION(Label18, "Resonance", 143, 414),
     CAPTION(Label21, "Portamento", 299, 414), CAPTION(Label22, "Osc1 Level", 387, 414),
     CAPTION(Label24, "Osc2 Level", 472, 414), CAPTION(Label23, "Noise Level", 555, 414),
     CAPTION(Label25, "Bend Osc", 645, 414),
 
-    VALUE(lEnc45, 79, 514),   VALUE(lEnc46, 164, 514),
-    VALUE(lEnc47, 248, 514),  VALUE(lEnc48, 332, 514),
-    VALUE(lEnc49, 417, 514),  VALUE(lEnc50, 501, 514),
-    VALUE(lEnc52, 670, 514),
+    VALUE(lEnc45, 45), VALUE(lEnc46, 46), VALUE(lEnc47, 47), VALUE(lEnc48, 48),
+    VALUE(lEnc49, 49), VALUE(lEnc50, 50), VALUE(lEnc52, 52),
     CAPTION(Label20, "VCF Env - Attack", 17, 560), CAPTION(Label26, "Decay", 160, 560),
     CAPTION(Label27, "Break point", 228, 560), CAPTION(Label28, "Slope", 329, 560),
     CAPTION(Label29, "Sustain", 405, 560), CAPTION(Label31, "Release", 485, 560),
     CAPTION(Label32, "VCF Intensity", 634, 560),
 
-    VALUE(lEnc53, 77, 657),   VALUE(lEnc54, 162, 657),
-    VALUE(lEnc55, 246, 657),  VALUE(lEnc56, 330, 657),
-    VALUE(lEnc57, 415, 657),  VALUE(lEnc58, 499, 657),
+    VALUE(lEnc53, 53), VALUE(lEnc54, 54), VALUE(lEnc55, 55), VALUE(lEnc56, 56),
+    VALUE(lEnc57, 57), VALUE(lEnc58, 58),
     CAPTION(Label30, "VCA Env - Attack", 17, 705), CAPTION(Label33, "Decay", 156, 705),
     CAPTION(Label34, "Break point", 224, 705), CAPTION(Label35, "Slope", 325, 705),
     CAPTION(Label36, "Sustain", 401, 705), CAPTION(Label37, "Release", 481, 705),
@@ -171,7 +172,6 @@ const PanelLabel kPanelLabels[] = {
 // clang-format on
 
 #undef VALUE
-#undef BUTTON
 #undef CAPTION
 
 QByteArray ReadResource(const QString& path) {
@@ -200,7 +200,7 @@ void TfMidi::CreateComponents() {
 }
 
 void TfMidi::CreateFrontPanel() {
-    Wallpaper1 = new TWallpaper(this);
+    Wallpaper1 = new TControllerFace(this);
     Wallpaper1->setObjectName(QStringLiteral("Wallpaper1"));
     Wallpaper1->setGeometry(rect());
     Wallpaper1->LoadWallpaperJpeg(ReadResource(QStringLiteral(":/assets/front_panel.jpg")));
@@ -214,11 +214,10 @@ void TfMidi::CreateFrontPanel() {
         } else {
             label->setFont(PanelFont(kValuePoints, true));
             SetColours(*label, kNavy, kYellow);
-            if (place.kind == LabelKind::CentredValue)
-                label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         }
         label->adjustSize();
-        if (place.kind == LabelKind::CentredValue)
+        if (place.kind == LabelKind::Value)
             label->resize(0, label->height());
         this->*place.member = label;
     }
@@ -264,7 +263,7 @@ void TfMidi::CreatePageControl() {
 }
 
 void TfMidi::CreateEditPage() {
-    QFrame* panel = FillPageWithPanel(tsEdit, Qt::black);
+    QFrame* panel = FillPageWithPanel(tsEdit, kPageFace);
     panel->setObjectName(QStringLiteral("pnEdit"));
 
     struct Caption {
@@ -318,12 +317,12 @@ void TfMidi::CreateEditPage() {
 }
 
 void TfMidi::CreateMidiPage() {
-    QFrame* panel = FillPageWithPanel(tsMidi, kNavy);
+    QFrame* panel = FillPageWithPanel(tsMidi, kPageFace);
     panel->setObjectName(QStringLiteral("pnMidi"));
 
     auto newCaption = [&](const char* name, const char* text, int top) {
         QLabel* label = NewLabel(panel, name, QString::fromLatin1(text), 7, top);
-        label->setFont(PanelFont(kCaptionPoints, false));
+        label->setFont(PanelFont(kCaptionPoints, true));
         SetTextColour(*label, QPalette::WindowText, kYellow);
         label->adjustSize();
         return label;
@@ -364,6 +363,7 @@ void TfMidi::CreateMidiPage() {
 }
 
 void TfMidi::CreateLibPage() {
+    SetColours(*tsPatches, kPageFace, Qt::white);
     lbLib = new QListWidget(tsPatches);
     lbLib->setObjectName(QStringLiteral("lbLib"));
     lbLib->setGeometry(3, 8, 179, 480);

@@ -1,11 +1,13 @@
 // The patch road: from a 32-byte dump handed to the synthesizer's input port to the
 // 35th feedback control change handed to the controller's output, with every label and
 // both envelope graphs updated on the way. Its floor is the 35 pauses of 1 ms that space
-// the feedback; the same run also measures what 35 such pauses take on this machine.
+// the feedback; the same run also measures what 35 such pauses take on this machine, and
+// counts the paints of the panel picture, whose 35 lit controls are to be painted in one.
 #include "app/tf_midi.h"
 #include "bench/bench_window.h"
 #include "platform/loopback/loopback_midi_services.h"
 #include "sim/dw6000_sim.h"
+#include "widgets/controller_face.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,6 +44,17 @@ double ThreadCpuMs() {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
+};
 
 struct Summary {
     double p50, p99, max;
@@ -80,9 +93,12 @@ int main(int argc, char** argv) {
     const Dw6000Sim synth;
     std::vector<double> road;
     double cpuMs = 0;
+    PaintCounter pictureCounter(*window.Wallpaper1);
+    int picturePaints = 0;
     for (int i = 0; i < kWarmUp + kDecodes; ++i) {
         const std::vector<uint8_t> dump = Dump(synth.Program(i % Dw6000Sim::kProgramCount));
         midi.ClearSent("BCR Out");
+        pictureCounter.paints = 0;
         const double cpuBefore = ThreadCpuMs();
         const Clock::time_point handed = Clock::now();
         midi.Inject("DW In", dump);
@@ -93,6 +109,10 @@ int main(int argc, char** argv) {
             road.push_back(Ms(sent.back().time - handed).count());
             cpuMs += ThreadCpuMs() - cpuBefore;
         }
+        // The paints the decode asked for, painted.
+        QCoreApplication::processEvents();
+        if (i >= kWarmUp)
+            picturePaints += pictureCounter.paints;
     }
 
     // What the pauses alone cost here: 35 sleeps of 1 ms, back to back.
@@ -109,6 +129,7 @@ int main(int argc, char** argv) {
     Print("dump in -> 35th feedback out", Summarise(road));
     Print("35 pauses of 1 ms alone", Summarise(pauses));
     std::printf("main thread's processor time per decode: %.2f ms\n", cpuMs / kDecodes);
+    std::printf("paints of the panel picture per decode: %.2f\n", double(picturePaints) / kDecodes);
     if (dialogs.shown != 0)
         std::printf("unexpected: %d dialogs shown\n", dialogs.shown);
     return 0;

@@ -8,7 +8,7 @@
 #include "platform/shell/dialogs.h"
 #include "synth/graphs_hidden.h"
 #include "synth/synth_port.h"
-#include "widgets/wallpaper.h"
+#include "widgets/controller_face.h"
 
 #include <QKeySequence>
 #include <QLabel>
@@ -159,6 +159,9 @@ void THistoryControls::ShowComparing() {
         lCompare->setAccessibleDescription(comparing ? QStringLiteral("comparing") : QString());
         captionComparing = comparing;
     }
+    // On the picture the key is lit as the set-up file's latching key is while comparing;
+    // the undo and redo keys are momentary and dark between presses.
+    window.Wallpaper1->ShowButton(kLowerButtonRow, kCompareColumn, comparing);
     // The controller takes its set-up file undisturbed; the send's end lights the button.
     if (buttonLit != comparing && window.MidiPCtoBC->PortState() != mosClosed &&
         !window.setupSend->Running()) {

@@ -1,7 +1,10 @@
 // The pictures of the "Edit" page kept in step with the parameter table.
+#include "app/panel_geometry.h"
 #include "app/tf_midi.h"
+#include "controller/led_ring.h"
 #include "platform/shell/dialogs.h"
 #include "synth/patch_pictures.h"
+#include "widgets/controller_face.h"
 #include "widgets/mbadsr2.h"
 #include "widgets/mbgrafsw.h"
 
@@ -15,10 +18,28 @@ void TfMidi::ShowNoPatchYet(bool noPatch) {
         else
             param.ShowHeldValue();
     }
+    for (int32_t row = 0; row < kParamCount; ++row)
+        ShowRowOnPanel(row);
+}
+
+void TfMidi::ShowRowOnPanel(int32_t row) {
+    const CcParam& param = params[row];
+    const std::optional<PanelPlace> place = PanelPlaceOfController(param.bcrController);
+    if (!place)
+        return;
+    const int32_t plain = param.PlainValue();
+    if (kPanelRows[static_cast<std::size_t>(place->row)].kind == PanelControl::Encoder)
+        Wallpaper1->ShowRing(place->row, place->column,
+                             param.HasValue() ? OneDotRing(plain, 0, param.maxValue) : 0);
+    else
+        // The set-up file's buttons count from value2 0 up to value1 maxValue.
+        Wallpaper1->ShowButton(place->row, place->column,
+                               param.HasValue() && ButtonLit(plain, param.maxValue, 0));
 }
 
 void TfMidi::UpdateParamDisplay(int32_t row) {
     const CcParam& param = params[row];
+    ShowRowOnPanel(row);
     if (row == kOsc1WaveRow)
         gOsc1->SetState(param.PlainValue());
     if (row == kOsc2WaveRow)

@@ -8,6 +8,7 @@
 // It writes front_panel.jpg, waveforms.bmp and donate.bmp into the folder given.
 
 #include "app/panel_geometry.h"
+#include "widgets/panel_paint.h"
 
 #include <QColor>
 #include <QDir>
@@ -37,10 +38,6 @@ constexpr int kPanelWidth = 946;
 constexpr int kPanelHeight = 763;
 constexpr int kJpegQuality = 90;
 
-constexpr double kKnobRadius = 17.0;
-constexpr int kRingLeds = 13;
-constexpr double kButtonHeight = 22.0;
-
 // The column on the right: encoder groups, display, set-up keys, presets, user keys.
 constexpr double kSideLeft = 735.0;
 constexpr double kSideRight = 930.0;
@@ -66,7 +63,7 @@ constexpr std::array<SideButton, 14> kSideButtons = {{
     {kSideX0, 446, "<", false},
     {kSideX1, 446, ">", false},
     {kSideX0, 600, "", false},
-    {kSideX1, 600, "", true},
+    {kSideX1, 600, "", false},
     {kSideX0, 660, "", false},
     {kSideX1, 660, "", false},
 }};
@@ -90,7 +87,6 @@ const QColor kBodyBottom{38, 40, 43};
 const QColor kEngraveLight{78, 80, 85};
 const QColor kEngraveDark{24, 25, 27};
 const QColor kSilk{190, 192, 196};
-const QColor kLedOff{72, 24, 22};
 const QColor kLedOn{255, 64, 40};
 
 // The printing on the panel: bold, slightly spaced capitals.
@@ -100,15 +96,6 @@ QFont SilkFont(int pixelSize) {
     font.setBold(true);
     font.setLetterSpacing(QFont::AbsoluteSpacing, pixelSize / 8.0);
     return font;
-}
-
-// Value shown by control (row, column): a steady spread so the panel looks in use.
-double ShownValue(int row, int column) {
-    return std::fmod(0.17 + 0.29 * column + 0.41 * row, 1.0);
-}
-
-bool ShownLit(int row, int column) {
-    return (column * 3 + row) % 4 == 0;
 }
 
 void DrawBody(QPainter& p) {
@@ -158,32 +145,9 @@ void DrawTitle(QPainter& p) {
     p.drawText(QRectF(26, 16, 400, 26), Qt::AlignLeft | Qt::AlignVCenter, "ROTARY CONTROLLER");
 }
 
-// The arc of LEDs around an encoder, lit from the left up to the value, as the
-// controller shows a bar.
-void DrawLedRing(QPainter& p, QPointF centre, double value) {
-    const int lit = static_cast<int>(std::lround(value * (kRingLeds - 1)));
-    for (int i = 0; i < kRingLeds; ++i) {
-        const double angle = (-135.0 + 270.0 * i / (kRingLeds - 1)) * std::numbers::pi / 180.0;
-        const QPointF at =
-            centre + QPointF(std::sin(angle) * kRingRadius, -std::cos(angle) * kRingRadius);
-        if (i <= lit) {
-            QRadialGradient glow(at, 5.5);
-            glow.setColorAt(0, QColor(255, 90, 60, 150));
-            glow.setColorAt(1, QColor(255, 40, 20, 0));
-            p.setPen(Qt::NoPen);
-            p.setBrush(glow);
-            p.drawEllipse(at, 5.5, 5.5);
-            p.setBrush(kLedOn);
-        } else {
-            p.setPen(Qt::NoPen);
-            p.setBrush(kLedOff);
-        }
-        p.drawEllipse(at, 2.2, 2.2);
-    }
-}
-
-// A ribbed plastic knob with a light pointer line.
-void DrawKnob(QPainter& p, QPointF centre, double value) {
+// A ribbed plastic knob. Its pointer is the window's to paint, turned to the value it
+// shows.
+void DrawKnob(QPainter& p, QPointF centre) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, 90));
     p.drawEllipse(centre + QPointF(1.5, 2.5), kKnobRadius + 1, kKnobRadius + 1);
@@ -209,42 +173,6 @@ void DrawKnob(QPainter& p, QPointF centre, double value) {
     p.setPen(QPen(QColor(18, 18, 19), 1));
     p.setBrush(cap);
     p.drawEllipse(centre, capRadius, capRadius);
-
-    const double angle = (-135.0 + 270.0 * value) * std::numbers::pi / 180.0;
-    const QPointF dir(std::sin(angle), -std::cos(angle));
-    p.setPen(QPen(QColor(225, 226, 228), 2.2, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(centre + dir * (capRadius * 0.35), centre + dir * (kKnobRadius - 1.5));
-}
-
-void DrawEncoder(QPainter& p, QPointF centre, double value) {
-    DrawLedRing(p, centre, value);
-    DrawKnob(p, centre, value);
-}
-
-// A rubber key seated in a recess; a lit key glows red from its own LED.
-void DrawButton(QPainter& p, QPointF centre, bool lit, double width = kButtonWidth,
-                double height = kButtonHeight) {
-    const QRectF key(centre.x() - width / 2, centre.y() - height / 2, width, height);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(16, 16, 18));
-    p.drawRoundedRect(key.adjusted(-2.5, -2.5, 2.5, 2.5), 6, 6);
-
-    QLinearGradient body(key.topLeft(), key.bottomLeft());
-    if (lit) {
-        body.setColorAt(0, QColor(255, 110, 90));
-        body.setColorAt(0.5, QColor(230, 40, 30));
-        body.setColorAt(1, QColor(150, 20, 16));
-    } else {
-        body.setColorAt(0, QColor(112, 112, 116));
-        body.setColorAt(0.5, QColor(82, 82, 86));
-        body.setColorAt(1, QColor(56, 56, 60));
-    }
-    p.setPen(QPen(lit ? QColor(110, 16, 12) : QColor(34, 34, 36), 1));
-    p.setBrush(body);
-    p.drawRoundedRect(key, 4, 4);
-
-    p.setPen(QPen(lit ? QColor(255, 170, 150, 160) : QColor(150, 150, 155, 110), 1));
-    p.drawLine(key.topLeft() + QPointF(4, 1.5), key.topRight() + QPointF(-4, 1.5));
 }
 
 void DrawCaption(QPainter& p, QPointF centre, const QString& text) {
@@ -331,15 +259,17 @@ void DrawPowerLed(QPainter& p, QPointF centre) {
                "POWER");
 }
 
+// Every ring dark and every key unlit: the window lights them as the controller does.
 void DrawControlColumns(QPainter& p) {
     for (int row = 0; row < static_cast<int>(kPanelRows.size()); ++row) {
         const PanelRow& r = kPanelRows[row];
         for (int k = 0; k < kPanelColumns; ++k) {
             const QPointF centre(PanelColumnCentre(k), r.centreY);
             if (r.kind == PanelControl::Encoder) {
-                DrawEncoder(p, centre, ShownValue(row, k));
+                PaintLedRing(p, centre, 0, true);
+                DrawKnob(p, centre);
             } else {
-                DrawButton(p, centre, ShownLit(row, k));
+                PaintButton(p, centre, false, kButtonWidth, kButtonHeight);
             }
         }
     }
@@ -350,7 +280,7 @@ void DrawSideColumn(QPainter& p) {
         DrawCaption(p, {(kSideX0 + kSideX1) / 2, c.y}, c.text);
     }
     for (const SideButton& b : kSideButtons) {
-        DrawButton(p, {b.x, b.y}, b.lit, 52, 26);
+        PaintButton(p, {b.x, b.y}, b.lit, 52, 26);
         if (*b.caption != '\0') {
             DrawCaption(p, {b.x, b.y + 24}, b.caption);
         }

@@ -1,8 +1,81 @@
 // The pictures of the "Edit" page following the parameter rows.
+#include "app/panel_geometry.h"
+#include "controller/led_ring.h"
+#include "widgets/controller_face.h"
 #include "widgets/mbadsr2.h"
 #include "window_fixture.h"
 
+#include <QEvent>
+#include <QLabel>
+
 namespace {
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+    int paints = 0;
+};
+
+// What the picture shows of a row's control: the ring's LEDs, or 1 for a lit key.
+uint16_t Shown(const TfMidi& window, const CcParam& row) {
+    const PanelPlace place = *PanelPlaceOfController(row.bcrController);
+    return window.Wallpaper1->Ring(place.row, place.column);
+}
+
+// Every control of the picture shows its row as the controller does: dark before the
+// first value, then each ring's dot and each key's light following the row, a key of
+// three values lit at its top value only.
+TEST_F(WindowTest, ThePanelPictureLightsEachControlAsTheControllerShowsItsRow) {
+    AddInterface();
+    Open();
+    for (const CcParam& row : window->params)
+        EXPECT_EQ(Shown(*window, row), 0) << row.caption.toStdString() << " before a value";
+
+    struct Case {
+        const char* what;
+        int (*valueOf)(const CcParam&);
+    };
+    const Case cases[] = {
+        {"every row at its top", [](const CcParam& row) { return int(row.maxValue); }},
+        {"every row at zero", [](const CcParam&) { return 0; }},
+        {"every row in its middle, rounded down",
+         [](const CcParam& row) { return int(row.maxValue / 2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int row = 0; row < kParamCount; ++row) {
+            window->params[row].SetFromController(c.valueOf(window->params[row]));
+            window->UpdateParamDisplay(row);
+        }
+        for (const CcParam& row : window->params) {
+            SCOPED_TRACE(row.caption.toStdString());
+            const int v = c.valueOf(row);
+            const bool button = row.label->objectName().startsWith("lBut");
+            EXPECT_EQ(Shown(*window, row),
+                      button ? uint16_t(2 * v > row.maxValue) : OneDotRing(v, 0, row.maxValue));
+        }
+    }
+}
+
+// A whole patch arriving asks for one repaint of the picture, not one a control.
+TEST_F(WindowTest, APatchArrivingRepaintsThePictureOnce) {
+    AddInterface();
+    Open();
+    window->show();
+    QCoreApplication::processEvents();
+    PaintCounter counter(*window->Wallpaper1);
+    for (int row = 0; row < kParamCount; ++row) {
+        window->params[row].SetFromController(window->params[row].maxValue);
+        window->UpdateParamDisplay(row);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+}
 
 TEST_F(WindowTest, PolarityIsAppliedToTheVcfGraphOnlyWhenItChanges) {
     AddInterface();

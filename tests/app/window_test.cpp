@@ -1,9 +1,9 @@
 #include "app/panel_geometry.h"
 #include "window_fixture.h"
 
+#include "widgets/controller_face.h"
 #include "widgets/mbadsr2.h"
 #include "widgets/mbgrafsw.h"
-#include "widgets/wallpaper.h"
 
 #include <QFontInfo>
 #include <QHelpEvent>
@@ -80,9 +80,10 @@ TEST_F(WindowLayoutTest, EachValueLabelIsNamedAfterItsControlAndLiesOverIt) {
             EXPECT_EQ(label.parentWidget(), window->Wallpaper1);
             const QRect at = label.geometry();
             const double centre = PanelColumnCentre(row.bcrController - place->firstController);
-            EXPECT_LE(std::abs(at.left() + at.width() / 2.0 - centre),
-                      encoder ? kRingRadius : kButtonWidth / 2);
-            EXPECT_LE(std::abs(at.top() - place->labelTop), 35);
+            // Every value in the same place relative to its control: centred over it, on
+            // its row's line.
+            EXPECT_LE(std::abs(at.left() + at.width() / 2.0 - centre), 1.0);
+            EXPECT_EQ(at.top(), place->labelTop);
         }
     }
 }
@@ -124,8 +125,7 @@ TEST_F(WindowLayoutTest, ValueAndCaptionLabelsHaveTheirOwnStyle) {
         EXPECT_EQ(label.font().pointSize(), 12);
         EXPECT_TRUE(label.font().bold());
         EXPECT_TRUE(label.autoFillBackground());
-        EXPECT_EQ(bool(label.alignment() & Qt::AlignHCenter),
-                  label.objectName().startsWith("lBut"));
+        EXPECT_TRUE(label.alignment() & Qt::AlignHCenter) << "centred over its control";
     }
     const QLabel& caption = *window->Label12;
     EXPECT_EQ(caption.palette().color(QPalette::Window), QColor(Qt::white));

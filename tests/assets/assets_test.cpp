@@ -1,6 +1,12 @@
+#include "app/panel_geometry.h"
+#include "controller/led_ring.h"
+
 #include <QFile>
 #include <QImage>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
 
 // The pictures are resources of a static library; registering them keeps the linker
 // from dropping them. Outside any namespace, where the resource's function lives.
@@ -32,6 +38,33 @@ TEST(Assets, FrontPanelIsAJpegOfThePanelSize) {
     EXPECT_TRUE(file.read(2) == QByteArray("\xFF\xD8", 2));
     const QImage panel(":/assets/front_panel.jpg");
     EXPECT_EQ(panel.size(), QSize(946, 763));
+}
+
+// The window lights the controls as the controller does; the picture under them holds
+// every ring LED and every key of the control columns dark, or a light would stay on
+// whatever the controller shows.
+TEST(Assets, FrontPanelHoldsEveryRingAndKeyDark) {
+    const QImage panel(":/assets/front_panel.jpg");
+    ASSERT_FALSE(panel.isNull());
+    const auto lit = [&](QPointF at) {
+        const QColor c = panel.pixelColor(at.toPoint());
+        return c.red() > 140 && c.red() > c.green() + 60;
+    };
+    for (const PanelRow& row : kPanelRows) {
+        for (int k = 0; k < kPanelColumns; ++k) {
+            const QPointF centre(PanelColumnCentre(k), row.centreY);
+            SCOPED_TRACE(testing::Message() << "control at " << centre.x() << ", " << centre.y());
+            if (row.kind == PanelControl::Button) {
+                EXPECT_FALSE(lit(centre));
+                continue;
+            }
+            for (int i = 0; i < kRingLeds; ++i) {
+                const double angle = RingLedDegrees(i, kRingLeds) * std::numbers::pi / 180.0;
+                EXPECT_FALSE(lit(centre + QPointF(std::sin(angle), -std::cos(angle)) * kRingRadius))
+                    << "LED " << i;
+            }
+        }
+    }
 }
 
 TEST(Assets, WaveformStripHoldsEightDifferentFrames) {

@@ -42,6 +42,8 @@ QImage ReferenceWindow::Drawn(const Dw6000Patch& patch) {
     window->ShowNoPatchYet(false);
     for (int row = 0; row < kParamCount; ++row) {
         window->params[row].SetFromDumpByte(patch[kParamRows[row].dumpIndex]);
+        // Its control lit as the controller shows the value, as the editor's is.
+        window->ShowRowOnPanel(row);
         const Dw6000Field& field = Dw6000Fields()[row];
         EXPECT_EQ(window->params[row].label->text().toStdString(), field.Text(patch[field.byte]))
             << field.name;

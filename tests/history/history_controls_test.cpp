@@ -4,6 +4,7 @@
 #include "app/panel_geometry.h"
 #include "app/synth_link_fixture.h"
 #include "history/history_controls.h"
+#include "widgets/controller_face.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -161,6 +162,7 @@ TEST_F(HistoryControlsTest, CompareSendsWhatDiffersFromTheReferenceLightsTheButt
     EXPECT_EQ(synth.EditBuffer(), startPatch);
     EXPECT_NE(History().lCompare->palette().color(QPalette::Window), plain);
     EXPECT_EQ(History().lCompare->accessibleDescription(), "comparing");
+    EXPECT_TRUE(window->Wallpaper1->ButtonShown(kLowerButtonRow, 6)) << "the picture's key";
 
     Clear();
     Click(History().lCompare);
@@ -169,6 +171,7 @@ TEST_F(HistoryControlsTest, CompareSendsWhatDiffersFromTheReferenceLightsTheButt
     EXPECT_EQ(synth.EditBuffer(), edited);
     EXPECT_EQ(SentTo("BCR Out"), (std::vector<Bytes>{{0xB0, 37, OtherCutoff()}, {0xB0, 104, 0}}));
     EXPECT_EQ(History().lCompare->palette().color(QPalette::Window), plain);
+    EXPECT_FALSE(window->Wallpaper1->ButtonShown(kLowerButtonRow, 6));
 
     // Compare from the controller's latched button, then an edit on the reference: the
     // comparison ends, the button goes dark, and the stashed edit is one undo away.
