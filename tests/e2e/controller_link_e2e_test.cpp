@@ -25,6 +25,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -223,6 +224,9 @@ TEST_F(ControllerLinkOverJack, ATurnReachesTheSynthesizerAndTheLabelAndNothingIs
     const int cutoff = values->at(37);
     const int detents = cutoff < 32 ? 5 : -5;
 
+    // A turn within a round trip of the start-up patch's values may have crossed them and
+    // is sent back; one made after that is the controller's own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
     sim->WriteLine("turn 33 " + std::to_string(detents));
     const std::string change = "DW-6000: VCF Cutoff = " + std::to_string(cutoff + detents);
     const auto lines = LinesUntil(*sim, [&](const std::string& line) { return line == change; });
