@@ -216,6 +216,29 @@ TEST_F(ControllerLinkOverJack, AnAnswerLostEveryTimeStopsTheSendAfterTheThirdTry
     EXPECT_EQ(shown->Output(), "");
 }
 
+// MG Delay runs 0-31 on the instrument, as its factory programs use it: program 11 holds
+// 11, which the label, the ring and the encoder's range all take as it is, and one detent
+// more arrives as 12 (a range of 0-3 clamped it to 3 at the first touch).
+TEST_F(ControllerLinkOverJack, MgDelayAboveThreeIsShownAndTurnedAsItIs) {
+    ASSERT_NO_FATAL_FAILURE(StartSim(true));
+    const std::optional<Dw6000Patch> playing = SynthEditBuffer(*sim);
+    ASSERT_TRUE(playing);
+    ASSERT_EQ((*playing)[21] & 0x1F, 11) << "program 11 holds MG Delay 11";
+    EXPECT_EQ(LabelsNotShowing(*shown, looks, *playing), std::vector<std::string>{});
+    const auto values = ControllerValues(*sim);
+    ASSERT_TRUE(values && values->contains(21));
+    EXPECT_EQ(values->at(21), 11);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(250)); // past the start-up's round trip
+    sim->WriteLine("turn 2 1");                                  // encoder 2 sits under "MG Delay"
+    const auto lines = LinesUntil(*sim, [](const std::string& line) {
+        return line.rfind("DW-6000: ", 0) == 0 && line.find("MG Delay = ") != std::string::npos;
+    });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("MG Delay = 12"), std::string::npos) << lines.back();
+    EXPECT_EQ(shown->Terminate(), 0);
+}
+
 TEST_F(ControllerLinkOverJack, ATurnReachesTheSynthesizerAndTheLabelAndNothingIsEchoed) {
     ASSERT_NO_FATAL_FAILURE(StartSim(true));
     const auto values = ControllerValues(*sim);
@@ -448,9 +471,9 @@ TEST_F(HistoryOverJack, CompareTogglesTheSynthesizersEditBufferAndLightsTheButto
             ASSERT_TRUE(shown->Key(how));
         // A copy: Clang 14 cannot capture a structured binding.
         const Dw6000Patch wanted = expected;
-        EXPECT_TRUE(WaitUntil("the edit buffer toggled",
-                              [&] { return SynthEditBuffer(*sim) == wanted; }))
-            << shown->Output();
+        EXPECT_TRUE(WaitUntil("the edit buffer toggled", [&] {
+            return SynthEditBuffer(*sim) == wanted;
+        })) << shown->Output();
         const bool shouldLight = on;
         EXPECT_TRUE(WaitUntil(
             "the button's light", [&] { return lit() == shouldLight; }, 2s));
