@@ -366,16 +366,13 @@ void TfMidi::CreateLibPage() {
     SetColours(*tsPatches, kPageFace, Qt::white);
     lbLib = new QListWidget(tsPatches);
     lbLib->setObjectName(QStringLiteral("lbLib"));
-    lbLib->setGeometry(3, 8, 179, 480);
     ePatchName = new QLineEdit(tsPatches);
     ePatchName->setObjectName(QStringLiteral("ePatchName"));
     ePatchName->setPlaceholderText(QStringLiteral("Write name, press save"));
-    ePatchName->setGeometry(3, 496, 179, 21);
     bSavePatch = new QPushButton(QStringLiteral("Save Patch"), tsPatches);
     bSavePatch->setObjectName(QStringLiteral("bSavePatch"));
-    bSavePatch->setGeometry(3, 524, 100, 25);
     ConnectGuarded(services.dialogs, bSavePatch, &QPushButton::clicked, this,
                    [this] { bSavePatchClick(); });
-    // The library lays out the rest of the page and owns what it does.
+    // The library lays out the whole page, these three too, and owns what it adds.
     PatchLibrary = new TPatchLibrary(*this, services.dialogs);
 }
