@@ -204,8 +204,10 @@ void TPatchLibrary::Choose(const QString& name) {
 }
 
 bool TPatchLibrary::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != window.lbLib ||
-        (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+    // The kind first: while the window is being destroyed its list still sends events
+    // here, and the window must not be touched then.
+    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) ||
+        watched != window.lbLib)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool undo = key->matches(QKeySequence::Undo) && deletionIsLast && trash.CanUndo();

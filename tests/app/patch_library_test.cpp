@@ -536,6 +536,9 @@ TEST_F(PatchLibraryTest, ABackupGetsNoRequestOfTheWindowsBetweenItsOwn) {
     OpenOn();
     held.clear(); // the start-up request goes unanswered
     ASSERT_TRUE(window->patchRefetch->isActive());
+    // Well beyond a slow (sanitized) build's answers, which this test hands over itself:
+    // a program asked again would be counted.
+    window->PatchLibrary->answerTimeoutMs = 3000;
     window->PatchLibrary->bBackup->click();
     EXPECT_FALSE(window->patchRefetch->isActive());
     window->patchRefetch->start(0);
@@ -547,14 +550,17 @@ TEST_F(PatchLibraryTest, ABackupGetsNoRequestOfTheWindowsBetweenItsOwn) {
     // timeout, since it never comes), so that it is not filed as program 11.
     EXPECT_EQ(requests, 1);
 
-    ASSERT_TRUE(WaitUntil("the backup answered to its end", [&] {
-        std::vector<Bytes> answers;
-        answers.swap(held);
-        for (const Bytes& answer : answers)
-            if (answer.size() == 32)
-                FromSynth(answer);
-        return !Library().Busy();
-    }));
+    ASSERT_TRUE(WaitUntil(
+        "the backup answered to its end",
+        [&] {
+            std::vector<Bytes> answers;
+            answers.swap(held);
+            for (const Bytes& answer : answers)
+                if (answer.size() == 32)
+                    FromSynth(answer);
+            return !Library().Busy();
+        },
+        std::chrono::seconds(60)));
     EXPECT_EQ(requests, 1 + 64);
     const QStringList names = Listed();
     ASSERT_EQ(names.size(), 64);
