@@ -148,7 +148,9 @@ TEST_F(LibraryOverJack, ABackupEqualsTheMemoryAndGivesTheEditBack) {
     QFile::remove(Library() + "/Probe.syx");
 
     ASSERT_TRUE(shown->Click(kBackupX, kBackupY));
-    ASSERT_TRUE(WaitUntil("64 patch files", [&] { return Files().size() == 64; }))
+    // A sanitized editor lists the folder slowly as each program is filed.
+    ASSERT_TRUE(WaitUntil(
+        "64 patch files", [&] { return Files().size() == 64; }, std::chrono::seconds(60)))
         << Files().size() << " files\n"
         << shown->Output();
     for (int program = 0; program < 64; ++program) {
