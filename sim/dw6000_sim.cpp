@@ -14,8 +14,8 @@ constexpr uint8_t kWriteError = 0x22;
 constexpr uint8_t kDataDump = 0x40;
 constexpr uint8_t kParameterChange = 0x41;
 constexpr uint32_t kProgramSeed = 6000;
-// Program 11's MG Delay: a value a factory program could have and the specification's
-// limit of 3 would clamp, in the patch playing at start.
+// Program 11's MG Delay: a value a factory program could have and a limit of 3 would
+// clamp, in the patch playing at start.
 constexpr uint8_t kFirstProgramMgDelay = 11;
 
 // A patch with every field within its panel range and every other bit 0. The value is

@@ -27,7 +27,7 @@ public:
 
     // The 64 programs are filled from a fixed seed, so every run starts alike, each field
     // anywhere in its panel range; program 11 (number 0) is playing, and its MG Delay is 11
-    // (a value above the specification's wrong limit of 3, as factory programs have).
+    // (above 3, as factory programs have).
     explicit Dw6000Sim(Dw6000Settings settings = {});
 
     // Everything the synthesizer does with the bytes: the messages it answers with, in

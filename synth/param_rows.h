@@ -49,7 +49,7 @@ inline constexpr const char* kInterval[] = {"Unison", "Third Below", "Third",   
 
 // Rows in their fixed order; every part of the program addresses a parameter by its row.
 // "MG Delay" and "MG Osc" run 0-31 like the other MG rows, as on the instrument (bits 4-0
-// of bytes 21 and 22): the specification's limit of 3 would clamp a factory patch's value
+// of bytes 21 and 22): a limit of 3 would clamp a factory patch's value
 // (MG Delay up to 19, MG Osc up to 15) the first time its encoder is touched.
 // clang-format off
 inline constexpr std::array<ParamRow, kParamCount> kParamRows{{

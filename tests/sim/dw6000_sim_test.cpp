@@ -301,7 +301,7 @@ TEST(Dw6000Sim, StartsWithDistinctValidProgramsFromAFixedSeed) {
 
 // Tests of the editor count on these programs: program 11 (number 0, playing at start)
 // exactly, and MG Delay and MG Osc across their range 0-31 as factory programs have them,
-// not stopped at the specification's 3.
+// not stopped at 3.
 TEST(Dw6000Sim, ItsProgramsAreTheOnesTestsCountOn) {
     const Dw6000Sim sim;
     EXPECT_EQ(sim.Program(0), kProgram11);
