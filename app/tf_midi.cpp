@@ -1,12 +1,15 @@
 #include "app/tf_midi.h"
 
+#include "controller/feedback_sender.h"
 #include "history/history_controls.h"
 #include "library/patch_library.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
 #include "screen_edit/screen_edit.h"
+#include "widgets/mbadsr2.h"
 
 #include <QDesktopServices>
+#include <QTabWidget>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -48,16 +51,23 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     setFixedSize(kClientWidth, kClientHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    // The widgets, then the ports and the synthesizer link, then the live patch on that
+    // link, then what shows it and what feeds it back; start-up comes last.
     CreateComponents();
     CreatePorts();
+    session = std::make_unique<PatchSession>(Synth(), SteadyNowMs);
     ConnectPortLists();
     ConnectControllerLink();
+    feedback = std::make_unique<TFeedbackSender>(*MidiPCtoBC, *setupSend, *session);
     ConnectSynthControls();
     // Before start-up, which may run the event loop for a dialog: every patch from then
     // on is a step. Its first patch is the empty table's.
-    History = new THistoryControls(*this, services.dialogs);
+    History = new THistoryControls({*this, *Wallpaper1, *Label17, *MidiPCtoBC, *setupSend},
+                                   *session, services.dialogs);
+    session->Connect({feedback.get(), this, History});
     FormCreate();
-    screenEdit = std::make_unique<TScreenEdit>(*this, services.dialogs);
+    screenEdit = std::make_unique<TScreenEdit>(
+        TScreenEdit::Parts{params, *pcGraphMidi, *VCFadsr, *VCAadsr, *session}, services.dialogs);
 }
 
 TfMidi::~TfMidi() {

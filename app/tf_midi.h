@@ -3,9 +3,9 @@
 // the page control with the "Edit", "Midi" and "Lib" pages. It owns everything
 // the program has: the controls, the settings file and the parameter table. Its
 // operations live in the folder of the subsystem that owns each of them.
-#include "controller/feedback_crossings.h"
 #include "history/edit_history.h"
 #include "port_choices/port_choices.h"
+#include "session/patch_session.h"
 #include "synth/cc_param.h"
 #include "synth/dw6000_sysex.h"
 #include "synth/patch_bytes.h"
@@ -33,6 +33,7 @@ class THistoryControls;
 class TMidiDeviceWatch;
 class TMidiInput;
 class TMidiOutput;
+class TFeedbackSender;
 class TSetupFileSend;
 class TSynthChannel;
 class TSynthPort;
@@ -57,7 +58,7 @@ struct TfMidiServices {
 // ".INI" ("quorvin" and "quorvin.exe" both give "quorvin.INI").
 QString IniFileNameFor(const QString& executablePath);
 
-class TfMidi : public QWidget {
+class TfMidi : public QWidget, public PatchSession::DisplayOutlet {
     Q_OBJECT
 public:
     explicit TfMidi(const TfMidiServices& services, QWidget* parent = nullptr);
@@ -133,35 +134,35 @@ public:
     void sbDonateClick();
     void bSavePatchClick();
 
-    // ---- The synthesizer link, the patch display, Randomise and the controller
-    // feedback (synth/, controller/send_param_to_bcr.cpp).
+    // ---- The live patch, the synthesizer link, the patch display and Randomise (synth/).
 
+    // The live patch and its one road of change (session/patch_session.h): every change
+    // of the patch, whoever makes it, is applied there.
+    PatchSession& Session() { return *session; }
     // The one writer to the synthesizer's port (synth/synth_link.h), with its wire.
     TSynthPort* synthPort = nullptr;
     SynthLink& Synth();
     // The 26 patch bytes the rows make (bits no row holds are 0).
-    PatchBytes RowsPatch() const;
+    PatchBytes RowsPatch() const { return session->Patch(); }
 
     // Asks the synthesizer for its current patch, when its output is open.
     void bGetPatchClick();
     // Drains the synthesizer input: a program change asks for the new patch, a SysEx
     // block is staged in synthSysexStream and accepted.
     void MidiSynthToPCMidiInput();
-    // Keeps the staged block (its first kSysexBufferSize bytes) and decodes a dump.
-    // source: the synthesizer's answer, or a patch auditioned from the library.
-    void AcceptSynthSysex(const std::vector<uint8_t>& stream,
-                          PatchSource source = PatchSource::Fetched);
+    // Keeps the staged block (its first kSysexBufferSize bytes) and decodes a dump on
+    // the synthesizer's channel.
+    void AcceptSynthSysex(const std::vector<uint8_t>& stream);
     // Spreads the patch in the block at data over the rows, as far as lastSysexSize
-    // reaches; both envelope graphs are hidden meanwhile. Only a fetched patch answers a
-    // request, so only it leaves rows edited since the request as they are.
-    void DecodePatch(const uint8_t* data, PatchSource source = PatchSource::Fetched);
-    // A user's edit of the row: its patch byte to the synthesizer through the link, then
-    // the row's display. Every edit of a row passes here on its way to the synthesizer,
-    // so that a dump answering a request sent before it does not undo it.
-    void SendParamToSynth(int32_t row);
+    // reaches, through the session; rows edited since the request it answers keep their
+    // values.
+    void DecodePatch(const uint8_t* data);
+    // The session's display: the rows' labels and pictures. Both envelope graphs are
+    // hidden while a whole patch goes through the session's road.
+    void RowsChanged(const RowSet& rows, bool wholePatch) override;
+    void WholePatch(bool begins) override;
     // Moves the envelope point or waveform picture the row drives and reapplies the VCF
-    // polarity, and lights the row's control on the panel picture; pauses 1 ms, which
-    // spaces a decode's controller feedback.
+    // polarity, and lights the row's control on the panel picture.
     void UpdateParamDisplay(int32_t row);
     // The row's control on the panel picture as the controller shows the row: dark
     // while the row has no value yet.
@@ -173,21 +174,6 @@ public:
     // A random value for every row, shown and sent to both instruments.
     void Randomise();
     void Label17Click();
-    // The row's value to its control on the controller, when that output is open; not
-    // while the set-up file is being sent, whose end sends every row.
-    void SendParamToBcr(int32_t row);
-    // The row's value on its way to the controller, held during a send, without
-    // counting as a value the editor told it: a turn's echo.
-    void PutParamToBcr(int32_t row);
-    // Turns whose value must go back to the controller: the editor's own message for
-    // the control crossed them.
-    FeedbackCrossings feedbackCrossings;
-    // Every row's value to the controller, as a patch's arrival sends them.
-    void SendPatchToBcr();
-    // An edit made on the screen (screen_edit/): the row's new plain value, clamped, to
-    // its label, the controller and the synthesizer. Every screen edit passes here.
-    void EditRowFromScreen(int32_t row, int32_t value);
-
     // Hands an input port's events to handler from now on, and once more right away
     // (queued, through the error box's guard) for events that came before: while a
     // start-up dialog was open they waited in the port.
@@ -281,5 +267,8 @@ private:
     void ConnectControllerLink();
 
     TfMidiServices services;
+    std::unique_ptr<PatchSession> session;
+    // The controller's side of the session: every change not made on the controller.
+    std::unique_ptr<TFeedbackSender> feedback;
     std::unique_ptr<TScreenEdit> screenEdit; // the labels and graphs as editors
 };

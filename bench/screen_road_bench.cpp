@@ -124,8 +124,7 @@ int main(int argc, char** argv) {
     std::vector<double> queued, spaced, queuedSent, spacedSent;
     for (int burst = 0; burst < 2 * kBursts; ++burst) {
         const bool threaded = burst % 2 == 1;
-        window.params[kCutoffRow].SetFromController(0);
-        window.SendParamToSynth(kCutoffRow);
+        window.Session().Apply(PatchChange::Row(kCutoffRow, 0), ChangeSource::Controller);
         const Clock::time_point settled = Clock::now() + std::chrono::milliseconds(20);
         RunUntil([&] { return Clock::now() >= settled; });
         services.ClearSent("DW Out");

@@ -1,13 +1,10 @@
 #include "history/history_controls.h"
 
 #include "app/panel_geometry.h"
-#include "app/tf_midi.h"
 #include "controller/controller_input_match.h"
 #include "controller/setup_file_send.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
-#include "synth/graphs_hidden.h"
-#include "synth/synth_port.h"
 #include "widgets/controller_face.h"
 
 #include <QKeySequence>
@@ -38,9 +35,9 @@ const QString kComparingTip = QStringLiteral(
 
 } // namespace
 
-THistoryControls::THistoryControls(TfMidi& window_, Dialogs& dialogs_, Clock clock_)
-    : QObject(&window_), window(window_), dialogs(dialogs_),
-      clock(clock_ ? std::move(clock_) : Clock(SteadyNowMs)), model(window_.RowsPatch()) {
+THistoryControls::THistoryControls(const Parts& parts_, PatchSession& session_,
+                                   Dialogs& dialogs_)
+    : QObject(&parts_.window), parts(parts_), session(session_), dialogs(dialogs_) {
     lUndo = NewCaption("lUndo", QStringLiteral("Undo"), kUndoColumn);
     lUndo->setToolTip(QStringLiteral("Undo the last change of the patch (Ctrl+Z)"));
     lRedo = NewCaption("lRedo", QStringLiteral("Redo"), kRedoColumn);
@@ -55,18 +52,18 @@ THistoryControls::THistoryControls(TfMidi& window_, Dialogs& dialogs_, Clock clo
         {QKeySequence(Qt::CTRL | Qt::Key_B), [this] { ToggleCompare(); }},
     }};
     for (const auto& [key, action] : keys) {
-        auto* shortcut = new QShortcut(key, &window);
+        auto* shortcut = new QShortcut(key, &parts.window);
         ConnectGuarded(dialogs, shortcut, &QShortcut::activated, this, action);
     }
 }
 
 QLabel* THistoryControls::NewCaption(const char* name, const QString& text, int column) {
     // Drawn as "Randomise" is: its face and colours.
-    auto* label = new QLabel(text, window.Wallpaper1);
+    auto* label = new QLabel(text, &parts.face);
     label->setObjectName(QString::fromLatin1(name));
     label->setTextFormat(Qt::PlainText);
-    label->setFont(window.Label17->font());
-    label->setPalette(window.Label17->palette());
+    label->setFont(parts.style.font());
+    label->setPalette(parts.style.palette());
     label->setAutoFillBackground(true);
     label->setAccessibleName(text);
     label->adjustSize();
@@ -94,62 +91,33 @@ bool THistoryControls::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-void THistoryControls::RowEdited(int row) {
-    model.RowEdited(row, window.RowsPatch(), clock());
-    ShowComparing();
-}
-
-void THistoryControls::PatchArrived(PatchSource source) {
-    model.PatchArrived(source, window.RowsPatch());
+void THistoryControls::HistoryChanged() {
     ShowComparing();
 }
 
 void THistoryControls::Undo() {
-    if (const auto patch = model.Undo())
-        Show(*patch);
-    ShowComparing();
+    session.Undo();
 }
 
 void THistoryControls::Redo() {
-    if (const auto patch = model.Redo())
-        Show(*patch);
-    ShowComparing();
+    session.Redo();
 }
 
 void THistoryControls::SetComparing(bool on) {
     // The controller's button latched on the press: it shows what was asked for.
     buttonLit = on;
-    if (const auto patch = model.SetComparing(on))
-        Show(*patch);
-    ShowComparing();
+    session.SetComparing(on);
 }
 
 void THistoryControls::ToggleCompare() {
-    if (const auto patch = model.SetComparing(!model.Comparing()))
-        Show(*patch);
-    ShowComparing();
-}
-
-void THistoryControls::Show(const PatchBytes& patch) {
-    const PatchBytes from = window.RowsPatch();
-    // The sound first: the synthesizer is what the user listens to.
-    window.Synth().Load(patch);
-    const GraphsHidden hidden(window);
-    for (int row = 0; row < kParamCount; ++row) {
-        if (RowValue(from, row) == RowValue(patch, row))
-            continue;
-        window.params[row].SetFromDumpByte(patch[kParamRows[row].dumpIndex]);
-        // Its 1 ms pause spaces the control changes, as a decode's are.
-        window.UpdateParamDisplay(row);
-        window.SendParamToBcr(row);
-    }
+    session.SetComparing(!Model().Comparing());
 }
 
 void THistoryControls::ShowComparing() {
-    const bool comparing = model.Comparing();
+    const bool comparing = Model().Comparing();
     // Called after every edit: the caption is touched only when the state changes.
     if (comparing != captionComparing) {
-        QPalette palette = window.Label17->palette();
+        QPalette palette = parts.style.palette();
         if (comparing) {
             palette.setColor(QPalette::Window, QColor(192, 0, 0));
             palette.setColor(QPalette::WindowText, Qt::white);
@@ -161,11 +129,11 @@ void THistoryControls::ShowComparing() {
     }
     // On the picture the key is lit as the set-up file's latching key is while comparing;
     // the undo and redo keys are momentary and dark between presses.
-    window.Wallpaper1->ShowButton(kLowerButtonRow, kCompareColumn, comparing);
+    parts.face.ShowButton(kLowerButtonRow, kCompareColumn, comparing);
     // The controller takes its set-up file undisturbed; the send's end lights the button.
-    if (buttonLit != comparing && window.MidiPCtoBC->PortState() != mosClosed &&
-        !window.setupSend->Running()) {
-        window.MidiPCtoBC->PutShort(0xB0, kCompareController, comparing ? kButtonOnValue : 0);
+    if (buttonLit != comparing && parts.controllerOut.PortState() != mosClosed &&
+        !parts.setupSend.Running()) {
+        parts.controllerOut.PutShort(0xB0, kCompareController, comparing ? kButtonOnValue : 0);
         buttonLit = comparing;
     }
 }

@@ -4,30 +4,33 @@
 // Reached by the "Undo", "Redo" and "Compare" captions on the panel, by Ctrl+Z,
 // Ctrl+Shift+Z / Ctrl+Y and Ctrl+B, and by the controller's three buttons beside
 // "Randomise".
-#include "history/edit_history.h"
+#include "session/patch_session.h"
 
 #include <QObject>
 
-#include <cstdint>
-#include <functional>
-
 class Dialogs;
 class QLabel;
-class TfMidi;
+class QWidget;
+class TControllerFace;
+class TMidiOutput;
+class TSetupFileSend;
 
-class THistoryControls : public QObject {
+class THistoryControls : public QObject, public PatchSession::HistoryOutlet {
 public:
-    // Milliseconds of a steady clock; tests give their own.
-    using Clock = std::function<int64_t()>;
+    // The history is the session's; the captions go on the panel picture, styled as
+    // style is, the shortcuts on window, and the compare light to the controller.
+    struct Parts {
+        QWidget& window;
+        TControllerFace& face;
+        const QLabel& style;
+        TMidiOutput& controllerOut;
+        const TSetupFileSend& setupSend;
+    };
 
-    THistoryControls(TfMidi& window, Dialogs& dialogs, Clock clock = {});
+    THistoryControls(const Parts& parts, PatchSession& session, Dialogs& dialogs);
 
-    // The two ways a change reaches the history, whoever made it. Both are called after
-    // the rows hold the change. One row edited: the controller, the screen.
-    void RowEdited(int row);
-    // A whole patch now in the rows: a random one, one fetched from the synthesizer, one
-    // auditioned from the library.
-    void PatchArrived(PatchSource source);
+    // The session has recorded a change or moved within the history.
+    void HistoryChanged() override;
 
     void Undo();
     void Redo();
@@ -37,7 +40,7 @@ public:
     // is lit again while comparing.
     void ControllerProgrammed();
 
-    const EditHistory& Model() const { return model; }
+    const EditHistory& Model() const { return session.History(); }
 
     QLabel* lUndo = nullptr;
     QLabel* lRedo = nullptr;
@@ -46,16 +49,13 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Puts patch on the synthesizer, the rows and the screen, and the controller.
-    void Show(const PatchBytes& patch);
     // The compare caption and the controller's compare button follow the model.
     void ShowComparing();
     QLabel* NewCaption(const char* name, const QString& text, int column);
 
-    TfMidi& window;
+    Parts parts;
+    PatchSession& session;
     Dialogs& dialogs;
-    Clock clock;
-    EditHistory model;
     bool buttonLit = false;        // what the controller's compare button shows
     bool captionComparing = false; // what the "Compare" caption shows
 };

@@ -436,17 +436,14 @@ void TPatchLibrary::Audition(const QString& name) {
 }
 
 void TPatchLibrary::LoadPatch(const Dw6000Dump& dump) {
-    // Shown as the synthesizer's own dump would be, on its channel.
-    const Dw6000Dump onItsChannel = OnChannel(dump, window.Synth().Channel());
     if (window.Synth().Open()) {
         warnedNoOutput = false;
-        window.Synth().Load(PatchOfDump(dump), OtherBits::Wanted);
     } else if (!warnedNoOutput) {
         warnedNoOutput = true;
         Say(QStringLiteral("No Midi output device selected for the DW6000: the "
                            "patch is shown but the synthesizer does not hear it."));
     }
-    window.AcceptSynthSysex(BytesOf(onItsChannel), PatchSource::Audition);
+    window.Session().Apply(PatchChange::Whole(PatchOfDump(dump)), ChangeSource::Library);
 }
 
 void TPatchLibrary::Import() {

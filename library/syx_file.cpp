@@ -48,11 +48,6 @@ Dw6000Dump MakeDump(std::span<const uint8_t, kPatchBytes> patch) {
     return dump;
 }
 
-Dw6000Dump OnChannel(Dw6000Dump dump, int channel) {
-    dump[2] = static_cast<uint8_t>(0x30 | (channel & 0x0F));
-    return dump;
-}
-
 std::vector<uint8_t> JoinDumps(std::span<const Dw6000Dump> dumps) {
     std::vector<uint8_t> bytes;
     bytes.reserve(dumps.size() * kPatchDumpSize);

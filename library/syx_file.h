@@ -27,8 +27,6 @@ SyxContents ReadSyxDumps(std::span<const uint8_t> bytes);
 
 // The dump a patch's 26 bytes make on channel 1, the channel the editor speaks on.
 Dw6000Dump MakeDump(std::span<const uint8_t, kPatchBytes> patch);
-// The same dump moved to channel n (0 for MIDI channel 1), the synthesizer's.
-Dw6000Dump OnChannel(Dw6000Dump dump, int channel);
 
 // Dumps back to back, as one file.
 std::vector<uint8_t> JoinDumps(std::span<const Dw6000Dump> dumps);

@@ -1,10 +1,10 @@
 #include "screen_edit/screen_edit.h"
 
-#include "app/tf_midi.h"
 #include "platform/shell/dialogs.h"
 #include "screen_edit/envelope_edit.h"
 #include "screen_edit/typed_value.h"
 #include "screen_edit/value_label_accessible.h"
+#include "session/patch_session.h"
 #include "widgets/mbadsr2.h"
 
 #include <QApplication>
@@ -175,10 +175,11 @@ private:
 
 } // namespace
 
-TScreenEdit::TScreenEdit(TfMidi& window_, Dialogs& dialogs_) : window(window_), dialogs(dialogs_) {
+TScreenEdit::TScreenEdit(const Parts& parts_, Dialogs& dialogs_)
+    : parts(parts_), dialogs(dialogs_) {
     pending.fill(kNone);
     for (int32_t row = 0; row < kParamCount; ++row) {
-        const CcParam& param = window.params[row];
+        const CcParam& param = parts.params[row];
         const QString caption = QString::fromLatin1(kParamRows[row].caption);
         QLabel& label = *param.label;
         label.setCursor(Qt::PointingHandCursor);
@@ -196,28 +197,28 @@ TScreenEdit::TScreenEdit(TfMidi& window_, Dialogs& dialogs_) : window(window_), 
     // The window's first focus is on its pages' tabs, not on the first label taking keys:
     // no value is one key press away before the user chose it. Tab reaches the labels in
     // the order they were made, along the panel's rows.
-    window.pcGraphMidi->setFocus(Qt::OtherFocusReason);
-    window.VCFadsr->setAccessibleName(QStringLiteral("VCF envelope"));
-    window.VCAadsr->setAccessibleName(QStringLiteral("VCA envelope"));
-    window.VCFadsr->OnChange = [this](QObject*) { GraphChanged(*this->window.VCFadsr, true); };
-    window.VCAadsr->OnChange = [this](QObject*) { GraphChanged(*this->window.VCAadsr, false); };
+    parts.firstFocus.setFocus(Qt::OtherFocusReason);
+    parts.vcf.setAccessibleName(QStringLiteral("VCF envelope"));
+    parts.vca.setAccessibleName(QStringLiteral("VCA envelope"));
+    parts.vcf.OnChange = [this](QObject*) { GraphChanged(this->parts.vcf, true); };
+    parts.vca.OnChange = [this](QObject*) { GraphChanged(this->parts.vca, false); };
 }
 
 TScreenEdit::~TScreenEdit() = default;
 
 int32_t TScreenEdit::RowOf(const QObject* label) const {
-    const auto& params = window.params;
+    const auto& params = parts.params;
     const auto found = std::find_if(params.begin(), params.end(),
                                     [label](const CcParam& param) { return param.label == label; });
     return found == params.end() ? kNone : static_cast<int32_t>(found - params.begin());
 }
 
 int32_t TScreenEdit::Upcoming(int32_t row) const {
-    return pending[row] != kNone ? pending[row] : window.params[row].PlainValue();
+    return pending[row] != kNone ? pending[row] : parts.params[row].PlainValue();
 }
 
 void TScreenEdit::Request(int32_t row, int32_t value) {
-    pending[row] = std::clamp(value, 0, window.params[row].maxValue);
+    pending[row] = std::clamp(value, 0, parts.params[row].maxValue);
     if (flushQueued)
         return;
     flushQueued = true;
@@ -232,7 +233,7 @@ void TScreenEdit::Flush() {
     pending.fill(kNone);
     for (int32_t row = 0; row < kParamCount; ++row)
         if (edits[row] != kNone)
-            window.EditRowFromScreen(row, edits[row]);
+            parts.session.Apply(PatchChange::Row(row, edits[row]), ChangeSource::Screen);
 }
 
 bool TScreenEdit::eventFilter(QObject* watched, QEvent* event) {
@@ -256,7 +257,7 @@ bool TScreenEdit::eventFilter(QObject* watched, QEvent* event) {
         if (drag.row != row || !(mouse->buttons() & Qt::LeftButton))
             break;
         const int steps = (drag.startY - qRound(mouse->globalPosition().y())) / kPixelsPerStep;
-        const int32_t target = std::clamp(drag.startValue + steps, 0, window.params[row].maxValue);
+        const int32_t target = std::clamp(drag.startValue + steps, 0, parts.params[row].maxValue);
         if (target != Upcoming(row))
             Request(row, target);
         return true;
@@ -283,7 +284,7 @@ bool TScreenEdit::eventFilter(QObject* watched, QEvent* event) {
             OpenEditor(row);
             return true;
         }
-        const auto value = ValueAfterKey(key->key(), Upcoming(row), window.params[row].maxValue);
+        const auto value = ValueAfterKey(key->key(), Upcoming(row), parts.params[row].maxValue);
         if (!value)
             break;
         if (*value != Upcoming(row))
@@ -313,7 +314,7 @@ void TScreenEdit::Wheel(int32_t row, int angleDelta) {
 void TScreenEdit::OpenEditor(int32_t row) {
     if (editor)
         editor->deleteLater();
-    const CcParam& param = window.params[row];
+    const CcParam& param = parts.params[row];
     editor = new ValueEditor(*param.label, param, QString::fromLatin1(kParamRows[row].caption),
                              Upcoming(row), dialogs,
                              [this, row](int32_t value) { Request(row, value); });
@@ -338,7 +339,7 @@ void TScreenEdit::ShowEnvelope(Tmbadsr2& graph, bool vcf) {
     EnvelopeRowValues values{};
     for (std::size_t k = 0; k < rows.size(); ++k)
         values[k] = Upcoming(rows[k]);
-    const int32_t start = vcf ? VcfStartLevel(window.params[kPolarityRow].value) : 0;
+    const int32_t start = vcf ? VcfStartLevel(parts.params[kPolarityRow].value) : 0;
     const std::array<int, 8> shown = DrawnEnvelope(values, start);
     for (int index = 0; index < 8; ++index)
         graph.SetValue(shown[index], index);

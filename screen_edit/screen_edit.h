@@ -1,13 +1,15 @@
 #pragma once
 // Editing from the screen: the value labels over the panel picture take the mouse wheel,
 // a vertical drag, a double-click and, once focused, the arrow, page, Home, End and Enter
-// keys; the markers of both envelope graphs drag their rows. Every edit goes to
-// TfMidi::EditRowFromScreen, which sends it to the synthesizer and to the controller's
-// ring.
+// keys; the markers of both envelope graphs drag their rows. Every edit goes through the
+// patch session's road, to the synthesizer, the controller's ring, the screen and the
+// history (a wheel run or a drag on one row is one step: the history merges moves of a
+// row that follow each other closely).
 //
 // Edits are gathered, one pending value a row, and handed on once the events already
 // waiting have been handled: a fast wheel or drag costs one parameter change a row and
 // never leaves the instruments behind what the screen shows.
+#include "synth/cc_param.h"
 #include "synth/param_rows.h"
 
 #include <QColor>
@@ -20,14 +22,23 @@
 class Dialogs;
 class QLabel;
 class QWidget;
-class TfMidi;
+class PatchSession;
 class Tmbadsr2;
 
 class TScreenEdit : public QObject {
 public:
-    // Ties itself to the window's value labels and graphs; the parameter table must be
-    // filled already.
-    TScreenEdit(TfMidi& window, Dialogs& dialogs);
+    // What it edits: the value labels of the parameter table (filled already), both
+    // envelope graphs, and the session its edits go to. firstFocus takes the window's
+    // first focus.
+    struct Parts {
+        const ParamTable& params;
+        QWidget& firstFocus;
+        Tmbadsr2& vcf;
+        Tmbadsr2& vca;
+        PatchSession& session;
+    };
+
+    TScreenEdit(const Parts& parts, Dialogs& dialogs);
     ~TScreenEdit() override;
 
     // A new plain value for a row, clamped to its range; reaches the instruments once the
@@ -56,7 +67,7 @@ private:
     void ShowEnvelope(Tmbadsr2& graph, bool vcf);
     void Flush();
 
-    TfMidi& window;
+    Parts parts;
     Dialogs& dialogs;
     static constexpr int32_t kNone = -1;
     std::array<int32_t, kParamCount> pending{};

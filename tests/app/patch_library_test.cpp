@@ -496,8 +496,8 @@ TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
     ConnectSynth();
     OpenOn();
     ASSERT_TRUE(ControllerGot(kParamCount));
-    window->params[6].SetFromController(17); // an edit not in any program
-    window->SendParamToSynth(6);
+    // An edit not in any program.
+    window->Session().Apply(PatchChange::Row(6, 17), ChangeSource::Controller);
     const Bytes edited = Shown();
     midi.ClearSent("BCR Out");
 
@@ -609,8 +609,7 @@ TEST_F(PatchLibraryTest, CancelKeepsWhatArrivedAsAPartialBank) {
                 FromSynth(answer);
     }
     // An edit at the controller meanwhile is part of the patch given back.
-    window->params[6].SetFromController(41);
-    window->SendParamToSynth(6);
+    window->Session().Apply(PatchChange::Row(6, 41), ChangeSource::Controller);
     window->PatchLibrary->bCancel->click();
     EXPECT_FALSE(Library().Busy());
     EXPECT_EQ(Dump(synth.EditBuffer()), Shown());

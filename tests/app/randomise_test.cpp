@@ -1,5 +1,5 @@
 // A random patch: every row within its range, shown, and sent to both instruments,
-// the controller first for each row.
+// the synthesizer first: the sound before the lights.
 #include "platform/loopback/loopback_midi_services.h"
 #include "synth_link_fixture.h"
 #include "widgets/mbadsr2.h"
@@ -44,7 +44,7 @@ protected:
     }
 };
 
-TEST_F(RandomiseTest, EveryRowWithinItsRangeSentControllerFirstAndTheSynthesizerEndsEqual) {
+TEST_F(RandomiseTest, EveryRowWithinItsRangeSentSynthesizerFirstAndTheSynthesizerEndsEqual) {
     std::set<Dw6000Patch> patches;
     bool mgAbove3 = false;
     for (int run = 0; run < 20; ++run) {
@@ -69,10 +69,7 @@ TEST_F(RandomiseTest, EveryRowWithinItsRangeSentControllerFirstAndTheSynthesizer
             EXPECT_EQ(feedback[row].bytes,
                       (Bytes{0xB0, uint8_t(param.bcrController), uint8_t(plain)}));
             EXPECT_EQ(changes[row].bytes[5], param.dumpIndex);
-            EXPECT_LE(feedback[row].time, changes[row].time);
-            if (row + 1 < kParamCount) {
-                EXPECT_LE(changes[row].time, feedback[row + 1].time);
-            }
+            EXPECT_LE(changes.back().time, feedback[row].time);
         }
         EXPECT_EQ(synth.EditBuffer(), EditorsPatch());
         EXPECT_TRUE(GraphsShown());
@@ -95,7 +92,8 @@ TEST_F(RandomiseTest, AFailingSynthesizerOutputEndsTheRunWithTheGraphsShown) {
     ClickLabel17();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ShownKind::ErrorBox);
-    EXPECT_EQ(midi.Sent("BCR Out").size(), 1u) << "the first row's feedback went out";
+    EXPECT_EQ(midi.Sent("BCR Out").size(), std::size_t(kParamCount))
+        << "the controller still shows the patch the screen shows";
     EXPECT_TRUE(GraphsShown());
 }
 

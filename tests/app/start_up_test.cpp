@@ -115,7 +115,7 @@ TEST_F(WindowTest, BeforeAnyPatchTheValueLabelsHoldTheirCaptionsAndNoValue) {
 
     constexpr int kCutoff = 6;
     const QLabel& cutoff = *window->params[kCutoff].label;
-    window->EditRowFromScreen(kCutoff, 40);
+    window->Session().Apply(PatchChange::Row(kCutoff, 40), ChangeSource::Screen);
     EXPECT_EQ(cutoff.text(), "40");
     EXPECT_EQ(cutoff.palette().color(QPalette::WindowText), yellow);
     EXPECT_GT(cutoff.font().pointSize(), window->Label12->font().pointSize());

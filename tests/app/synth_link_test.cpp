@@ -229,8 +229,8 @@ TEST_F(SynthLinkTest, ClosedOutputsStillUpdateLabelsAndPictures) {
     EXPECT_TRUE(midi.Sent("BCR Out").empty());
 }
 
-// A port that fails while a patch is decoded ends the decode with the error box; the
-// graphs are shown again all the same.
+// A port that fails while a patch is decoded is shown in the error box; the screen
+// still shows the patch, and the graphs are shown again all the same.
 TEST_F(SynthLinkTest, AFailingControllerOutputEndsTheDecodeWithTheGraphsShown) {
     OpenOn();
     midi.FailNext(LoopbackCall::SendShort, 67);
@@ -239,7 +239,7 @@ TEST_F(SynthLinkTest, AFailingControllerOutputEndsTheDecodeWithTheGraphsShown) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ShownKind::ErrorBox);
     EXPECT_EQ(window->params[0].value, kParamRows[0].mask);
-    EXPECT_EQ(window->params[1].value, 0) << "the rows after the failure are left";
+    EXPECT_EQ(window->params[1].value, kParamRows[1].mask) << "the whole patch is shown";
     EXPECT_TRUE(window->VCFadsr->isVisibleTo(window.get()));
     EXPECT_TRUE(window->VCAadsr->isVisibleTo(window.get()));
 

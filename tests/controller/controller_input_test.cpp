@@ -2,6 +2,7 @@
 // and goes to the synthesizer only, controller 120 value 1 draws a patch, and everything
 // else from the controller changes nothing.
 #include "app/synth_link_fixture.h"
+#include "controller/feedback_crossings.h"
 #include "history/history_controls.h"
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"

@@ -76,8 +76,6 @@ TEST(SyxFile, EveryChannelCountsAndIsKeptAsRead) {
     ASSERT_EQ(contents.dumps.size(), 16U);
     EXPECT_EQ(contents.skipped, 0);
     EXPECT_EQ(JoinDumps(contents.dumps), file);
-    EXPECT_EQ(OnChannel(contents.dumps[5], 0)[2], 0x30);
-    EXPECT_EQ(OnChannel(contents.dumps[0], 15)[2], 0x3F);
 }
 
 TEST(SyxFile, RandomBytesGiveNoFalseDumpAndTakeOnePass) {

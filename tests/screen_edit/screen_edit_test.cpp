@@ -2,6 +2,7 @@
 // devices: each edit reaches the synthesizer as its parameter change, the controller as
 // its control change, and the label; a turn of the controller still echoes nothing.
 #include "app/synth_link_fixture.h"
+#include "controller/feedback_crossings.h"
 #include "screen_edit/screen_edit.h"
 #include "sim/dw6000_patch.h"
 #include "synth/patch_pictures.h"
@@ -49,8 +50,7 @@ protected:
     // forgets what was sent.
     void Give(std::initializer_list<int> rows, int32_t plain) {
         for (const int row : rows) {
-            window->params[row].SetFromController(plain);
-            window->SendParamToSynth(row);
+            window->Session().Apply(PatchChange::Row(row, plain), ChangeSource::Controller);
         }
         Forget();
     }

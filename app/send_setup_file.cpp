@@ -4,8 +4,10 @@
 // to the one before; without it, for a pause.
 #include "app/tf_midi.h"
 
+#include "controller/feedback_sender.h"
 #include "controller/setup_file_send.h"
 #include "controller/setup_file_split.h"
+#include "history/history_controls.h"
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
@@ -78,7 +80,8 @@ void TfMidi::ConnectControllerLink() {
     setupSend->OnEnded = [this, idleText] {
         bLoadBCR->setText(idleText);
         bLoadBCR->setEnabled(true);
-        SendPatchToBcr();
+        feedback->SendPatch();
+        History->ControllerProgrammed();
     };
 }
 

@@ -19,13 +19,7 @@ void TfMidi::MidiBCtoPCMidiInput() {
         const ControllerAction action =
             MatchControllerMessage(event->StatusByte, event->DataByte1, event->DataByte2);
         if (action.kind == ControllerAction::SetParam) {
-            params[action.row].SetFromController(action.value);
-            SendParamToSynth(action.row);
-            // The editor's own message for this control crossed the turn on the wire:
-            // the controller shows that one, so the turn's value goes back once.
-            if (feedbackCrossings.TurnArrived(action.row, SteadyNowMs()))
-                PutParamToBcr(action.row);
-            History->RowEdited(action.row);
+            Session().Apply(PatchChange::Row(action.row, action.value), ChangeSource::Controller);
         } else if (action.kind == ControllerAction::Randomise) {
             Randomise();
         } else if (action.kind == ControllerAction::Undo) {

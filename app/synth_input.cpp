@@ -1,11 +1,9 @@
 // The editor's traffic with the synthesizer: the dump request, the patch dump that
 // answers it, and a parameter change for every edit, all through the synthesizer link.
 #include "app/tf_midi.h"
-#include "history/history_controls.h"
 #include "midi/midi_input.h"
 #include "platform/shell/dialogs.h"
 #include "synth/dw6000_sysex.h"
-#include "synth/graphs_hidden.h"
 #include "synth/synth_channel.h"
 #include "synth/synth_port.h"
 
@@ -13,13 +11,6 @@
 
 SynthLink& TfMidi::Synth() {
     return synthPort->Link();
-}
-
-PatchBytes TfMidi::RowsPatch() const {
-    std::array<int32_t, kParamCount> values{};
-    for (int row = 0; row < kParamCount; ++row)
-        values[static_cast<std::size_t>(row)] = params[static_cast<std::size_t>(row)].value;
-    return PatchOfValues(values);
 }
 
 void TfMidi::bGetPatchClick() {
@@ -48,53 +39,31 @@ void TfMidi::MidiSynthToPCMidiInput() {
     }
 }
 
-void TfMidi::AcceptSynthSysex(const std::vector<uint8_t>& stream, PatchSource source) {
+void TfMidi::AcceptSynthSysex(const std::vector<uint8_t>& stream) {
     const std::size_t kept = KeepSysexBlock(stream, sysexBuffer);
     lastSysexSize = static_cast<int32_t>(kept);
     const std::span block(sysexBuffer.data(), kept);
     const int channel = Dw6000DumpChannel(block);
     if (channel == Synth().Channel())
-        DecodePatch(sysexBuffer.data(), source);
-    else if (channel >= 0 && source == PatchSource::Fetched)
+        DecodePatch(sysexBuffer.data());
+    else if (channel >= 0)
         // Another synthesizer's, or ours set to another channel: it is not taken, but
         // the user learns where it answers.
         SynthChannel->HeardOn(channel);
 }
 
-void TfMidi::DecodePatch(const uint8_t* data, PatchSource source) {
-    const GraphsHidden hidden(*this);
+void TfMidi::DecodePatch(const uint8_t* data) {
     const std::span block(data, static_cast<std::size_t>(lastSysexSize));
     const DecodedPatch patch = DecodeDump(block);
     // Rows edited after the request this dump answers hold values newer than the
     // dump's: they keep them, and are sent again once the patch is in, so the
-    // synthesizer holds them too, whatever it made of the edit while it answered.
-    const bool answer = source == PatchSource::Fetched;
-    const EditsDuringFetch::Rows edited =
-        answer ? Synth().DumpArrived(block) : EditsDuringFetch::Rows{};
-    ShowNoPatchYet(false);
-    for (int row = 0; row < kParamCount; ++row) {
-        if (row == patch.rows) {
-            services.dialogs.MessageDlg(QStringLiteral("Sysex block too small for patch"),
-                                        DialogType::Error, DialogButtons::Ok);
-            break;
-        }
-        // Already under the row's mask, which SetFromDumpByte keeps as it is.
-        if (!edited.test(static_cast<std::size_t>(row)))
-            params[row].SetFromDumpByte(static_cast<uint8_t>(patch.values[row]));
-        UpdateParamDisplay(row);
-        SendParamToBcr(row);
-    }
-    // After the whole patch, so a byte shared with another row carries that row's value
-    // from the dump; as edits, so an answer still on its way keeps them too.
-    for (int row = 0; row < patch.rows; ++row)
-        if (edited.test(static_cast<std::size_t>(row)))
-            SendParamToSynth(row);
-    // A program change, "Get Patch From DW6000", a device reopened, start-up or an
-    // audition: the new patch replaced the edit, which stays one undo away.
-    History->PatchArrived(source);
-}
-
-void TfMidi::SendParamToSynth(int32_t row) {
-    Synth().SendRow(row, RowsPatch());
-    UpdateParamDisplay(row);
+    // synthesizer holds them too, whatever it made of the edit while it answered. A
+    // program change, "Get Patch From DW6000", a device reopened or start-up: the new
+    // patch replaced the edit, which stays one undo away.
+    Session().Apply(PatchChange::Dump(PatchOfValues(patch.values), patch.rows,
+                                      Synth().DumpArrived(block)),
+                    ChangeSource::Synthesizer);
+    if (patch.rows < kParamCount)
+        services.dialogs.MessageDlg(QStringLiteral("Sysex block too small for patch"),
+                                    DialogType::Error, DialogButtons::Ok);
 }

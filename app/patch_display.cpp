@@ -8,9 +8,6 @@
 #include "widgets/mbadsr2.h"
 #include "widgets/mbgrafsw.h"
 
-#include <chrono>
-#include <thread>
-
 void TfMidi::ShowNoPatchYet(bool noPatch) {
     for (CcParam& param : params) {
         if (noPatch)
@@ -65,7 +62,22 @@ void TfMidi::UpdateParamDisplay(int32_t row) {
         VCFadsr->SetValue(start, 7);
         VCFadsr->SetValue(31 - start, 1);
     }
+}
 
-    // Spaces the controller feedback of a decode at least 1 ms apart.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+void TfMidi::WholePatch(bool begins) {
+    // VCF first both ways; the session shows them again however the patch's road ended.
+    VCFadsr->setVisible(!begins);
+    VCAadsr->setVisible(!begins);
+}
+
+void TfMidi::RowsChanged(const RowSet& rows, bool) {
+    for (int32_t row = 0; row < kParamCount; ++row)
+        if (rows.test(static_cast<std::size_t>(row)))
+            params[row].SetFromDumpByte(static_cast<uint8_t>(session->Value(row)));
+    // A whole patch shows values on every label, also those of rows it left as they were.
+    if (rows.all())
+        ShowNoPatchYet(false);
+    for (int32_t row = 0; row < kParamCount; ++row)
+        if (rows.test(static_cast<std::size_t>(row)))
+            UpdateParamDisplay(row);
 }

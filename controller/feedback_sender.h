@@ -1,0 +1,36 @@
+#pragma once
+// Controller feedback: a row's value sent back to its control, so the BCR2000 shows a
+// patch that did not come from its own controls. It is the session's controller outlet:
+// every change not made on the controller reaches the controller through it. Nothing
+// goes while the set-up file is being sent, whose end sends every row.
+#include "controller/feedback_crossings.h"
+#include "session/patch_session.h"
+
+class TMidiOutput;
+class TSetupFileSend;
+
+class TFeedbackSender : public PatchSession::ControllerOutlet {
+public:
+    TFeedbackSender(TMidiOutput& port, const TSetupFileSend& setupSend,
+                    const PatchSession& session);
+
+    // A whole patch's rows are spaced at least 1 ms apart.
+    void RowsChanged(const RowSet& rows, bool wholePatch) override;
+    // Every row, as after the controller was programmed: its controls were reset to the
+    // set-up file's defaults, and its first turn must move from the patch's value.
+    void SendPatch();
+    // A turn of the row's control is in the rows: when the editor's own message for that
+    // control crossed it, the turn's value goes back once.
+    void TurnApplied(int row) override;
+
+private:
+    // The row's value to its control, counted as told.
+    void Send(int row);
+    // The same, not counted: a turn's echo.
+    void Put(int row);
+
+    TMidiOutput& port;
+    const TSetupFileSend& setupSend;
+    const PatchSession& session;
+    FeedbackCrossings crossings;
+};

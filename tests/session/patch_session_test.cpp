@@ -1,0 +1,261 @@
+// The road of every change of the patch: for each source, what reaches the synthesizer,
+// the controller, the display and the history, and in which order.
+#include "session/patch_session.h"
+
+#include "synth/synth_link.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Log = std::vector<std::string>;
+
+constexpr int kCutoffRow = 6;
+
+struct RecordingWire : SynthLink::Wire {
+    Log& log;
+    std::vector<Bytes> sent;
+    explicit RecordingWire(Log& log_) : log(log_) {}
+    bool Open() const override { return true; }
+    void Send(std::span<const uint8_t> message) override {
+        sent.emplace_back(message.begin(), message.end());
+        if (log.empty() || log.back() != "synth")
+            log.push_back("synth");
+    }
+    void StartTimer(SynthLink::Timer, int) override {}
+    void StopTimer(SynthLink::Timer) override {}
+};
+
+struct RecordingController : PatchSession::ControllerOutlet {
+    Log& log;
+    RowSet rows;
+    explicit RecordingController(Log& log_) : log(log_) {}
+    void RowsChanged(const RowSet& changed, bool) override {
+        log.push_back("controller");
+        rows = changed;
+    }
+    void TurnApplied(int) override { log.push_back("turn"); }
+};
+
+struct RecordingDisplay : PatchSession::DisplayOutlet {
+    Log& log;
+    RowSet rows;
+    explicit RecordingDisplay(Log& log_) : log(log_) {}
+    void RowsChanged(const RowSet& changed, bool) override {
+        log.push_back("display");
+        rows = changed;
+    }
+    void WholePatch(bool begins) override { log.push_back(begins ? "hold" : "release"); }
+};
+
+struct RecordingHistory : PatchSession::HistoryOutlet {
+    Log& log;
+    explicit RecordingHistory(Log& log_) : log(log_) {}
+    void HistoryChanged() override { log.push_back("history"); }
+};
+
+// A patch whose every row holds a value other than 0, bits no row holds set too.
+PatchBytes Filled(uint8_t seed) {
+    PatchBytes patch{};
+    for (int byte = 0; byte < kPatchByteCount; ++byte)
+        patch[byte] = uint8_t((seed + byte * 7) & 0x7F);
+    for (int row = 0; row < kParamCount; ++row)
+        if (RowValue(patch, row) == 0)
+            patch[kParamRows[row].dumpIndex] |= uint8_t(1 << kParamRows[row].shift);
+    return patch;
+}
+
+PatchBytes RowsOf(PatchBytes patch) {
+    for (int byte = 0; byte < kPatchByteCount; ++byte)
+        patch[byte] &= kRowBits[byte];
+    return patch;
+}
+
+Bytes Dump(const PatchBytes& patch) {
+    Bytes block(32, 0xF7);
+    const uint8_t header[] = {0xF0, 0x42, 0x30, 0x04, 0x40};
+    std::copy(std::begin(header), std::end(header), block.begin());
+    std::copy(patch.begin(), patch.end(), block.begin() + 5);
+    return block;
+}
+
+class PatchSessionTest : public testing::Test {
+protected:
+    Log log;
+    RecordingWire wire{log};
+    SynthLink link{wire};
+    int64_t now = 0;
+    PatchSession session{link, [this] { return now; }};
+    RecordingController controller{log};
+    RecordingDisplay display{log};
+    RecordingHistory history{log};
+
+    void SetUp() override { session.Connect({&controller, &display, &history}); }
+
+    // Starts from a patch the synthesizer sent, as after start-up, and forgets the traffic.
+    void StartFrom(const PatchBytes& patch) {
+        link.RequestPatch();
+        session.Apply(PatchChange::Dump(patch, kParamCount, link.DumpArrived(Dump(patch))),
+                      ChangeSource::Synthesizer);
+        Forget();
+    }
+    void Forget() {
+        log.clear();
+        wire.sent.clear();
+        controller.rows.reset();
+        display.rows.reset();
+    }
+};
+
+TEST_F(PatchSessionTest, EachSourceReachesTheOthersInTheRoadsOrder) {
+    const RowSet all = RowSet().set();
+    const RowSet cutoff = RowSet().set(kCutoffRow);
+    struct Case {
+        const char* name;
+        std::function<void(PatchSession&)> change;
+        Log order;
+        std::size_t messages;
+        RowSet toController;
+        RowSet toDisplay;
+        std::size_t undoSteps;
+    };
+    const PatchBytes other = Filled(40);
+    const std::vector<Case> cases{
+        {"a turn on the controller",
+         [](PatchSession& s) { s.Apply(PatchChange::Row(kCutoffRow, 9), ChangeSource::Controller); },
+         {"synth", "turn", "display", "history"}, 1, {}, cutoff, 1},
+        {"an edit on the screen",
+         [](PatchSession& s) { s.Apply(PatchChange::Row(kCutoffRow, 9), ChangeSource::Screen); },
+         {"synth", "controller", "display", "history"}, 1, cutoff, cutoff, 1},
+        {"Randomise, row by row as drawn",
+         [&](PatchSession& s) { s.Apply(PatchChange::Whole(RowsOf(other)), ChangeSource::Randomise); },
+         {"hold", "synth", "controller", "display", "release", "history"}, kParamCount, all, all, 1},
+        {"a patch from the library, with the bits no row holds",
+         [&](PatchSession& s) { s.Apply(PatchChange::Whole(other), ChangeSource::Library); },
+         {"hold", "synth", "controller", "display", "release", "history"}, kPatchByteCount, all, all, 1},
+        {"a dump from the synthesizer: nothing back to it",
+         [&](PatchSession& s) {
+             s.Apply(PatchChange::Dump(other, kParamCount, {}), ChangeSource::Synthesizer);
+         },
+         {"hold", "controller", "display", "release", "history"}, 0, all, all, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartFrom(Filled(3));
+        const std::size_t before = session.History().UndoCount();
+        c.change(session);
+        EXPECT_EQ(log, c.order);
+        EXPECT_EQ(wire.sent.size(), c.messages);
+        EXPECT_EQ(controller.rows, c.toController);
+        EXPECT_EQ(display.rows, c.toDisplay);
+        EXPECT_EQ(session.History().UndoCount() - before, c.undoSteps);
+    }
+}
+
+TEST_F(PatchSessionTest, UndoAndCompareSendAndShowOnlyTheRowsTheyChangeAndAddNoStep) {
+    StartFrom(Filled(3));
+    session.Apply(PatchChange::Row(kCutoffRow, 1), ChangeSource::Controller);
+    Forget();
+
+    session.Undo();
+    EXPECT_EQ(log, (Log{"hold", "synth", "controller", "display", "release", "history"}));
+    ASSERT_EQ(wire.sent.size(), 1u);
+    EXPECT_EQ(wire.sent[0][5], kParamRows[kCutoffRow].dumpIndex);
+    EXPECT_EQ(controller.rows, RowSet().set(kCutoffRow));
+    EXPECT_EQ(display.rows, RowSet().set(kCutoffRow));
+    EXPECT_EQ(session.History().UndoCount(), 0u);
+    EXPECT_EQ(session.Patch(), RowsOf(Filled(3)));
+
+    // Nothing to undo: the history's view is told, nothing else.
+    Forget();
+    session.Undo();
+    EXPECT_EQ(log, (Log{"history"}));
+
+    // Compare with nothing changed since the reference came: no row moves.
+    Forget();
+    session.SetComparing(true);
+    EXPECT_TRUE(wire.sent.empty());
+}
+
+TEST_F(PatchSessionTest, AScreenEditToTheValueHeldIsNoChangeAndValuesAreClamped) {
+    StartFrom(Filled(3));
+    EXPECT_FALSE(session.Apply(PatchChange::Row(kCutoffRow, session.Plain(kCutoffRow)),
+                               ChangeSource::Screen));
+    EXPECT_TRUE(log.empty());
+    // The controller's turn goes out even so: the synthesizer may hold something else.
+    EXPECT_TRUE(session.Apply(PatchChange::Row(kCutoffRow, session.Plain(kCutoffRow)),
+                              ChangeSource::Controller));
+    EXPECT_EQ(wire.sent.size(), 1u);
+
+    session.Apply(PatchChange::Row(kCutoffRow, 500), ChangeSource::Screen);
+    EXPECT_EQ(session.Plain(kCutoffRow), kParamRows[kCutoffRow].maxValue);
+    session.Apply(PatchChange::Row(kCutoffRow, -3), ChangeSource::Screen);
+    EXPECT_EQ(session.Plain(kCutoffRow), 0);
+}
+
+// A row edited after the request keeps its value over the answer, and goes to the
+// synthesizer again after the dump so that it holds the edit too.
+TEST_F(PatchSessionTest, ARowEditedDuringAFetchKeepsItsValueAndIsSentAgain) {
+    StartFrom(Filled(3));
+    link.RequestPatch();
+    session.Apply(PatchChange::Row(kCutoffRow, 2), ChangeSource::Screen);
+    Forget();
+    const PatchBytes answer = Filled(60);
+    session.Apply(PatchChange::Dump(answer, kParamCount, link.DumpArrived(Dump(answer))),
+                  ChangeSource::Synthesizer);
+    EXPECT_EQ(session.Plain(kCutoffRow), 2);
+    ASSERT_EQ(wire.sent.size(), 1u);
+    EXPECT_EQ(wire.sent[0][5], kParamRows[kCutoffRow].dumpIndex);
+    EXPECT_EQ(display.rows, RowSet().set());
+    EXPECT_EQ(session.Plain(0), RowValue(answer, 0) >> kParamRows[0].shift);
+}
+
+// A restore by undo counts as an edit made during a fetch: a dump answering an earlier
+// request does not take it off the screen while the synthesizer keeps it.
+TEST_F(PatchSessionTest, AnUndoDuringAFetchIsNotUndoneByTheAnswer) {
+    StartFrom(Filled(3));
+    session.Apply(PatchChange::Row(kCutoffRow, 1), ChangeSource::Controller);
+    link.RequestPatch();
+    session.Undo();
+    const int32_t restored = session.Plain(kCutoffRow);
+    PatchBytes answer = Filled(3);
+    const int byte = kParamRows[kCutoffRow].dumpIndex;
+    answer[byte] = WithRowBits(answer[byte], 1, byte);
+    session.Apply(PatchChange::Dump(answer, kParamCount, link.DumpArrived(Dump(answer))),
+                  ChangeSource::Synthesizer);
+    EXPECT_EQ(session.Plain(kCutoffRow), restored);
+}
+
+// A port that throws in one step: the screen and the history still get the change the
+// rows hold, and the failure is thrown on after them.
+TEST_F(PatchSessionTest, AFailingStepLeavesTheLaterOnesToldAndIsThrownAfter) {
+    StartFrom(Filled(3));
+    struct Throwing : PatchSession::ControllerOutlet {
+        void RowsChanged(const RowSet&, bool) override { throw std::runtime_error("port"); }
+        void TurnApplied(int) override {}
+    } throwing;
+    session.Connect({&throwing, &display, &history});
+    EXPECT_THROW(session.Apply(PatchChange::Whole(Filled(50)), ChangeSource::Library),
+                 std::runtime_error);
+    EXPECT_EQ(log, (Log{"hold", "synth", "display", "release", "history"}));
+    EXPECT_EQ(session.Patch(), RowsOf(Filled(50)));
+    EXPECT_EQ(session.History().Reference(), RowsOf(Filled(50)));
+}
+
+TEST_F(PatchSessionTest, AShortDumpSetsOnlyTheRowsItHolds) {
+    StartFrom(Filled(3));
+    const PatchBytes answer = Filled(60);
+    session.Apply(PatchChange::Dump(answer, 4, {}), ChangeSource::Synthesizer);
+    RowSet first4;
+    for (int row = 0; row < 4; ++row)
+        first4.set(row);
+    EXPECT_EQ(display.rows, first4);
+    EXPECT_EQ(session.Plain(3), RowValue(answer, 3) >> kParamRows[3].shift);
+    EXPECT_EQ(session.Value(4), RowValue(Filled(3), 4));
+}
+
+} // namespace
