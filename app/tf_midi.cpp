@@ -56,6 +56,10 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     CreateComponents();
     CreatePorts();
     session = std::make_unique<PatchSession>(Synth(), SteadyNowMs);
+    // The library lays out the whole "Lib" page, the three controls made for it too.
+    PatchLibrary = new TPatchLibrary(
+        {*tsPatches, *lbLib, *ePatchName, *bSavePatch, *session, Synth(), *MidiSynthToPC},
+        services.dialogs);
     ConnectPortLists();
     ConnectControllerLink();
     feedback = std::make_unique<TFeedbackSender>(*MidiPCtoBC, *setupSend, *session);

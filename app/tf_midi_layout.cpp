@@ -1,7 +1,6 @@
 // The window's controls, their places, texts, fonts and colours.
 #include "app/panel_geometry.h"
 #include "app/tf_midi.h"
-#include "library/patch_library.h"
 #include "platform/shell/dialogs.h"
 #include "synth/synth_channel.h"
 
@@ -373,6 +372,4 @@ void TfMidi::CreateLibPage() {
     bSavePatch->setObjectName(QStringLiteral("bSavePatch"));
     ConnectGuarded(services.dialogs, bSavePatch, &QPushButton::clicked, this,
                    [this] { bSavePatchClick(); });
-    // The library lays out the whole page, these three too, and owns what it adds.
-    PatchLibrary = new TPatchLibrary(*this, services.dialogs);
 }

@@ -1,10 +1,10 @@
 #include "library/patch_library.h"
 
-#include "app/tf_midi.h"
 #include "library/library_list.h"
 #include "midi/midi_input.h"
 #include "platform/shell/dialogs.h"
-#include "synth/synth_port.h"
+#include "session/patch_session.h"
+#include "synth/synth_link.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,8 +82,8 @@ private:
 
 } // namespace
 
-TPatchLibrary::TPatchLibrary(TfMidi& window_, Dialogs& dialogs_)
-    : QObject(&window_), window(window_), dialogs(dialogs_) {
+TPatchLibrary::TPatchLibrary(const Parts& parts_, Dialogs& dialogs_)
+    : QObject(&parts_.page), parts(parts_), dialogs(dialogs_) {
     CreateControls();
     ConnectGuarded(dialogs, &watcher, &QFileSystemWatcher::directoryChanged, this,
                    [this] { Refill(); });
@@ -100,7 +100,7 @@ QString TPatchLibrary::Folder() {
 }
 
 void TPatchLibrary::CreateControls() {
-    QWidget* page = window.tsPatches;
+    QWidget* page = &parts.page;
     // Everything stays within the page's 199 pixels: two columns of 95 or one of 193. The
     // list takes the height the controls below it leave.
     eFilter = new QLineEdit(page);
@@ -109,7 +109,7 @@ void TPatchLibrary::CreateControls() {
     eFilter->setPlaceholderText(QStringLiteral("Filter"));
     eFilter->setClearButtonEnabled(true);
     eFilter->setGeometry(3, 8, 193, 21);
-    QListWidget* list = window.lbLib;
+    QListWidget* list = &parts.list;
     list->setGeometry(3, 33, 193, 388);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setAccessibleName(QStringLiteral("Patch library"));
@@ -125,9 +125,9 @@ void TPatchLibrary::CreateControls() {
                                   Qt::QueuedConnection);
     }));
     list->installEventFilter(this);
-    window.ePatchName->setGeometry(3, 426, 193, 21);
-    window.ePatchName->setAccessibleName(QStringLiteral("Patch name"));
-    window.bSavePatch->setGeometry(3, 451, 95, 25);
+    parts.patchName.setGeometry(3, 426, 193, 21);
+    parts.patchName.setAccessibleName(QStringLiteral("Patch name"));
+    parts.savePatch.setGeometry(3, 451, 95, 25);
 
     auto newButton = [&](const char* name, const QString& text, int left, int top, int width) {
         auto* button = new QPushButton(text, page);
@@ -172,7 +172,7 @@ void TPatchLibrary::CreateControls() {
     on(bBackup, &TPatchLibrary::Backup);
     on(bCancel, &TPatchLibrary::Cancel);
     on(bUndoDelete, &TPatchLibrary::UndoDelete);
-    ConnectGuarded(dialogs, window.ePatchName, &QLineEdit::returnPressed, this, [this] { Save(); });
+    ConnectGuarded(dialogs, &parts.patchName, &QLineEdit::returnPressed, this, [this] { Save(); });
     ConnectGuarded(dialogs, eFilter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
     // The mouse and the arrow keys both move the current row.
     ConnectGuarded(dialogs, list, &QListWidget::currentItemChanged, this,
@@ -194,7 +194,7 @@ void TPatchLibrary::Say(const QString& text) {
 
 // Choosing a row the program put there is no choice of the user's: nothing is auditioned.
 void TPatchLibrary::Choose(const QString& name) {
-    QListWidget* list = window.lbLib;
+    QListWidget* list = &parts.list;
     for (int row = 0; row < list->count(); ++row)
         if (NameOf(list->item(row)) == name) {
             const QSignalBlocker quiet(list);
@@ -207,7 +207,7 @@ bool TPatchLibrary::eventFilter(QObject* watched, QEvent* event) {
     // The kind first: while the window is being destroyed its list still sends events
     // here, and the window must not be touched then.
     if ((event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) ||
-        watched != window.lbLib)
+        watched != &parts.list)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     const bool undo = key->matches(QKeySequence::Undo) && deletionIsLast && trash.CanUndo();
@@ -260,7 +260,7 @@ void TPatchLibrary::Refill() {
                                  names[qsizetype(*other)]
                            : names[i]);
     }
-    QListWidget* list = window.lbLib;
+    QListWidget* list = &parts.list;
     QStringList shown;
     for (int row = 0; row < list->count(); ++row)
         shown.append(list->item(row)->text());
@@ -282,7 +282,7 @@ void TPatchLibrary::Refill() {
 
 void TPatchLibrary::ApplyFilter() {
     const std::string filter = eFilter->text().toStdString();
-    QListWidget* list = window.lbLib;
+    QListWidget* list = &parts.list;
     for (int row = 0; row < list->count(); ++row)
         list->setRowHidden(row, !MatchesFilter(NameOf(list->item(row)).toStdString(), filter));
 }
@@ -323,8 +323,8 @@ void TPatchLibrary::DeleteChosen() {
     if (Busy())
         return;
     QStringList names;
-    for (const QListWidgetItem* item : window.lbLib->selectedItems())
-        if (!window.lbLib->isRowHidden(window.lbLib->row(item)))
+    for (const QListWidgetItem* item : parts.list.selectedItems())
+        if (!parts.list.isRowHidden(parts.list.row(item)))
             names.append(NameOf(item));
     if (names.isEmpty())
         return;
@@ -410,7 +410,7 @@ std::optional<Dw6000Dump> TPatchLibrary::ReadPatch(const QString& name) {
 }
 
 void TPatchLibrary::Save() {
-    const QString name = window.ePatchName->text().trimmed();
+    const QString name = parts.patchName.text().trimmed();
     if (const NameFault fault = CheckPatchName(name.toStdString()); fault != NameFault::None) {
         Say(QString::fromStdString(NameFaultText(fault)));
         return;
@@ -422,7 +422,7 @@ void TPatchLibrary::Save() {
                                QStringLiteral(" is in the library already. Replace it?"),
                            DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
         return;
-    if (!SaveDump(name, BytesOf(MakeDump(LoadedPatch(window.Synth().Held(), window.RowsPatch())))))
+    if (!SaveDump(name, BytesOf(MakeDump(parts.session.Whole()))))
         return;
     Refill();
     Choose(name);
@@ -436,14 +436,14 @@ void TPatchLibrary::Audition(const QString& name) {
 }
 
 void TPatchLibrary::LoadPatch(const Dw6000Dump& dump) {
-    if (window.Synth().Open()) {
+    if (parts.link.Open()) {
         warnedNoOutput = false;
     } else if (!warnedNoOutput) {
         warnedNoOutput = true;
         Say(QStringLiteral("No Midi output device selected for the DW6000: the "
                            "patch is shown but the synthesizer does not hear it."));
     }
-    window.Session().Apply(PatchChange::Whole(PatchOfDump(dump)), ChangeSource::Library);
+    parts.session.Apply(PatchChange::Whole(PatchOfDump(dump)), ChangeSource::Library);
 }
 
 void TPatchLibrary::Import() {
@@ -496,7 +496,7 @@ void TPatchLibrary::Import() {
 
 void TPatchLibrary::Export() {
     QStringList names;
-    for (const QListWidgetItem* item : window.lbLib->selectedItems())
+    for (const QListWidgetItem* item : parts.list.selectedItems())
         names.append(NameOf(item));
     if (names.isEmpty())
         names = PatchNames();
@@ -528,7 +528,7 @@ void TPatchLibrary::Export() {
 }
 
 bool TPatchLibrary::SynthPortsOpen(const QString& what) {
-    if (window.Synth().Open() && window.MidiSynthToPC->PortState() == misOpen)
+    if (parts.link.Open() && parts.synthIn.PortState() == misOpen)
         return true;
     Say(what + QStringLiteral(" needs both the input from and the output to the "
                               "DW6000: choose them on the \"Midi\" page."));
@@ -542,7 +542,7 @@ void TPatchLibrary::Backup() {
     localtime_r(&now, &backupStarted);
     kept = 0;
     keepFailed.clear();
-    backup.emplace(window.Synth().Channel());
+    backup.emplace(parts.link.Channel());
     Say(QStringLiteral("Getting the 64 programs…"));
     SetBusy(true);
     Progress(0, kProgramCount);
@@ -559,14 +559,14 @@ void TPatchLibrary::WritePatch() {
     request.caption = QStringLiteral("Write Patch To Program");
     request.items = programs;
     // The program the synthesizer plays is the one whose sound is being edited.
-    request.initial = window.Synth().Program().value_or(0);
+    request.initial = parts.link.Program().value_or(0);
     request.confirmText = QStringLiteral("Write");
     request.describe = [](int program) {
         return QStringLiteral("Overwrite program ") + ProgramText(program) +
                QStringLiteral(" on the DW-6000 with the patch shown?");
     };
     request.check = [this](int) {
-        return window.Synth().Open() && window.MidiSynthToPC->PortState() == misOpen
+        return parts.link.Open() && parts.synthIn.PortState() == misOpen
                    ? QString()
                    : QStringLiteral("Writing needs both the input from and the output to the "
                                     "DW6000: choose them on the \"Midi\" page.");
@@ -574,8 +574,8 @@ void TPatchLibrary::WritePatch() {
     const std::optional<int> program = dialogs.Choose(request);
     if (!program)
         return;
-    write.emplace(std::vector<WriteJob>{{*program, window.RowsPatch()}}, window.Synth().Held(),
-                  false, window.Synth().Channel());
+    write.emplace(std::vector<WriteJob>{{*program, parts.session.Patch()}}, parts.link.Held(),
+                  false, parts.link.Channel());
     bankWrite = false;
     Say(QStringLiteral("Writing program ") + ProgramText(*program) + QStringLiteral("…"));
     SetBusy(true);
@@ -586,7 +586,7 @@ void TPatchLibrary::WritePatch() {
 void TPatchLibrary::WriteBank() {
     if (Busy())
         return;
-    const QListWidgetItem* chosen = window.lbLib->currentItem();
+    const QListWidgetItem* chosen = parts.list.currentItem();
     const std::optional<std::string> bank =
         chosen ? BankOfPatch(NameOf(chosen).toStdString()) : std::nullopt;
     if (!bank) {
@@ -622,7 +622,7 @@ void TPatchLibrary::WriteBank() {
                 Quoted(bankName) + QStringLiteral("?"),
             DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
         return;
-    write.emplace(std::move(jobs), window.Synth().Held(), true, window.Synth().Channel());
+    write.emplace(std::move(jobs), parts.link.Held(), true, parts.link.Channel());
     bankWrite = true;
     Say(QStringLiteral("Writing the bank ") + Quoted(bankName) + QStringLiteral("…"));
     SetBusy(true);
@@ -631,11 +631,11 @@ void TPatchLibrary::WriteBank() {
 }
 
 void TPatchLibrary::Cancel() {
-    window.Synth().Cancel();
+    parts.link.Cancel();
 }
 
 void TPatchLibrary::Run(SynthSequence& sequence) {
-    window.Synth().Start(sequence, answerTimeoutMs, [this] { AfterStep(); });
+    parts.link.Start(sequence, answerTimeoutMs, [this] { AfterStep(); });
 }
 
 void TPatchLibrary::AfterStep() {
@@ -644,7 +644,7 @@ void TPatchLibrary::AfterStep() {
             keepFailed = KeepArrived();
             // The cancel is a step of its own, which comes back here and ends the backup.
             if (!keepFailed.isEmpty() && backup->Running()) {
-                window.Synth().Cancel();
+                parts.link.Cancel();
                 return;
             }
         }
@@ -663,7 +663,7 @@ void TPatchLibrary::AfterStep() {
 // changes and loads: only the bytes that differ from what it holds then go.
 void TPatchLibrary::SequenceEnded() {
     SetBusy(false);
-    window.Synth().Load(window.RowsPatch());
+    parts.link.Load(parts.session.Patch());
 }
 
 QString TPatchLibrary::BackupFile(int program, bool partial) const {
@@ -793,7 +793,7 @@ void TPatchLibrary::WriteEnded() {
 void TPatchLibrary::SetBusy(bool busy) {
     for (QWidget* control : {static_cast<QWidget*>(bImport), static_cast<QWidget*>(bExport),
                              static_cast<QWidget*>(bWriteBank), static_cast<QWidget*>(bWritePatch),
-                             static_cast<QWidget*>(bBackup), static_cast<QWidget*>(window.lbLib)})
+                             static_cast<QWidget*>(bBackup), static_cast<QWidget*>(&parts.list)})
         control->setEnabled(!busy);
     bUndoDelete->setEnabled(!busy && trash.CanUndo());
     bCancel->setEnabled(busy);

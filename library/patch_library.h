@@ -1,8 +1,9 @@
 #pragma once
 // The "Lib" page: the patch library as a folder of SysEx files, listed, saved into,
 // auditioned, imported and exported, and the synthesizer's 64 programs backed up into it
-// or written from it. Owned by the main window, whose patch it uses; everything it sends
-// the synthesizer goes through the synthesizer link. The byte logic and the
+// or written from it. It reads the patch from the session and puts an auditioned one
+// through the session's road; everything else it sends the synthesizer goes through the
+// synthesizer link. The byte logic and the
 // conversations with the synthesizer are the Qt-free core beside it.
 #include "library/library_sequences.h"
 #include "library/library_trash.h"
@@ -22,14 +23,29 @@ class QLineEdit;
 class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
-class TfMidi;
+class QListWidget;
+class QWidget;
+class PatchSession;
+class SynthLink;
+class TMidiInput;
 
 class TPatchLibrary : public QObject {
     Q_OBJECT
 public:
-    // Builds the page's further controls on the window's "Lib" page beside lbLib,
-    // ePatchName and bSavePatch, and lists the library.
-    TPatchLibrary(TfMidi& window, Dialogs& dialogs);
+    // The "Lib" page with the three controls the window made on it, and what the
+    // library talks to.
+    struct Parts {
+        QWidget& page;
+        QListWidget& list;
+        QLineEdit& patchName;
+        QPushButton& savePatch;
+        PatchSession& session;
+        SynthLink& link;
+        const TMidiInput& synthIn; // the synthesizer's answers come in here
+    };
+
+    // Lays out the page, adding its further controls, and lists the library.
+    TPatchLibrary(const Parts& parts, Dialogs& dialogs);
 
     // $XDG_DATA_HOME/quorvin/library, or ~/.local/share/quorvin/library.
     static QString Folder();
@@ -98,7 +114,7 @@ private:
     void SetBusy(bool busy);
     void Progress(int done, int total);
 
-    TfMidi& window;
+    Parts parts;
     Dialogs& dialogs;
     QFileSystemWatcher watcher;
     TLibraryTrash trash;

@@ -41,6 +41,10 @@ PatchBytes PatchSession::Patch() const {
     return PatchOfValues(values);
 }
 
+PatchBytes PatchSession::Whole() const {
+    return LoadedPatch(link.Held(), Patch());
+}
+
 bool PatchSession::Apply(const PatchChange& change, ChangeSource source) {
     RowSet changed;
     if (change.row) {

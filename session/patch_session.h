@@ -111,6 +111,9 @@ public:
     int32_t Plain(int row) const;
     // The 26 bytes the rows make (bits no row holds are 0).
     PatchBytes Patch() const;
+    // The same with the bits no row holds as the synthesizer holds them: the patch as it
+    // plays, to be stored.
+    PatchBytes Whole() const;
     const EditHistory& History() const { return history; }
 
 private:
