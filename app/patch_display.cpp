@@ -1,5 +1,5 @@
 // The pictures of the "Edit" page kept in step with the parameter table.
-#include "app/panel_geometry.h"
+#include "widgets/panel_geometry.h"
 #include "app/tf_midi.h"
 #include "controller/led_ring.h"
 #include "platform/shell/dialogs.h"

@@ -1,5 +1,5 @@
 // The window's controls, their places, texts, fonts and colours.
-#include "app/panel_geometry.h"
+#include "widgets/panel_geometry.h"
 #include "app/tf_midi.h"
 #include "platform/shell/dialogs.h"
 #include "synth/synth_channel.h"

@@ -1,6 +1,6 @@
 #include "history/history_controls.h"
 
-#include "app/panel_geometry.h"
+#include "widgets/panel_geometry.h"
 #include "controller/controller_input_match.h"
 #include "controller/setup_file_send.h"
 #include "midi/midi_output.h"

@@ -7,7 +7,7 @@
 //
 // It writes front_panel.jpg, waveforms.bmp and donate.bmp into the folder given.
 
-#include "app/panel_geometry.h"
+#include "widgets/panel_geometry.h"
 #include "widgets/panel_paint.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "widgets/controller_face.h"
 
-#include "app/panel_geometry.h"
+#include "widgets/panel_geometry.h"
 #include "controller/led_ring.h"
 #include "widgets/panel_paint.h"
 

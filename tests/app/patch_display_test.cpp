@@ -1,5 +1,5 @@
 // The pictures of the "Edit" page following the parameter rows.
-#include "app/panel_geometry.h"
+#include "widgets/panel_geometry.h"
 #include "controller/led_ring.h"
 #include "widgets/controller_face.h"
 #include "widgets/mbadsr2.h"

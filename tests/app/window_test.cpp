@@ -1,4 +1,4 @@
-#include "app/panel_geometry.h"
+#include "widgets/panel_geometry.h"
 #include "window_fixture.h"
 
 #include "widgets/controller_face.h"

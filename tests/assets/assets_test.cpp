@@ -1,4 +1,4 @@
-#include "app/panel_geometry.h"
+#include "widgets/panel_geometry.h"
 #include "controller/led_ring.h"
 
 #include <QFile>

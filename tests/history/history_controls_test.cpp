@@ -1,7 +1,7 @@
 // Undo, redo and compare on a real window with the simulated DW-6000 behind its output,
 // from the keys, the captions and the controller's buttons: what each sends to both
 // instruments and what the window shows.
-#include "app/panel_geometry.h"
+#include "widgets/panel_geometry.h"
 #include "app/synth_link_fixture.h"
 #include "history/history_controls.h"
 #include "widgets/controller_face.h"
