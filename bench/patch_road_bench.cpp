@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     const Dw6000Sim synth;
     std::vector<double> road;
     double cpuMs = 0;
+    double cpuWithPaintsMs = 0;
     PaintCounter pictureCounter(*window.Wallpaper1);
     int picturePaints = 0;
     for (int i = 0; i < kWarmUp + kDecodes; ++i) {
@@ -109,10 +110,12 @@ int main(int argc, char** argv) {
             road.push_back(Ms(sent.back().time - handed).count());
             cpuMs += ThreadCpuMs() - cpuBefore;
         }
-        // The paints the decode asked for, painted.
+        // The paints the decode asked for, painted: part of its work too.
         QCoreApplication::processEvents();
-        if (i >= kWarmUp)
+        if (i >= kWarmUp) {
+            cpuWithPaintsMs += ThreadCpuMs() - cpuBefore;
             picturePaints += pictureCounter.paints;
+        }
     }
 
     // What the pauses alone cost here: 35 sleeps of 1 ms, back to back.
@@ -128,7 +131,8 @@ int main(int argc, char** argv) {
                 kFloorMs);
     Print("dump in -> 35th feedback out", Summarise(road));
     Print("35 pauses of 1 ms alone", Summarise(pauses));
-    std::printf("main thread's processor time per decode: %.2f ms\n", cpuMs / kDecodes);
+    std::printf("main thread's processor time per decode: %.2f ms, its paints too: %.2f ms\n",
+                cpuMs / kDecodes, cpuWithPaintsMs / kDecodes);
     std::printf("paints of the panel picture per decode: %.2f\n", double(picturePaints) / kDecodes);
     if (dialogs.shown != 0)
         std::printf("unexpected: %d dialogs shown\n", dialogs.shown);

@@ -33,7 +33,9 @@ void Tmbgrafsw::SetState(int value) {
         return;
     }
     state = (value >= 0 && value <= glyph - 1) ? value : 0;
-    repaint();
+    // Painted with the rest of the window: a repaint at once would paint the panel
+    // picture and the labels under it again for every waveform a patch changes.
+    update();
 }
 
 void Tmbgrafsw::SetShowHint(bool value) {
