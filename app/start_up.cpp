@@ -1,5 +1,6 @@
 // The window's start-up and shut-down, step by step in their fixed order.
 #include "app/tf_midi.h"
+#include "instrument_finder/instrument_finder.h"
 
 #include "midi/midi_input.h"
 #include "platform/shell/application.h"
@@ -16,6 +17,8 @@
 #include <QMetaObject>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -98,6 +101,16 @@ void TfMidi::FormCreate() {
     // Only now, with the table built, may input reach the parameter operations.
     AttachInputHandler(MidiSynthToPC, &TfMidi::MidiSynthToPCMidiInput);
     AttachInputHandler(MidiBCtoPC, &TfMidi::MidiBCtoPCMidiInput);
+
+    // A remembered device that is not here, or no device chosen at all (a first start):
+    // the instruments are looked for once the window runs.
+    const bool noneChosen = std::ranges::all_of(
+        portChoices, [](const PortChoice& choice) { return choice.name.empty(); });
+    const bool someAbsent = std::ranges::any_of(
+        portChoices, [](const PortChoice& choice) { return choice.absent; });
+    if (noneChosen || someAbsent)
+        QMetaObject::invokeMethod(this, Guarded(services.dialogs, [this] { Finder->Find(); }),
+                                  Qt::QueuedConnection);
 }
 
 void TfMidi::AttachInputHandler(TMidiInput* port, void (TfMidi::*handler)()) {

@@ -40,6 +40,8 @@ class SynthLink;
 class TScreenEdit;
 class TPatchLibrary;
 class TControllerFace;
+class TInstrumentFinder;
+struct FoundPorts;
 class Tmbadsr2;
 class Tmbgrafsw;
 
@@ -100,6 +102,8 @@ public:
     QPushButton* bLoadBCR = nullptr;
     // The synthesizer's MIDI channel, and a note when it answers on another.
     TSynthChannel* SynthChannel = nullptr;
+    // "Find Instruments" and what it found.
+    TInstrumentFinder* Finder = nullptr;
 
     // "Lib" page: the patch library (library/), which adds its own controls.
     QListWidget* lbLib = nullptr;
@@ -264,6 +268,9 @@ private:
     void ClosePort(PortId port);
     Opening OpenPort(PortId port, const std::string& name);
     void WriteDeviceKey(PortId port, const std::string& name);
+    // The ports a search found, chosen as the user chooses a row; every other port with a
+    // device chosen is opened again (a search closes them).
+    void UseFoundPorts(const FoundPorts& found);
 
     // Synthesizer link: "Get Patch From DW6000" and the "Randomise" label.
     void ConnectSynthControls();
