@@ -196,6 +196,8 @@ void TInstrumentFinder::Finished() {
                         lFound->setText(QString::fromStdString(DescribeFound(result)));
                         host.usePorts(found);
                     }
+                    // Devices that appeared while it ran have not been asked yet.
+                    DevicesChanged();
                 }),
         Qt::QueuedConnection);
 }
