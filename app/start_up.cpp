@@ -78,6 +78,15 @@ void TfMidi::FormCreate() {
     // The synthesizer's channel, before anything is sent to it.
     SynthChannel->Restore(*iniFile, Synth());
 
+    // No device remembered for any port, not even "None": a first start.
+    const bool firstStart = std::ranges::all_of(kPortTable, [this](const PortDescription& port) {
+        return iniFile
+            ->ReadString(QStringLiteral("MidiDevices"),
+                         QString::fromLatin1(port.key.data(), static_cast<qsizetype>(port.key.size())),
+                         QString())
+            .isEmpty();
+    });
+
     // 9. The four ports as they were chosen last time.
     RestorePorts();
 
@@ -102,13 +111,11 @@ void TfMidi::FormCreate() {
     AttachInputHandler(MidiSynthToPC, &TfMidi::MidiSynthToPCMidiInput);
     AttachInputHandler(MidiBCtoPC, &TfMidi::MidiBCtoPCMidiInput);
 
-    // A remembered device that is not here, or no device chosen at all (a first start):
-    // the instruments are looked for once the window runs.
-    const bool noneChosen = std::ranges::all_of(
-        portChoices, [](const PortChoice& choice) { return choice.name.empty(); });
+    // A first start, or a remembered device that is not here: the instruments are looked
+    // for once the window runs.
     const bool someAbsent = std::ranges::any_of(
         portChoices, [](const PortChoice& choice) { return choice.absent; });
-    if (noneChosen || someAbsent)
+    if (firstStart || someAbsent)
         QMetaObject::invokeMethod(this, Guarded(services.dialogs, [this] { Finder->Find(); }),
                                   Qt::QueuedConnection);
 }

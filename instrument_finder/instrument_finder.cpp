@@ -79,7 +79,7 @@ void TInstrumentFinder::Find() {
         return;
     host.releasePorts();
     TMidiOutput lister(services);
-    Begin(lister.DeviceNames(), true);
+    Begin(lister.DeviceNames(), {}, true);
 }
 
 void TInstrumentFinder::DevicesChanged() {
@@ -93,14 +93,22 @@ void TInstrumentFinder::DevicesChanged() {
             appeared.push_back(name);
     known = {listed.begin(), listed.end()};
     const PortChoices choices = host.choices();
-    if (appeared.empty() || std::ranges::all_of(choices, Works))
+    if (std::ranges::all_of(choices, Works))
         return;
-    Begin(appeared, false);
+    // A device chosen for a port is the window's: it holds it open, or opens it itself as
+    // it comes back.
+    std::set<std::string> chosen;
+    for (const PortChoice& choice : choices)
+        chosen.insert(choice.name);
+    std::erase_if(appeared, [&](const std::string& name) { return chosen.contains(name); });
+    if (!appeared.empty())
+        Begin(appeared, chosen, false);
 }
 
-void TInstrumentFinder::Begin(const std::vector<std::string>& asked, bool release) {
+void TInstrumentFinder::Begin(const std::vector<std::string>& asked,
+                              const std::set<std::string>& skipped, bool release) {
     released = release;
-    OpenPorts(asked);
+    OpenPorts(asked, skipped);
     std::vector<std::string> names;
     for (const auto& output : outputs)
         names.push_back(output.first);
@@ -114,10 +122,14 @@ void TInstrumentFinder::Begin(const std::vector<std::string>& asked, bool releas
     search.Start(std::move(names), Now());
 }
 
-// A device that will not open is left out: it cannot be asked or heard.
-void TInstrumentFinder::OpenPorts(const std::vector<std::string>& asked) {
+// A device that will not open is left out: it cannot be asked or heard. Inputs skipped
+// are the window's.
+void TInstrumentFinder::OpenPorts(const std::vector<std::string>& asked,
+                                  const std::set<std::string>& skipped) {
     TMidiInput lister(services);
     for (const std::string& name : lister.DeviceNames()) {
+        if (skipped.contains(name))
+            continue;
         auto port = std::make_unique<TMidiInput>(services);
         try {
             port->SelectDevice(name);

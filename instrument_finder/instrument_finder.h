@@ -62,8 +62,11 @@ private:
     void StartTimer(int ms) override;
     void Finished() override;
 
-    void Begin(const std::vector<std::string>& asked, bool released);
-    void OpenPorts(const std::vector<std::string>& asked);
+    // Asks the outputs, hearing every input but those skipped (the window's); release: the
+    // window's ports were released for it.
+    void Begin(const std::vector<std::string>& asked, const std::set<std::string>& skipped,
+               bool release);
+    void OpenPorts(const std::vector<std::string>& asked, const std::set<std::string>& skipped);
     void ClosePorts();
     void Drain(TMidiInput& port, const std::string& name);
     int64_t Now() const { return clock.elapsed(); }
