@@ -81,9 +81,10 @@ void TfMidi::FormCreate() {
     // No device remembered for any port, not even "None": a first start.
     const bool firstStart = std::ranges::all_of(kPortTable, [this](const PortDescription& port) {
         return iniFile
-            ->ReadString(QStringLiteral("MidiDevices"),
-                         QString::fromLatin1(port.key.data(), static_cast<qsizetype>(port.key.size())),
-                         QString())
+            ->ReadString(
+                QStringLiteral("MidiDevices"),
+                QString::fromLatin1(port.key.data(), static_cast<qsizetype>(port.key.size())),
+                QString())
             .isEmpty();
     });
 
@@ -113,8 +114,8 @@ void TfMidi::FormCreate() {
 
     // A first start, or a remembered device that is not here: the instruments are looked
     // for once the window runs.
-    const bool someAbsent = std::ranges::any_of(
-        portChoices, [](const PortChoice& choice) { return choice.absent; });
+    const bool someAbsent =
+        std::ranges::any_of(portChoices, [](const PortChoice& choice) { return choice.absent; });
     if (firstStart || someAbsent)
         QMetaObject::invokeMethod(this, Guarded(services.dialogs, [this] { Finder->Find(); }),
                                   Qt::QueuedConnection);

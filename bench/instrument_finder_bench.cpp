@@ -1,10 +1,10 @@
 // "Find Instruments" over JACK against quorvin-sim (DW-6000 on channel 5) among 20
 // outputs: the simulator's two, a thru and 17 devices that answer nothing. Each run is
-// timed from the button to the ports chosen, in two parts: opening a port on every device
-// (the search's own set-up, not waiting) and the rest, which is waiting for replies and
-// the replies' way. The baseline, in the same run, is the same search among the
-// simulator's two outputs alone. Medians of five runs each, and the wire floor of the
-// bytes that pass at MIDI's 31,250 baud (320 µs a byte).
+// timed from the button to the ports chosen, in three parts: opening a port on every
+// device (the search's own set-up), the search itself (waiting for replies, and the
+// replies' way), and closing its ports until the ports found are chosen. The baseline, in the same
+// run, is the same search among the simulator's two outputs alone. Medians of five runs each, and
+// the wire floor of the bytes that pass at MIDI's 31,250 baud (320 µs a byte).
 //
 // Needs a running JACK server (JACK_DEFAULT_SERVER names it, as for every JACK client;
 // "jackd -d dummy" will do) and a built quorvin-sim beside this program's build tree.
@@ -44,6 +44,7 @@ double Median(std::vector<double> values) {
 struct Times {
     double opening = 0;
     double waiting = 0;
+    double closing = 0;
     bool found = false;
 };
 
@@ -55,11 +56,15 @@ Times Search(TInstrumentFinder& finder, bool& chosen, FoundPorts& found) {
     finder.Find();
     const Clock::time_point opened = Clock::now();
     QEventLoop loop;
+    while (finder.Searching())
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    const Clock::time_point searched = Clock::now();
     while (!chosen)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     const Clock::time_point end = Clock::now();
-    return {Ms(opened - start), Ms(end - opened),
-            found.channel == 4 && std::ranges::all_of(found.names, [](const auto& n) { return n.has_value(); })};
+    return {Ms(opened - start), Ms(searched - opened), Ms(end - searched),
+            found.channel == 4 &&
+                std::ranges::all_of(found.names, [](const auto& n) { return n.has_value(); })};
 }
 } // namespace
 
@@ -94,16 +99,18 @@ int main(int argc, char** argv) {
 
     constexpr int kRuns = 5;
     const auto runs = [&](const char* what) {
-        std::vector<double> opening, waiting;
+        std::vector<double> opening, waiting, closing;
         bool all = true;
         for (int run = 0; run < kRuns; ++run) {
             const Times times = Search(finder, chosen, found);
             opening.push_back(times.opening);
             waiting.push_back(times.waiting);
+            closing.push_back(times.closing);
             all = all && times.found;
         }
-        std::printf("%-34s opening %7.1f ms, waiting %7.1f ms%s\n", what, Median(opening),
-                    Median(waiting), all ? "" : "  (NOT FOUND in every run)");
+        std::printf("%-34s opening %7.1f ms, search %7.1f ms, closing %6.1f ms%s\n", what,
+                    Median(opening), Median(waiting), Median(closing),
+                    all ? "" : "  (NOT FOUND in every run)");
         return Median(waiting);
     };
     const double baseline = runs("2 outputs (the simulator's):");
@@ -112,14 +119,15 @@ int main(int argc, char** argv) {
         JackThru thru("qvbfind-thru-" + own);
         std::vector<std::unique_ptr<FarEnd>> silent;
         for (int i = 0; i < 17; ++i)
-            silent.push_back(std::make_unique<FarEnd>("qvbfind-silent" + std::to_string(i) + "-" + own));
+            silent.push_back(
+                std::make_unique<FarEnd>("qvbfind-silent" + std::to_string(i) + "-" + own));
         twenty = runs("20 outputs (+ a thru, 17 silent):");
     }
     // Per output the two requests (4 + 8 bytes); the replies (5 and 20); the controller
     // asked again (8 + 20); the synthesizer's data save request and dump (6 + 32).
     const auto floor = [](int outputs) { return (outputs * 12 + 25 + 28 + 38) * kByteMs; };
     std::printf("wire floor: 2 outputs %.1f ms, 20 outputs %.1f ms\n", floor(2), floor(20));
-    std::printf("waiting among 20 less the wire floor: %.1f ms (target <= 1000); ratio to the "
+    std::printf("search among 20 less the wire floor: %.1f ms (target <= 1000); ratio to the "
                 "baseline of 2 outputs: %.2f\n",
                 twenty - floor(20), twenty / baseline);
     sim.terminate();

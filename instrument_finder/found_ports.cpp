@@ -68,8 +68,8 @@ std::string DescribeFound(const SearchResult& result) {
     if (const Dw6000Route* route = pairing.Dw6000())
         text = result.channelConfirmed
                    ? DescribeRoute(*route) + "."
-                   : "DW-6000 (it names " + Channel(route->channel) + "): " +
-                         Route(route->from, route->to) +
+                   : "DW-6000 (it names " + Channel(route->channel) +
+                         "): " + Route(route->from, route->to) +
                          ", but it sent no patch on any channel: check that its MIDI enable "
                          "switch is on ALL.";
     else if (pairing.dw6000.empty())

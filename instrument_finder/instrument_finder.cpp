@@ -20,6 +20,11 @@ struct TInstrumentFinder::Listener {
 
 namespace {
 
+// Below "Find Instruments", down to the synthesizer's channel note: seven lines of the
+// message, or five and the routes to choose from.
+const QRect kFoundPlace(7, 518, 179, 82);
+constexpr int kRoutesTop = 580;
+
 bool Works(const PortChoice& choice) {
     return !choice.name.empty() && !choice.absent && !choice.unconnected;
 }
@@ -45,16 +50,16 @@ TInstrumentFinder::TInstrumentFinder(QWidget& panel, Dialogs& dialogs_, MidiServ
     lFound->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lFound->setStyleSheet(QStringLiteral("color: #FFFF00; font-size: 7pt;"));
     lFound->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lFound->setGeometry(7, 518, 179, 60);
+    lFound->setGeometry(kFoundPlace);
 
     cbRoutes = new QComboBox(&panel);
     cbRoutes->setObjectName(QStringLiteral("cbRoutes"));
     cbRoutes->setAccessibleName(QStringLiteral("Routes an instrument answers on"));
-    cbRoutes->setGeometry(7, 580, 120, 20);
+    cbRoutes->setGeometry(7, kRoutesTop, 120, 20);
     bUseRoute = new QPushButton(QStringLiteral("Use"), &panel);
     bUseRoute->setObjectName(QStringLiteral("bUseRoute"));
     bUseRoute->setAccessibleName(QStringLiteral("Use the route chosen"));
-    bUseRoute->setGeometry(130, 580, 50, 20);
+    bUseRoute->setGeometry(130, kRoutesTop, 50, 20);
     cbRoutes->hide();
     bUseRoute->hide();
 
@@ -175,8 +180,8 @@ void TInstrumentFinder::Drain(TMidiInput& port, const std::string& name) {
 
 // An output that refuses a message is no instrument's.
 void TInstrumentFinder::Send(const std::string& output, std::span<const uint8_t> message) {
-    const auto found = std::ranges::find_if(
-        outputs, [&](const auto& entry) { return entry.first == output; });
+    const auto found =
+        std::ranges::find_if(outputs, [&](const auto& entry) { return entry.first == output; });
     if (found == outputs.end())
         return;
     try {
@@ -231,6 +236,10 @@ void TInstrumentFinder::OfferRoutes(const Pairing& pairing) {
     offer(pairing.bcr2000);
     cbRoutes->setVisible(!routes.empty());
     bUseRoute->setVisible(!routes.empty());
+    // The list to choose from takes the message's last lines, which it then does not need.
+    lFound->setGeometry(routes.empty()
+                            ? kFoundPlace
+                            : kFoundPlace.adjusted(0, 0, 0, kRoutesTop - 2 - kFoundPlace.bottom()));
 }
 
 void TInstrumentFinder::UseRoute() {
