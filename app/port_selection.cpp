@@ -7,12 +7,14 @@
 // choice runs, a refill asked for waits, and runs once it is done. Errors a refill meets
 // are said after it, so a dialog never holds back the ports still to be opened.
 #include "app/tf_midi.h"
+#include "instrument_finder/instrument_finder.h"
 
 #include "midi/midi_device_watch.h"
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
+#include "synth/synth_channel.h"
 #include "synth/synth_port.h"
 
 #include <QEvent>
@@ -421,6 +423,32 @@ void TfMidi::DeviceWatchDevicesChanged() {
             errors.push_back(std::current_exception());
         }
     }
+    for (const std::exception_ptr& error : errors)
+        ShowException(services.dialogs, error);
+    // A device that appeared may be an instrument still without a working port.
+    Finder->DevicesChanged();
+}
+
+// The channel first: the patch is then asked for on it once the ports are open. A port
+// that fails is said, and the others are still given their devices.
+void TfMidi::UseFoundPorts(const FoundPorts& found) {
+    if (found.channel)
+        SynthChannel->Use(*found.channel + 1);
+    std::vector<std::exception_ptr> errors;
+    for (const PortDescription& port : kPortTable) {
+        const std::optional<std::string>& name = found.names[Slot(port.id)];
+        const std::string chosen = portChoices[Slot(port.id)].name;
+        try {
+            if (name)
+                Choose(port.id, *name);
+            else if (!chosen.empty() && !PortOpen(port.id))
+                Choose(port.id, chosen);
+        } catch (...) {
+            errors.push_back(std::current_exception());
+        }
+    }
+    if (PortOpen(PortId::SynthIn) && PortOpen(PortId::SynthOut))
+        AskForPatchOnNewLinks();
     for (const std::exception_ptr& error : errors)
         ShowException(services.dialogs, error);
 }

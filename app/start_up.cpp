@@ -1,5 +1,6 @@
 // The window's start-up and shut-down, step by step in their fixed order.
 #include "app/tf_midi.h"
+#include "instrument_finder/instrument_finder.h"
 
 #include "midi/midi_input.h"
 #include "platform/shell/application.h"
@@ -16,6 +17,8 @@
 #include <QMetaObject>
 #include <QTabWidget>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,6 +78,16 @@ void TfMidi::FormCreate() {
     // The synthesizer's channel, before anything is sent to it.
     SynthChannel->Restore(*iniFile, Synth());
 
+    // No device remembered for any port, not even "None": a first start.
+    const bool firstStart = std::ranges::all_of(kPortTable, [this](const PortDescription& port) {
+        return iniFile
+            ->ReadString(
+                QStringLiteral("MidiDevices"),
+                QString::fromLatin1(port.key.data(), static_cast<qsizetype>(port.key.size())),
+                QString())
+            .isEmpty();
+    });
+
     // 9. The four ports as they were chosen last time.
     RestorePorts();
 
@@ -98,6 +111,14 @@ void TfMidi::FormCreate() {
     // Only now, with the table built, may input reach the parameter operations.
     AttachInputHandler(MidiSynthToPC, &TfMidi::MidiSynthToPCMidiInput);
     AttachInputHandler(MidiBCtoPC, &TfMidi::MidiBCtoPCMidiInput);
+
+    // A first start, or a remembered device that is not here: the instruments are looked
+    // for once the window runs.
+    const bool someAbsent =
+        std::ranges::any_of(portChoices, [](const PortChoice& choice) { return choice.absent; });
+    if (firstStart || someAbsent)
+        QMetaObject::invokeMethod(this, Guarded(services.dialogs, [this] { Finder->Find(); }),
+                                  Qt::QueuedConnection);
 }
 
 void TfMidi::AttachInputHandler(TMidiInput* port, void (TfMidi::*handler)()) {

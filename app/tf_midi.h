@@ -41,6 +41,8 @@ class SynthLink;
 class TScreenEdit;
 class TPatchLibrary;
 class TControllerFace;
+class TInstrumentFinder;
+struct FoundPorts;
 class Tmbadsr2;
 class Tmbgrafsw;
 
@@ -101,6 +103,8 @@ public:
     QPushButton* bLoadBCR = nullptr;
     // The synthesizer's MIDI channel, and a note when it answers on another.
     TSynthChannel* SynthChannel = nullptr;
+    // "Find Instruments" and what it found.
+    TInstrumentFinder* Finder = nullptr;
 
     // "Lib" page: the patch library (library/), which adds its own controls.
     QListWidget* lbLib = nullptr;
@@ -250,6 +254,9 @@ private:
     void ClosePort(PortId port);
     Opening OpenPort(PortId port, const std::string& name);
     void WriteDeviceKey(PortId port, const std::string& name);
+    // The ports a search found, chosen as the user chooses a row; every other port with a
+    // device chosen is opened again (a search closes them).
+    void UseFoundPorts(const FoundPorts& found);
 
     // Synthesizer link: "Get Patch From DW6000" and the "Randomise" label.
     void ConnectSynthControls();

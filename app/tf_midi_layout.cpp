@@ -1,6 +1,7 @@
 // The window's controls, their places, texts, fonts and colours.
 #include "widgets/panel_geometry.h"
 #include "app/tf_midi.h"
+#include "instrument_finder/instrument_finder.h"
 #include "platform/shell/dialogs.h"
 #include "synth/synth_channel.h"
 
@@ -329,7 +330,7 @@ void TfMidi::CreateMidiPage() {
     auto newList = [&](const char* name, int left, int top) {
         auto* list = new QListWidget(panel);
         list->setObjectName(QString::fromLatin1(name));
-        list->setGeometry(left, top, 179, 113);
+        list->setGeometry(left, top, 179, 85);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
         list->setFont(PanelFont(8, false));
         SetTextColour(*list, QPalette::Text, kNavy);
@@ -347,18 +348,24 @@ void TfMidi::CreateMidiPage() {
         return button;
     };
 
+    // The lists show five devices each, which leaves room below for what the instrument
+    // finder says.
     Label1 = newCaption("Label1", "From <- DW6000 ", 8);
     lbMidiIn = newList("lbMidiIn", 2, 24);
-    Label2 = newCaption("Label2", "To -> DW6000", 142);
-    lbMidiOut = newList("lbMidiOut", 3, 158);
-    Label3 = newCaption("Label3", "From <- BCR", 274);
-    lbCtrlIn = newList("lbCtrlIn", 3, 292);
-    Label6 = newCaption("Label6", "To -> BCR", 410);
-    lbCtrlOut = newList("lbCtrlOut", 3, 428);
-    bGetPatch = newButton("bGetPatch", "Get Patch From DW6000", 542);
-    bLoadBCR = newButton("bLoadBCR", "Send Sysex to  BCR", 571);
+    Label2 = newCaption("Label2", "To -> DW6000", 114);
+    lbMidiOut = newList("lbMidiOut", 3, 130);
+    Label3 = newCaption("Label3", "From <- BCR", 218);
+    lbCtrlIn = newList("lbCtrlIn", 3, 236);
+    Label6 = newCaption("Label6", "To -> BCR", 326);
+    lbCtrlOut = newList("lbCtrlOut", 3, 342);
+    bGetPatch = newButton("bGetPatch", "Get Patch From DW6000", 430);
+    bLoadBCR = newButton("bLoadBCR", "Send Sysex to  BCR", 459);
     bLoadBCR->hide();
     SynthChannel = new TSynthChannel(*panel, services.dialogs, this);
+    Finder = new TInstrumentFinder(*panel, services.dialogs, services.midiServices,
+                                   {[this] { return portChoices; }, [this] { ClosePorts(); },
+                                    [this](const FoundPorts& found) { UseFoundPorts(found); }},
+                                   this);
 }
 
 void TfMidi::CreateLibPage() {

@@ -72,9 +72,11 @@ public:
         RefuseTakenName(base);
         // Outputs first: an input's callback may come as soon as it is open.
         synthOut = OpenOut(base + "-dw-out", "DW-6000 out");
-        controllerOut = OpenOut(base + "-bcr-out", "BCR2000 out");
+        if (options.controller)
+            controllerOut = OpenOut(base + "-bcr-out", "BCR2000 out");
         synthIn = OpenIn(base + "-dw-in", "DW-6000 in", synthInput);
-        controllerIn = OpenIn(base + "-bcr-in", "BCR2000 in", controllerInput);
+        if (options.controller)
+            controllerIn = OpenIn(base + "-bcr-in", "BCR2000 in", controllerInput);
     }
 
     // "DW-6000 in: quorvin-sim-dw-in:DW-6000 in", one line per port, with the name RtMidi
@@ -82,7 +84,8 @@ public:
     std::vector<std::string> PortLines() const {
         std::vector<std::string> lines;
         for (const char* port : {"DW-6000 in", "DW-6000 out", "BCR2000 in", "BCR2000 out"})
-            lines.push_back(std::string(port) + ": " + listedNames.at(port));
+            if (listedNames.contains(port))
+                lines.push_back(std::string(port) + ": " + listedNames.at(port));
         return lines;
     }
 
@@ -183,11 +186,14 @@ private:
             sim.Wake();
     }
 
-    // Called with the mutex held. A failed send is reported, never thrown into RtMidi.
+    // Called with the mutex held. A failed send is reported, never thrown into RtMidi. A
+    // controller without ports (--no-bcr) sends nowhere.
     void Send(SimInstrument from, const MidiMessage& message) override {
-        RtMidiOut& out = from == SimInstrument::Synth ? *synthOut : *controllerOut;
+        RtMidiOut* out = from == SimInstrument::Synth ? synthOut.get() : controllerOut.get();
+        if (out == nullptr)
+            return;
         try {
-            out.sendMessage(message.data(), message.size());
+            out->sendMessage(message.data(), message.size());
         } catch (const RtMidiError& error) {
             std::fprintf(stderr, "quorvin-sim: sending %s failed: %s\n", HexBytes(message).c_str(),
                          error.getMessage().c_str());
@@ -287,9 +293,12 @@ int main(int argc, char** argv) {
         simulator.Flush();
         const Dw6000Settings& synth = options.synth;
         std::printf("quorvin-sim: DW-6000 on channel %d, %s channel matching, write %s; "
-                    "BCR2000 device id %d; MIDI through %s\n",
+                    "%s; MIDI through %s\n",
                     synth.channel, synth.strictChannel ? "strict" : "loose",
-                    synth.writeProtected ? "protected" : "enabled", options.deviceId,
+                    synth.writeProtected ? "protected" : "enabled",
+                    options.controller
+                        ? ("BCR2000 device id " + std::to_string(options.deviceId)).c_str()
+                        : "no BCR2000",
                     api == RtMidi::UNIX_JACK ? "JACK" : "ALSA");
         for (const std::string& port : simulator.PortLines())
             std::printf("%s\n", port.c_str());

@@ -31,6 +31,8 @@ Options:
                      :always
   --api jack|alsa    MIDI system (default: JACK when a server runs, else ALSA)
   --name NAME        client name prefix (default quorvin-sim)
+  --no-bcr           the DW-6000's ports alone, without a BCR2000 (a second
+                     synthesizer beside another quorvin-sim)
   --no-input         do not read commands; run until SIGINT or SIGTERM
   --help             this text
 
@@ -135,6 +137,8 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
             options.name = argument();
             if (options.name.empty() || options.name.find(':') != std::string::npos)
                 throw std::invalid_argument("--name needs a name without ':'");
+        } else if (option == "--no-bcr" && !value) {
+            options.controller = false;
         } else if (option == "--no-input" && !value) {
             options.readInput = false;
         } else {

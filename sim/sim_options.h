@@ -27,6 +27,9 @@ struct SimOptions {
     bool bcrLoseAlways = false;
     std::optional<SimApi> api; // none: JACK when a server runs, else ALSA
     std::string name = "quorvin-sim";
+    // The BCR2000's ports are put up: without them, a second synthesizer beside another
+    // quorvin-sim.
+    bool controller = true;
     bool readInput = true;
     bool help = false; // --help: print kSimHelpText and stop
 };

@@ -25,7 +25,7 @@ TSynthChannel::TSynthChannel(QWidget& panel, Dialogs& dialogs, QObject* parent) 
     seChannel->setPrefix(QStringLiteral("Ch "));
     seChannel->setAccessibleName(QStringLiteral("DW-6000 MIDI channel"));
     seChannel->setToolTip(QStringLiteral("The DW-6000's MIDI channel (1-16)"));
-    seChannel->setGeometry(118, 137, 62, 20);
+    seChannel->setGeometry(118, 109, 62, 20);
 
     lChannelNote = new QLabel(&panel);
     lChannelNote->setObjectName(QStringLiteral("lChannelNote"));

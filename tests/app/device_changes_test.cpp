@@ -193,8 +193,10 @@ TEST_F(DeviceChangesTest, ChoosingAnotherRowForgetsTheAbsentDevice) {
     EXPECT_EQ(Selected(window->lbCtrlOut), "None");
     EXPECT_TRUE(window->bLoadBCR->isHidden());
     EXPECT_EQ(Devices(), DevicesIni("DW In", "DW Out", "BCR In", "None"));
+    // Asked who it is, as a device that appears while the controller has no output; no
+    // instrument answers there.
     midi.AddOutputDevice("BCR Out");
-    Settle();
+    AwaitSearch();
     EXPECT_FALSE(midi.IsOpen("BCR Out"));
     EXPECT_EQ(Selected(window->lbCtrlOut), "None");
 }
@@ -206,6 +208,7 @@ TEST_F(DeviceChangesTest, ARememberedDeviceAbsentAtStartUpOpensWhenItAppears) {
         SCOPED_TRACE(remembered);
         Remember("DW In", "DW Out", remembered, "BCR Out");
         Open();
+        AwaitSearch();
         ASSERT_EQ(Selected(window->lbCtrlIn), std::string(remembered) + " (absent)");
         midi.AddInputDevice("Pads");
         Settle();

@@ -2,10 +2,12 @@
 // A real main window built on a temporary folder, the loopback MIDI services and
 // scripted dialogs.
 #include "app/tf_midi.h"
+#include "instrument_finder/instrument_finder.h"
 #include "platform/loopback/loopback_midi_services.h"
 #include "support/devices_ini.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
+#include "support/wait.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -30,6 +32,14 @@ protected:
             TfMidiServices{dialogs, midi, folder.Path(), folder.Path(), dataFolder.Path()});
     }
     void Close() { window.reset(); }
+    // Lets a search for the instruments (a start-up's, or one for a device that appeared)
+    // run to its end, and the ports it found be chosen.
+    void AwaitSearch() {
+        Settle();
+        EXPECT_TRUE(WaitUntil("the instruments' search to end",
+                              [&] { return !window->Finder->Searching(); }));
+        Settle();
+    }
 
     TempFolder folder;     // the settings file's folder and the current folder
     TempFolder dataFolder; // the installed program's data

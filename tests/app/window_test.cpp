@@ -175,9 +175,10 @@ TEST_F(WindowLayoutTest, MidiPageHoldsTheFourListsAndTwoButtons) {
         QRect geometry;
     };
     const Place places[] = {
-        {window->lbMidiIn, {2, 24, 179, 113}},  {window->lbMidiOut, {3, 158, 179, 113}},
-        {window->lbCtrlIn, {3, 292, 179, 113}}, {window->lbCtrlOut, {3, 428, 179, 113}},
-        {window->bGetPatch, {9, 542, 159, 29}}, {window->bLoadBCR, {9, 571, 159, 29}},
+        {window->lbMidiIn, {2, 24, 179, 85}},       {window->lbMidiOut, {3, 130, 179, 85}},
+        {window->lbCtrlIn, {3, 236, 179, 85}},      {window->lbCtrlOut, {3, 342, 179, 85}},
+        {window->bGetPatch, {9, 430, 159, 29}},     {window->bLoadBCR, {9, 459, 159, 29}},
+        {window->Finder->bFind, {9, 490, 159, 26}}, {window->Finder->lFound, {7, 518, 179, 82}},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.widget->objectName().toStdString());
@@ -188,7 +189,8 @@ TEST_F(WindowLayoutTest, MidiPageHoldsTheFourListsAndTwoButtons) {
     EXPECT_EQ(window->Label2->text(), "To -> DW6000");
     EXPECT_EQ(window->Label3->text(), "From <- BCR");
     EXPECT_EQ(window->Label6->text(), "To -> BCR");
-    EXPECT_EQ(window->Label6->pos(), QPoint(7, 410));
+    EXPECT_EQ(window->Label6->pos(), QPoint(7, 326));
+    EXPECT_EQ(window->Finder->bFind->text(), "Find Instruments");
     EXPECT_EQ(window->bGetPatch->text(), "Get Patch From DW6000");
     EXPECT_EQ(window->bLoadBCR->text(), "Send Sysex to  BCR");
     // With no device chosen, start-up leaves both output buttons hidden.

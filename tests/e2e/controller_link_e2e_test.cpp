@@ -124,7 +124,7 @@ protected:
     // it heard nothing for a while.
     SetupAnswers SendChecked() {
         EXPECT_TRUE(shown->Click(818, 62));  // the "Midi" tab
-        EXPECT_TRUE(shown->Click(823, 663)); // "Send Sysex to  BCR"
+        EXPECT_TRUE(shown->Click(823, 551)); // "Send Sysex to  BCR"
         return AnswersUntilQuiet(*sim);
     }
 

@@ -89,7 +89,7 @@ TEST_F(InstalledEditor, KeepsItsSettingsUnderXdgConfigHomeAndSendsTheInstalledSe
         return !JackConnections(ports.controllerIn).empty();
     })) << shown->Output();
     ASSERT_TRUE(shown->Click(818, 62));  // the "Midi" tab
-    ASSERT_TRUE(shown->Click(823, 663)); // "Send Sysex to  BCR"
+    ASSERT_TRUE(shown->Click(823, 551)); // "Send Sysex to  BCR"
     // The controller answers every line of the file; the last is line 208.
     EXPECT_TRUE(sim->ReadUntil("BCR2000: BCL 208 ", 30s)) << shown->Output();
     EXPECT_EQ(shown->Terminate(), 0) << shown->Output();

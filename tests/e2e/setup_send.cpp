@@ -10,7 +10,7 @@
 
 std::optional<SetupSend> SendSetupFile(ShownEditor& shown, SimProcess& sim, ControllerTap& tap) {
     const std::size_t heardBefore = tap.Messages().size(), xrunsBefore = tap.Xruns().size();
-    if (!shown.Click(823, 663)) // "Send Sysex to  BCR" below the port lists
+    if (!shown.Click(823, 551)) // "Send Sysex to  BCR" below the port lists
         return std::nullopt;
     SetupSend send;
     const std::string last = "BCR2000: BCL " + std::to_string(kSetupLines - 1) + " ";

@@ -51,7 +51,8 @@ std::string Summary(const SimOptions& o) {
            ", device " + std::to_string(o.deviceId) + ", setup '" + o.bcrSetup + "' slow " +
            std::to_string(o.bcrAnswerDelayMs) + " refuse " + std::to_string(o.bcrRefusedLine) +
            ":" + std::to_string(o.bcrRefusal) + ", api " + api + ", name " + o.name +
-           (o.readInput ? ", input" : ", no input") + (o.help ? ", help" : "");
+           (o.readInput ? ", input" : ", no input") + (o.controller ? "" : ", no bcr") +
+           (o.help ? ", help" : "");
 }
 
 TEST(SimOptions, EachOptionInBothSpellings) {
@@ -60,9 +61,10 @@ TEST(SimOptions, EachOptionInBothSpellings) {
          "channel 1 strict enabled, device 1, setup '' slow 0 refuse 0:0, api any, name "
          "quorvin-sim, input"},
         {{"--channel", "16", "--loose", "--write-protect", "--device-id=3", "--bcr-setup", "a.syx",
-          "--bcr-slow=5", "--bcr-refuse", "11:11", "--api=alsa", "--name", "rig", "--no-input"},
+          "--bcr-slow=5", "--bcr-refuse", "11:11", "--api=alsa", "--name", "rig", "--no-input",
+          "--no-bcr"},
          "channel 16 loose protected, device 3, setup 'a.syx' slow 5 refuse 11:11, api alsa, "
-         "name rig, no input"},
+         "name rig, no input, no bcr"},
         {{"--channel=2", "--loose", "--strict", "--device-id", "16", "--bcr-setup=b=c.syx",
           "--bcr-slow", "10000", "--bcr-refuse=16384:127", "--api", "jack", "--name=x"},
          "channel 2 strict enabled, device 16, setup 'b=c.syx' slow 10000 refuse 16384:127, "
