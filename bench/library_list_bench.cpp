@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -144,6 +145,12 @@ int main(int argc, char** argv) {
     const QString singles = folder.path() + "/singles";
     PutBanks(library);
     PutSingles(singles);
+    // Long written, as a library is: a file only just written is read again while its
+    // time may not yet show a change.
+    for (const auto& file :
+         std::filesystem::directory_iterator(QFile::encodeName(library).toStdString()))
+        std::filesystem::last_write_time(
+            file.path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     LoopbackMidiServices services;
     services.AddInputDevice("DW In");
     services.AddInputDevice("BCR In");

@@ -55,14 +55,20 @@ bool LibraryIndex::List() {
         } else {
             ++it;
         }
+    // A file's time ticks coarsely: one written again just before the last listing, at
+    // the same size, may show the same time. Such a file is read again until its time is
+    // well before a listing.
+    const auto listing = std::filesystem::file_time_type::clock::now();
     waiting.clear();
     for (const auto& [file, stat] : now) {
         const auto before = seen.find(file);
-        if (before == seen.end() || !(before->second == stat) || !entries.contains(file))
+        if (before == seen.end() || !(before->second == stat) || !entries.contains(file) ||
+            stat.modified + kUnsettled > lastListing)
             waiting.push_back(file);
     }
     changed = changed || !waiting.empty();
     seen = std::move(now);
+    lastListing = listing;
     return changed;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // What the library folder holds, read once per file: a file is read again only when its
-// size or modification time changed, so a folder that changes often (a backup arriving
-// program by program) costs one read per change, not one per file. Reading goes in
-// slices of a given length, so the caller's event loop keeps turning. Free of Qt.
+// size or modification time changed (or changed so recently that a change may not show
+// yet), so a folder that changes often (a backup arriving program by program) costs one
+// read per change, not one per file. Reading goes in slices of a given length, so the
+// caller's event loop keeps turning. Free of Qt.
 #include "library/syx_file.h"
 
 #include <chrono>
@@ -62,4 +63,6 @@ private:
     std::map<std::string, LibraryEntry> entries; // by file name, as read
     std::vector<std::string> waiting;
     std::size_t reads = 0;
+    static constexpr std::chrono::seconds kUnsettled{2};
+    std::filesystem::file_time_type lastListing = std::filesystem::file_time_type::min();
 };

@@ -36,6 +36,12 @@ protected:
         std::ofstream(folder / file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
+    // The files as if written an hour ago, long settled.
+    void Age() const {
+        for (const auto& file : std::filesystem::directory_iterator(folder))
+            std::filesystem::last_write_time(
+                file.path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
     std::size_t ReadAll(LibraryIndex& index) const {
         const std::size_t before = index.Reads();
         index.List();
@@ -55,6 +61,7 @@ TEST_F(LibraryIndexTest, ReadsAFileAgainOnlyWhenItChanged) {
     Put("Gaps.syx", WriteSyxBank({BankForm::Written, {{3, Dump(3)}}}));
     Put("notes.txt", {1, 2, 3});
     Put(".hidden.syx", one);
+    Age();
     LibraryIndex index(folder);
     EXPECT_EQ(ReadAll(index), 3U);
     const auto& entries = index.Entries();
@@ -74,6 +81,11 @@ TEST_F(LibraryIndexTest, ReadsAFileAgainOnlyWhenItChanged) {
         EXPECT_EQ(ReadAll(index), 1U);
         EXPECT_EQ(index.Entries().at("Growing.syx").programs.size(), std::size_t(count));
     }
+    // Written again at once at the same size, it may keep its time: it is read again
+    // while its time is that recent.
+    Put("Brass.syx", WriteSyxBank({BankForm::Dumps, {{0, Dump(2)}}}));
+    EXPECT_GE(ReadAll(index), 1U);
+    EXPECT_EQ(index.Entries().at("Brass.syx").programs.at(0).dump, Dump(2));
     std::filesystem::remove(folder / "Brass.syx");
     EXPECT_TRUE(index.List());
     EXPECT_FALSE(index.Entries().contains("Brass.syx"));
