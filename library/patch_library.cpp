@@ -548,6 +548,10 @@ void TPatchLibrary::Backup() {
         return;
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &backupStarted);
+    // A backup never replaces another of the same minute, finished or not.
+    backupTake = 1;
+    while (QFileInfo::exists(BackupFile(false)) || QFileInfo::exists(BackupFile(true)))
+        ++backupTake;
     kept = 0;
     keepFailed.clear();
     backup.emplace(window.Synth().Channel());
@@ -669,7 +673,7 @@ void TPatchLibrary::SequenceEnded() {
 }
 
 QString TPatchLibrary::BackupFile(bool partial) const {
-    return FileOf(QString::fromStdString(BackupBankName(backupStarted, partial)));
+    return FileOf(QString::fromStdString(BackupBankName(backupStarted, backupTake, partial)));
 }
 
 // The bank is kept as its programs arrive, under its partial name, so that whatever ends
@@ -713,9 +717,10 @@ void TPatchLibrary::BackupEnded(const QString& failed) {
         std::rename(QFile::encodeName(BackupFile(true)).constData(),
                     QFile::encodeName(BackupFile(false)).constData());
     Refill();
-    QString text = Plural(fetched, "program", "programs") + QStringLiteral(" backed up as ") +
-                   Quoted(QString::fromStdString(BackupBankName(backupStarted, partial))) +
-                   QStringLiteral(".");
+    QString text =
+        Plural(fetched, "program", "programs") + QStringLiteral(" backed up as ") +
+        Quoted(QString::fromStdString(BackupBankName(backupStarted, backupTake, partial))) +
+        QStringLiteral(".");
     if (partial)
         text += QStringLiteral(" The backup was cancelled.");
     if (const std::vector<int> missing = ended.Missing(); !missing.empty()) {

@@ -121,6 +121,7 @@ private:
     std::optional<BackupSequence> backup;
     std::optional<WriteSequence> write;
     std::tm backupStarted{};
+    int backupTake = 1; // of the minute it started in
     int kept = 0;       // programs of the backup kept in its file
     QString keepFailed; // why a program of the backup could not be kept
     bool bankWrite = false;

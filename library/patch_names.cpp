@@ -78,10 +78,10 @@ std::optional<int> ProgramOfNumber(std::string_view number) {
     return (number[0] - '1') * 8 + (number[1] - '1');
 }
 
-std::string BackupBankName(const std::tm& time, bool partial) {
+std::string BackupBankName(const std::tm& time, int take, bool partial) {
     char text[128];
-    std::snprintf(text, sizeof text, "DW-6000 backup %04d-%02d-%02d %02d-%02d%s",
-                  time.tm_year + 1900, time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min,
-                  partial ? " partial" : "");
-    return text;
+    std::snprintf(text, sizeof text, "DW-6000 backup %04d-%02d-%02d %02d-%02d", time.tm_year + 1900,
+                  time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min);
+    return text + (take > 1 ? " (" + std::to_string(take) + ")" : std::string()) +
+           (partial ? " partial" : "");
 }

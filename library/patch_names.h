@@ -31,5 +31,6 @@ std::string ProgramNumber(int program);
 // The program 0-63 of a number "11"-"88", none for any other text.
 std::optional<int> ProgramOfNumber(std::string_view number);
 
-// "DW-6000 backup YYYY-MM-DD HH-MM", with " partial" for one that did not finish.
-std::string BackupBankName(const std::tm& time, bool partial);
+// "DW-6000 backup YYYY-MM-DD HH-MM", with " (take)" for the second and later backup of a
+// minute, and " partial" for one that did not finish.
+std::string BackupBankName(const std::tm& time, int take, bool partial);

@@ -608,6 +608,13 @@ TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
     EXPECT_EQ(window->PatchLibrary->pbProgress->value(), 64);
     EXPECT_EQ(Status(), "64 programs backed up as \"" + bank + "\".");
     EXPECT_TRUE(dialogs.shown.empty()) << "no box to swallow the next typing";
+
+    // Another backup, of the same minute or not, is a bank of its own.
+    window->PatchLibrary->bBackup->click();
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(Listed().size(), 2);
+    EXPECT_EQ(LibraryBytes(bank), memory);
+    EXPECT_EQ(LibraryBytes(Listed().back()), memory);
 }
 
 // The start-up request unanswered when a backup starts: the window's second request for

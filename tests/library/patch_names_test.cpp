@@ -72,9 +72,10 @@ TEST(PatchNames, BackupBanksCarryTheirTime) {
     time.tm_mday = 7;
     time.tm_hour = 9;
     time.tm_min = 5;
-    EXPECT_EQ(BackupBankName(time, false), "DW-6000 backup 2026-03-07 09-05");
-    EXPECT_EQ(BackupBankName(time, true), "DW-6000 backup 2026-03-07 09-05 partial");
-    EXPECT_EQ(CheckPatchName(BackupBankName(time, true)), NameFault::None);
+    EXPECT_EQ(BackupBankName(time, 1, false), "DW-6000 backup 2026-03-07 09-05");
+    EXPECT_EQ(BackupBankName(time, 1, true), "DW-6000 backup 2026-03-07 09-05 partial");
+    EXPECT_EQ(BackupBankName(time, 2, true), "DW-6000 backup 2026-03-07 09-05 (2) partial");
+    EXPECT_EQ(CheckPatchName(BackupBankName(time, 99, true)), NameFault::None);
 }
 
 } // namespace
