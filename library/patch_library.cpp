@@ -149,6 +149,9 @@ void TPatchLibrary::CreateControls() {
     lStatus->setWordWrap(true);
     lStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The page's white text does not reach a label under the tab control's style sheet:
+    // without its own colour the status would be black on the black page.
+    lStatus->setStyleSheet(QStringLiteral("color: white;"));
 
     const auto on = [this](QPushButton* button, void (TPatchLibrary::*operation)()) {
         ConnectGuarded(dialogs, button, &QPushButton::clicked, this,

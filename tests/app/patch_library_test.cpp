@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -608,6 +609,19 @@ TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
     EXPECT_EQ(window->PatchLibrary->pbProgress->value(), 64);
     EXPECT_EQ(Status(), "64 programs backed up as \"" + bank + "\".");
     EXPECT_TRUE(dialogs.shown.empty()) << "no box to swallow the next typing";
+    // The status reads on the black page: some of its pixels are light.
+    window->show();
+    window->pcGraphMidi->setCurrentWidget(window->tsPatches);
+    Settle();
+    const QImage status = window
+                              ->grab(QRect(Library().lStatus->mapTo(window.get(), QPoint()),
+                                           Library().lStatus->size()))
+                              .toImage();
+    bool light = false;
+    for (int y = 0; y < status.height() && !light; ++y)
+        for (int x = 0; x < status.width() && !light; ++x)
+            light = qGray(status.pixel(x, y)) > 160;
+    EXPECT_TRUE(light) << "the status line is not seen";
 
     // Another backup, of the same minute or not, is a bank of its own.
     window->PatchLibrary->bBackup->click();
