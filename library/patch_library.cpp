@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -236,7 +237,7 @@ QString TPatchLibrary::FileOf(const QString& name) const {
 // The first slice is read at once, so what the page itself changed shows when it is done;
 // a folder that changed more waits for the event loop's turns in between.
 void TPatchLibrary::Refill() {
-    readingStarted = index.List() || readingStarted;
+    unshown = index.List() || unshown;
     ReadSlice();
 }
 
@@ -245,30 +246,37 @@ void TPatchLibrary::ReadSlice() {
         reading.start();
         return;
     }
-    if (std::exchange(readingStarted, false))
+    if (std::exchange(unshown, false))
         Show();
 }
 
 void TPatchLibrary::Show() {
-    // Refilling is no choice of the user's: nothing is auditioned meanwhile.
-    QTreeView* list = window.lbLib;
-    const LibraryRef current = model->RefOf(list->currentIndex());
-    QStringList opened;
-    for (int row = 0; row < model->rowCount(); ++row)
-        if (list->isExpanded(model->index(row, 0)))
-            opened.append(model->RefOf(model->index(row, 0)).entry);
-    const QSignalBlocker quiet(list->selectionModel());
-    model->Fill(index.Entries());
-    for (const QString& name : opened)
-        list->expand(model->IndexOf({name}));
-    ApplyFilter();
-    Choose(current);
+    Rebuild([this] { model->Fill(index.Entries()); });
 }
 
 void TPatchLibrary::ApplyFilter() {
-    model->SetFilter(eFilter->text().toStdString());
+    Rebuild([this] { model->SetFilter(eFilter->text().toStdString()); });
+}
+
+// The banks the user opened stay open and the row chosen stays chosen, where they are
+// still shown; banks shown for programs of theirs that the filter lets through open.
+// Rebuilding is no choice of the user's: nothing is auditioned meanwhile.
+void TPatchLibrary::Rebuild(const std::function<void()>& change) {
+    QTreeView* list = window.lbLib;
+    const LibraryRef current = model->RefOf(list->currentIndex());
+    const QModelIndexList openedByFilter = model->OpenedByFilter();
+    QStringList opened;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (list->isExpanded(model->index(row, 0)) &&
+            !openedByFilter.contains(model->index(row, 0)))
+            opened.append(model->RefOf(model->index(row, 0)).entry);
+    const QSignalBlocker quiet(list->selectionModel());
+    change();
+    for (const QString& name : opened)
+        list->expand(model->IndexOf({name}));
     for (const QModelIndex& bank : model->OpenedByFilter())
-        window.lbLib->expand(bank);
+        list->expand(bank);
+    Choose(current);
 }
 
 void TPatchLibrary::Rename(const QString& from, const QString& typed) {

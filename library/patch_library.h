@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -84,6 +85,7 @@ private:
     void ReadSlice();
     void Show();
     void ApplyFilter();
+    void Rebuild(const std::function<void()>& change);
     void Say(const QString& text);
     void Choose(const LibraryRef& ref);
     // The chosen rows that are shown, in listing order.
@@ -112,8 +114,8 @@ private:
     QFileSystemWatcher watcher;
     LibraryIndex index{QFile::encodeName(Folder()).toStdString()};
     TLibraryModel* model = nullptr;
-    QTimer reading; // the next slice of reading, once the event loop had its turn
-    bool readingStarted = false;
+    QTimer reading;       // the next slice of reading, once the event loop had its turn
+    bool unshown = false; // the folder changed since the list was last filled
     TLibraryTrash trash;
     // Ctrl+Z in the list takes back a deletion only while nothing else happened there
     // since: otherwise it is the patch's undo, as everywhere in the window.

@@ -577,6 +577,15 @@ TEST_F(PatchLibraryTest, ABanksProgramsAreHeardMarkedAndGoWithTheirBank) {
     // Typing narrows to the programs that match, their bank opened.
     Library().eFilter->setText("strings 12");
     EXPECT_EQ(ShownRows(), (QStringList{"Strings", "12  — same sound as Copy"}));
+    Library().eFilter->clear();
+    EXPECT_FALSE(window->lbLib->isExpanded(Find("Strings"))) << "opened by the filter alone";
+
+    // A bank the user opened stays open as the folder changes and the filter narrows.
+    window->lbLib->expand(Find("Strings"));
+    PutInLibrary("Other", Dump(Numbered(9)));
+    ASSERT_TRUE(WaitUntil("Other to be listed", [&] { return Listed().size() == 3; }));
+    Library().eFilter->setText("s");
+    EXPECT_TRUE(window->lbLib->isExpanded(Find("Strings")));
 }
 
 TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
