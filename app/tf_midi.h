@@ -25,6 +25,7 @@ class MidiServices;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QTreeView;
 class QPushButton;
 class QTabWidget;
 class QTimer;
@@ -107,7 +108,7 @@ public:
     TInstrumentFinder* Finder = nullptr;
 
     // "Lib" page: the patch library (library/), which adds its own controls.
-    QListWidget* lbLib = nullptr;
+    QTreeView* lbLib = nullptr;
     QLineEdit* ePatchName = nullptr;
     QPushButton* bSavePatch = nullptr;
     TPatchLibrary* PatchLibrary = nullptr;

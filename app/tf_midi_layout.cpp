@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTreeView>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTabBar>
@@ -370,7 +371,7 @@ void TfMidi::CreateMidiPage() {
 
 void TfMidi::CreateLibPage() {
     SetColours(*tsPatches, kPageFace, Qt::white);
-    lbLib = new QListWidget(tsPatches);
+    lbLib = new QTreeView(tsPatches);
     lbLib->setObjectName(QStringLiteral("lbLib"));
     ePatchName = new QLineEdit(tsPatches);
     ePatchName->setObjectName(QStringLiteral("ePatchName"));

@@ -12,13 +12,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStyledItemDelegate>
+#include <QTreeView>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -26,8 +26,10 @@ namespace {
 
 const QString kSyxFilter = QStringLiteral("SysEx files (*.syx *.SYX);;All files (*)");
 
-// A file larger than this is no SysEx file of patches: it is refused before it is read.
-constexpr qint64 kMaxImportBytes = 64 * 1024 * 1024;
+constexpr qint64 kMaxImportBytes = qint64(kMaxSyxFileBytes);
+
+// The longest the library's reading holds the event loop at a time.
+constexpr auto kReadSlice = std::chrono::milliseconds(20);
 
 QString Quoted(const QString& name) {
     return QStringLiteral("\"") + name + QStringLiteral("\"");
@@ -57,28 +59,9 @@ QString WriteWhole(const QString& path, const std::vector<uint8_t>& bytes) {
     return QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString();
 }
 
-constexpr int kNameRole = Qt::UserRole;
-
-// Renaming edits the name alone, not the mark shown after it, and the new name goes to
-// the library, which renames the file and lists the folder again.
-class NameDelegate : public QStyledItemDelegate {
-public:
-    NameDelegate(QObject* parent, std::function<void(const QString&, const QString&)> rename_)
-        : QStyledItemDelegate(parent), rename(std::move(rename_)) {}
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->setText(index.data(kNameRole).toString());
-    }
-    void setModelData(QWidget* editor, QAbstractItemModel*,
-                      const QModelIndex& index) const override {
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
-            rename(index.data(kNameRole).toString(), line->text());
-    }
-
-private:
-    std::function<void(const QString&, const QString&)> rename;
-};
+std::span<const uint8_t> BytesOf(const QByteArray& bytes) {
+    return {reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size())};
+}
 
 } // namespace
 
@@ -109,21 +92,28 @@ void TPatchLibrary::CreateControls() {
     eFilter->setPlaceholderText(QStringLiteral("Filter"));
     eFilter->setClearButtonEnabled(true);
     eFilter->setGeometry(3, 8, 193, 21);
-    QListWidget* list = &parts.list;
+    QTreeView* list = &parts.list;
+    // The rename waits for the editor to close: it lists the folder again, which takes the
+    // edited row away.
+    model = new TLibraryModel(this, [this](const QString& from, const QString& to) {
+        QMetaObject::invokeMethod(this, Guarded(dialogs, [this, from, to] { Rename(from, to); }),
+                                  Qt::QueuedConnection);
+    });
+    list->setModel(model);
+    list->setHeaderHidden(true);
+    list->setUniformRowHeights(true);
+    list->setIndentation(12);
     list->setGeometry(3, 33, 193, 388);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setAccessibleName(QStringLiteral("Patch library"));
-    // A bank's names differ at their end, in the program number: a long name loses its
+    // A backup's name differs from others at its end, in the date: a long name loses its
     // middle, and its tip shows it whole.
     list->setTextElideMode(Qt::ElideMiddle);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    // The rename waits for the editor to close: it lists the folder again, which takes the
-    // edited row away.
-    list->setItemDelegate(new NameDelegate(list, [this](const QString& from, const QString& to) {
-        QMetaObject::invokeMethod(this, Guarded(dialogs, [this, from, to] { Rename(from, to); }),
-                                  Qt::QueuedConnection);
-    }));
+    reading.setSingleShot(true);
+    reading.setInterval(0);
+    ConnectGuarded(dialogs, &reading, &QTimer::timeout, this, [this] { ReadSlice(); });
     list->installEventFilter(this);
     parts.patchName.setGeometry(3, 426, 193, 21);
     parts.patchName.setAccessibleName(QStringLiteral("Patch name"));
@@ -160,6 +150,9 @@ void TPatchLibrary::CreateControls() {
     lStatus->setWordWrap(true);
     lStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The page's white text does not reach a label under the tab control's style sheet:
+    // without its own colour the status would be black on the black page.
+    lStatus->setStyleSheet(QStringLiteral("color: white;"));
 
     const auto on = [this](QPushButton* button, void (TPatchLibrary::*operation)()) {
         ConnectGuarded(dialogs, button, &QPushButton::clicked, this,
@@ -175,16 +168,15 @@ void TPatchLibrary::CreateControls() {
     ConnectGuarded(dialogs, &parts.patchName, &QLineEdit::returnPressed, this, [this] { Save(); });
     ConnectGuarded(dialogs, eFilter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
     // The mouse and the arrow keys both move the current row.
-    ConnectGuarded(dialogs, list, &QListWidget::currentItemChanged, this,
-                   [this](QListWidgetItem* item) {
+    ConnectGuarded(dialogs, list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                   [this](const QModelIndex& current) {
                        deletionIsLast = false;
-                       if (item)
-                           Audition(NameOf(item));
+                       const LibraryRef ref = model->RefOf(current);
+                       // A bank is opened, not heard: its programs are.
+                       if (!ref.entry.isEmpty() &&
+                           !(model->EntryOf(current)->bank && ref.program < 0))
+                           Audition(ref);
                    });
-}
-
-QString TPatchLibrary::NameOf(const QListWidgetItem* item) {
-    return item->data(kNameRole).toString();
 }
 
 void TPatchLibrary::Say(const QString& text) {
@@ -193,14 +185,28 @@ void TPatchLibrary::Say(const QString& text) {
 }
 
 // Choosing a row the program put there is no choice of the user's: nothing is auditioned.
-void TPatchLibrary::Choose(const QString& name) {
-    QListWidget* list = &parts.list;
-    for (int row = 0; row < list->count(); ++row)
-        if (NameOf(list->item(row)) == name) {
-            const QSignalBlocker quiet(list);
-            list->setCurrentRow(row);
-            return;
-        }
+void TPatchLibrary::Choose(const LibraryRef& ref) {
+    const QModelIndex at = model->IndexOf(ref);
+    if (!at.isValid())
+        return;
+    const QSignalBlocker quiet(parts.list.selectionModel());
+    parts.list.setCurrentIndex(at);
+    parts.list.scrollTo(at);
+}
+
+std::vector<LibraryRef> TPatchLibrary::ChosenRows() const {
+    QModelIndexList chosen = parts.list.selectionModel()->selectedIndexes();
+    std::sort(chosen.begin(), chosen.end(), [](const QModelIndex& a, const QModelIndex& b) {
+        const QModelIndex topA = a.parent().isValid() ? a.parent() : a;
+        const QModelIndex topB = b.parent().isValid() ? b.parent() : b;
+        if (topA.row() != topB.row())
+            return topA.row() < topB.row();
+        return (a.parent().isValid() ? a.row() : -1) < (b.parent().isValid() ? b.row() : -1);
+    });
+    std::vector<LibraryRef> refs;
+    for (const QModelIndex& at : chosen)
+        refs.push_back(model->RefOf(at));
+    return refs;
 }
 
 bool TPatchLibrary::eventFilter(QObject* watched, QEvent* event) {
@@ -224,67 +230,53 @@ bool TPatchLibrary::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-QStringList TPatchLibrary::PatchNames() const {
-    std::vector<std::string> names;
-    for (const QString& file : QDir(Folder()).entryList(QDir::Files | QDir::Readable))
-        if (auto name = PatchNameOfFile(file.toStdString()))
-            names.push_back(std::move(*name));
-    std::sort(names.begin(), names.end(), ListedBefore);
-    QStringList listed;
-    listed.reserve(qsizetype(names.size()));
-    for (const std::string& name : names)
-        listed.append(QString::fromStdString(name));
-    return listed;
+QString TPatchLibrary::FileOf(const QString& name) const {
+    return QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString())));
 }
 
+// The first slice is read at once, so what the page itself changed shows when it is done;
+// a folder that changed more waits for the event loop's turns in between.
 void TPatchLibrary::Refill() {
-    const QStringList names = PatchNames();
-    std::vector<std::optional<PatchBytes>> patches;
-    patches.reserve(std::size_t(names.size()));
-    for (const QString& name : names) {
-        QFile file(
-            QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString()))));
-        const QByteArray bytes =
-            file.open(QIODevice::ReadOnly) ? file.read(kMaxImportBytes) : QByteArray();
-        const SyxContents contents = ReadSyxDumps(std::span(
-            reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
-        patches.push_back(contents.dumps.empty()
-                              ? std::nullopt
-                              : std::optional<PatchBytes>(PatchOfDump(contents.dumps.front())));
-    }
-    const std::vector<std::optional<std::size_t>> same = SameSounds(patches);
-    QStringList texts;
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const auto& other = same[std::size_t(i)];
-        texts.append(other ? names[i] + QStringLiteral("  — same sound as ") +
-                                 names[qsizetype(*other)]
-                           : names[i]);
-    }
-    QListWidget* list = &parts.list;
-    QStringList shown;
-    for (int row = 0; row < list->count(); ++row)
-        shown.append(list->item(row)->text());
-    if (shown == texts)
+    unshown = index.List() || unshown;
+    ReadSlice();
+}
+
+void TPatchLibrary::ReadSlice() {
+    if (!index.ReadFor(kReadSlice)) {
+        reading.start();
         return;
-    // Refilling is no choice of the user's: nothing is auditioned meanwhile.
-    const QString current = list->currentItem() ? NameOf(list->currentItem()) : QString();
-    const QSignalBlocker quiet(list);
-    list->clear();
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        auto* item = new QListWidgetItem(texts[i], list);
-        item->setData(kNameRole, names[i]);
-        item->setToolTip(texts[i]);
-        item->setFlags(item->flags() | Qt::ItemIsEditable);
     }
-    Choose(current);
-    ApplyFilter();
+    if (std::exchange(unshown, false))
+        Show();
+}
+
+void TPatchLibrary::Show() {
+    Rebuild([this] { model->Fill(index.Entries()); });
 }
 
 void TPatchLibrary::ApplyFilter() {
-    const std::string filter = eFilter->text().toStdString();
-    QListWidget* list = &parts.list;
-    for (int row = 0; row < list->count(); ++row)
-        list->setRowHidden(row, !MatchesFilter(NameOf(list->item(row)).toStdString(), filter));
+    Rebuild([this] { model->SetFilter(eFilter->text().toStdString()); });
+}
+
+// The banks the user opened stay open and the row chosen stays chosen, where they are
+// still shown; banks shown for programs of theirs that the filter lets through open.
+// Rebuilding is no choice of the user's: nothing is auditioned meanwhile.
+void TPatchLibrary::Rebuild(const std::function<void()>& change) {
+    QTreeView* list = &parts.list;
+    const LibraryRef current = model->RefOf(list->currentIndex());
+    const QModelIndexList openedByFilter = model->OpenedByFilter();
+    QStringList opened;
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (list->isExpanded(model->index(row, 0)) &&
+            !openedByFilter.contains(model->index(row, 0)))
+            opened.append(model->RefOf(model->index(row, 0)).entry);
+    const QSignalBlocker quiet(list->selectionModel());
+    change();
+    for (const QString& name : opened)
+        list->expand(model->IndexOf({name}));
+    for (const QModelIndex& bank : model->OpenedByFilter())
+        list->expand(bank);
+    Choose(current);
 }
 
 void TPatchLibrary::Rename(const QString& from, const QString& typed) {
@@ -296,8 +288,7 @@ void TPatchLibrary::Rename(const QString& from, const QString& typed) {
             QStringLiteral("\" keeps its name."));
         return;
     }
-    const QDir folder(Folder());
-    const QString target = folder.filePath(QString::fromStdString(PatchFileName(to.toStdString())));
+    const QString target = FileOf(to);
     // Only the same file under another case of its name may stand where the new name goes.
     if (QFileInfo::exists(target) && to.compare(from, Qt::CaseInsensitive) != 0) {
         Say(QStringLiteral("A patch named ") + Quoted(to) +
@@ -305,7 +296,7 @@ void TPatchLibrary::Rename(const QString& from, const QString& typed) {
             QStringLiteral(" keeps its name."));
         return;
     }
-    QFile file(folder.filePath(QString::fromStdString(PatchFileName(from.toStdString()))));
+    QFile file(FileOf(from));
     if (!file.rename(target)) {
         Say(QStringLiteral("Cannot rename ") + Quoted(from) + QStringLiteral(": ") +
             file.errorString());
@@ -314,7 +305,7 @@ void TPatchLibrary::Rename(const QString& from, const QString& typed) {
     }
     deletionIsLast = false;
     Refill();
-    Choose(to);
+    Choose({to});
     Say(QStringLiteral("Renamed ") + Quoted(from) + QStringLiteral(" to ") + Quoted(to) +
         QStringLiteral("."));
 }
@@ -322,19 +313,20 @@ void TPatchLibrary::Rename(const QString& from, const QString& typed) {
 void TPatchLibrary::DeleteChosen() {
     if (Busy())
         return;
+    const std::vector<LibraryRef> chosen = ChosenRows();
     QStringList names;
-    for (const QListWidgetItem* item : parts.list.selectedItems())
-        if (!parts.list.isRowHidden(parts.list.row(item)))
-            names.append(NameOf(item));
-    if (names.isEmpty())
+    for (const LibraryRef& ref : chosen)
+        if (ref.program < 0)
+            names.append(ref.entry);
+    if (names.isEmpty()) {
+        if (!chosen.empty())
+            Say(QStringLiteral("A program of a bank goes only with its bank: choose the bank to "
+                               "delete it."));
         return;
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return ListedBefore(a.toStdString(), b.toStdString());
-    });
+    }
     QStringList paths;
     for (const QString& name : names)
-        paths.append(
-            QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString()))));
+        paths.append(FileOf(name));
     const std::size_t stepsBefore = trash.Steps();
     const QString failed = trash.Delete(paths);
     Refill();
@@ -362,7 +354,7 @@ void TPatchLibrary::UndoDelete() {
         if (const auto name = PatchNameOfFile(QFileInfo(path).fileName().toStdString()))
             names.append(Quoted(QString::fromStdString(*name)));
     if (!names.isEmpty())
-        Choose(QFileInfo(back.front()).completeBaseName());
+        Choose({QFileInfo(back.front()).completeBaseName()});
     QString text = names.isEmpty() ? QString()
                                    : QStringLiteral("Brought back ") +
                                          names.join(QStringLiteral(", ")) + QStringLiteral(".");
@@ -383,30 +375,39 @@ bool TPatchLibrary::EnsureFolder() {
 }
 
 bool TPatchLibrary::SaveDump(const QString& name, const std::vector<uint8_t>& bytes) {
-    const QString failed = WriteWhole(
-        QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString()))), bytes);
+    const QString failed = WriteWhole(FileOf(name), bytes);
     if (!failed.isEmpty())
         Say(failed);
     return failed.isEmpty();
 }
 
-std::optional<Dw6000Dump> TPatchLibrary::ReadPatch(const QString& name) {
-    QFile file(QDir(Folder()).filePath(QString::fromStdString(PatchFileName(name.toStdString()))));
+std::optional<LibraryEntry> TPatchLibrary::ReadEntry(const QString& name) {
+    QFile file(FileOf(name));
     if (!file.open(QIODevice::ReadOnly)) {
         Say(QStringLiteral("The patch ") + Quoted(name) + QStringLiteral(" cannot be read: ") +
             file.errorString());
         Refill();
         return std::nullopt;
     }
-    const QByteArray bytes = file.read(kMaxImportBytes);
-    const SyxContents contents = ReadSyxDumps(
-        std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
-    if (contents.dumps.empty()) {
-        Say(QStringLiteral("The file of the patch ") + Quoted(name) +
-            QStringLiteral(" holds no whole DW-6000 patch."));
+    return EntryOfFile(name.toStdString(), BytesOf(file.read(kMaxImportBytes)));
+}
+
+std::optional<Dw6000Dump> TPatchLibrary::ReadPatch(const LibraryRef& ref) {
+    const std::optional<LibraryEntry> entry = ReadEntry(ref.entry);
+    if (!entry)
         return std::nullopt;
-    }
-    return contents.dumps.front();
+    if (ref.program < 0 && !entry->bank && !entry->programs.empty())
+        return entry->programs.front().dump;
+    for (const BankProgram& program : entry->programs)
+        if (ref.program >= 0 && program.program == ref.program)
+            return program.dump;
+    Say(ref.program < 0 ? QStringLiteral("The file of the patch ") + Quoted(ref.entry) +
+                              QStringLiteral(" holds no whole DW-6000 patch.")
+                        : QStringLiteral("The bank ") + Quoted(ref.entry) +
+                              QStringLiteral(" holds no program ") + ProgramText(ref.program) +
+                              QStringLiteral(" any more."));
+    Refill();
+    return std::nullopt;
 }
 
 void TPatchLibrary::Save() {
@@ -417,7 +418,7 @@ void TPatchLibrary::Save() {
     }
     if (!EnsureFolder())
         return;
-    if (PatchNames().contains(name) &&
+    if (QFileInfo::exists(FileOf(name)) &&
         dialogs.MessageDlg(QStringLiteral("A patch named ") + Quoted(name) +
                                QStringLiteral(" is in the library already. Replace it?"),
                            DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
@@ -425,13 +426,13 @@ void TPatchLibrary::Save() {
     if (!SaveDump(name, BytesOf(MakeDump(parts.session.Whole()))))
         return;
     Refill();
-    Choose(name);
+    Choose({name});
 }
 
-void TPatchLibrary::Audition(const QString& name) {
+void TPatchLibrary::Audition(const LibraryRef& ref) {
     if (Busy())
         return;
-    if (const std::optional<Dw6000Dump> dump = ReadPatch(name))
+    if (const std::optional<Dw6000Dump> dump = ReadPatch(ref))
         LoadPatch(*dump);
 }
 
@@ -459,72 +460,87 @@ void TPatchLibrary::Import() {
         Say(path + QStringLiteral(" is too large to be a file of patches."));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    const SyxContents contents = ReadSyxDumps(
-        std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+    const SyxBank read = ReadSyxBank(BytesOf(file.readAll()));
     const QString skipped =
-        Plural(contents.skipped, "message", "messages") + QStringLiteral(" skipped");
-    if (contents.dumps.empty()) {
+        Plural(read.skipped, "message", "messages") + QStringLiteral(" skipped");
+    if (read.programs.empty()) {
         Say(path + QStringLiteral(" holds no DW-6000 patch (") + skipped + QStringLiteral(")."));
         return;
     }
-    const std::vector<std::string> names =
-        ImportedPatchNames(QFileInfo(path).completeBaseName().toStdString(), contents.dumps.size());
-    if (const NameFault fault = CheckPatchName(names.back()); fault != NameFault::None) {
+    const std::vector<ImportedFile> files =
+        ImportedFiles(QFileInfo(path).completeBaseName().toStdString(), read);
+    if (const NameFault fault = CheckPatchName(files.back().name); fault != NameFault::None) {
         Say(QString::fromStdString(NameFaultText(fault)));
         return;
     }
     if (!EnsureFolder())
         return;
-    const QStringList existing = PatchNames();
-    const auto replaced = std::count_if(names.begin(), names.end(), [&](const std::string& name) {
-        return existing.contains(QString::fromStdString(name));
+    const auto replaced = std::count_if(files.begin(), files.end(), [&](const ImportedFile& f) {
+        return QFileInfo::exists(FileOf(QString::fromStdString(f.name)));
     });
     if (replaced > 0 &&
-        dialogs.MessageDlg(Plural(replaced, "patch", "patches") +
+        dialogs.MessageDlg(Plural(replaced, "entry", "entries") +
                                QStringLiteral(" of these names are in the library already. "
                                               "Replace them?"),
                            DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
         return;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        if (!SaveDump(QString::fromStdString(names[i]), BytesOf(contents.dumps[i])))
+    for (const ImportedFile& imported : files)
+        if (!SaveDump(QString::fromStdString(imported.name), imported.bytes))
             return;
     Refill();
-    Say(Plural(qsizetype(names.size()), "patch", "patches") + QStringLiteral(" imported, ") +
-        skipped);
+    Choose({QString::fromStdString(files.front().name)});
+    Say(Plural(qsizetype(read.programs.size()), "patch", "patches") +
+        QStringLiteral(" imported, ") + skipped);
 }
 
 void TPatchLibrary::Export() {
-    QStringList names;
-    for (const QListWidgetItem* item : parts.list.selectedItems())
-        names.append(NameOf(item));
-    if (names.isEmpty())
-        names = PatchNames();
-    if (names.isEmpty()) {
+    // A bank chosen alone goes as a bank, each program with its program change and write
+    // request; anything else as its dumps back to back, nothing chosen as the whole library.
+    std::vector<LibraryRef> refs = ChosenRows();
+    const bool bank = refs.size() == 1 && refs.front().program < 0 &&
+                      model->EntryOf(model->IndexOf(refs.front()))->bank;
+    if (refs.empty())
+        for (const QString& name : model->EntryNames())
+            refs.push_back({name});
+    if (refs.empty()) {
         Say(QStringLiteral("The library holds no patch to export."));
         return;
     }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return ListedBefore(a.toStdString(), b.toStdString());
-    });
     const QString path = dialogs.SaveFileName(
         QStringLiteral("Export SysEx file"),
-        (names.size() == 1 ? names.front() : QStringLiteral("patches")) + QStringLiteral(".syx"),
+        (refs.size() == 1 ? model->IndexOf(refs.front()).data(Qt::UserRole).toString()
+                          : QStringLiteral("patches")) +
+            QStringLiteral(".syx"),
         kSyxFilter);
     if (path.isEmpty())
         return;
-    std::vector<Dw6000Dump> dumps;
-    for (const QString& name : names) {
-        const std::optional<Dw6000Dump> dump = ReadPatch(name);
-        if (!dump)
+    SyxBank out;
+    QStringList entries; // whole entries chosen: their programs go, not again one by one
+    for (const LibraryRef& ref : refs) {
+        if (ref.program >= 0 && entries.contains(ref.entry))
+            continue;
+        const std::optional<LibraryEntry> entry = ReadEntry(ref.entry);
+        if (!entry)
             return;
-        dumps.push_back(*dump);
+        if (ref.program < 0 && entry->bank) {
+            entries.append(ref.entry);
+            out.programs.insert(out.programs.end(), entry->programs.begin(), entry->programs.end());
+        } else if (const std::optional<Dw6000Dump> dump = ReadPatch(ref)) {
+            out.programs.push_back({ref.program, *dump});
+        } else {
+            return;
+        }
     }
-    if (const QString failed = WriteWhole(path, JoinDumps(dumps)); !failed.isEmpty()) {
+    out.form = bank ? BankForm::Written : BankForm::Dumps;
+    if (const QString failed = WriteWhole(path, WriteSyxBank(out)); !failed.isEmpty()) {
         Say(failed);
         return;
     }
-    Say(Plural(names.size(), "patch", "patches") + QStringLiteral(" exported to ") + path);
+    Say((bank ? QStringLiteral("The bank ") + Quoted(refs.front().entry) + QStringLiteral(" (") +
+                    Plural(qsizetype(out.programs.size()), "program", "programs") +
+                    QStringLiteral(")")
+              : Plural(qsizetype(out.programs.size()), "patch", "patches")) +
+        QStringLiteral(" exported to ") + path);
 }
 
 bool TPatchLibrary::SynthPortsOpen(const QString& what) {
@@ -540,6 +556,10 @@ void TPatchLibrary::Backup() {
         return;
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &backupStarted);
+    // A backup never replaces another of the same minute, finished or not.
+    backupTake = 1;
+    while (QFileInfo::exists(BackupFile(false)) || QFileInfo::exists(BackupFile(true)))
+        ++backupTake;
     kept = 0;
     keepFailed.clear();
     backup.emplace(parts.link.Channel());
@@ -586,22 +606,20 @@ void TPatchLibrary::WritePatch() {
 void TPatchLibrary::WriteBank() {
     if (Busy())
         return;
-    const QListWidgetItem* chosen = parts.list.currentItem();
-    const std::optional<std::string> bank =
-        chosen ? BankOfPatch(NameOf(chosen).toStdString()) : std::nullopt;
-    if (!bank) {
-        Say(QStringLiteral("Choose a patch of a bank in the list first: a bank is "
-                           "64 patches named after it, ending in 11 to 88."));
+    const LibraryEntry* chosen = model->EntryOf(parts.list.currentIndex());
+    if (!chosen || !chosen->bank) {
+        Say(QStringLiteral("Choose a bank in the list first."));
         return;
     }
-    const QString bankName = QString::fromStdString(*bank);
-    const QStringList names = PatchNames();
+    const QString bankName = QString::fromStdString(chosen->name);
+    const std::optional<LibraryEntry> bank = ReadEntry(bankName);
+    if (!bank)
+        return;
     QStringList absent;
-    for (int program = 0; program < kProgramCount; ++program) {
-        const QString name = bankName + QLatin1Char(' ') + ProgramText(program);
-        if (!names.contains(name))
+    for (int program = 0; program < kProgramCount; ++program)
+        if (std::none_of(bank->programs.begin(), bank->programs.end(),
+                         [&](const BankProgram& held) { return held.program == program; }))
             absent.append(ProgramText(program));
-    }
     if (!absent.isEmpty()) {
         Say(QStringLiteral("The bank ") + Quoted(bankName) + QStringLiteral(" lacks programs ") +
             absent.join(QStringLiteral(", ")) + QStringLiteral(": nothing was written."));
@@ -609,14 +627,10 @@ void TPatchLibrary::WriteBank() {
     }
     if (!SynthPortsOpen(QStringLiteral("Writing")))
         return;
+    // The bank's programs are in program order, one each.
     std::vector<WriteJob> jobs;
-    for (int program = 0; program < kProgramCount; ++program) {
-        const std::optional<Dw6000Dump> dump =
-            ReadPatch(bankName + QLatin1Char(' ') + ProgramText(program));
-        if (!dump)
-            return;
-        jobs.push_back({program, PatchOfDump(*dump), OtherBits::Wanted});
-    }
+    for (const BankProgram& program : bank->programs)
+        jobs.push_back({program.program, PatchOfDump(program.dump), OtherBits::Wanted});
     if (dialogs.MessageDlg(
             QStringLiteral("Overwrite all 64 programs on the DW-6000 with the bank ") +
                 Quoted(bankName) + QStringLiteral("?"),
@@ -666,23 +680,25 @@ void TPatchLibrary::SequenceEnded() {
     parts.link.Load(parts.session.Patch());
 }
 
-QString TPatchLibrary::BackupFile(int program, bool partial) const {
-    return QDir(Folder()).filePath(QString::fromStdString(
-        PatchFileName(BackupBankName(backupStarted, partial) + " " + ProgramNumber(program))));
+QString TPatchLibrary::BackupFile(bool partial) const {
+    return FileOf(QString::fromStdString(BackupBankName(backupStarted, backupTake, partial)));
 }
 
-// Each program is kept as it arrives, under the bank's partial name, so that whatever
-// ends the program later, what arrived is in whole files, and no event-loop turn writes
-// more than one. The error text of a file that could not be written, else empty.
+// The bank is kept as its programs arrive, under its partial name, so that whatever ends
+// the program later, what arrived is in a whole file; the file is written again whole for
+// each program, no event-loop turn writing more than once. The error text of a file that
+// could not be written, else empty.
 QString TPatchLibrary::KeepArrived() {
-    for (; kept < backup->Done(); ++kept) {
-        const auto& dump = backup->Dumps()[static_cast<std::size_t>(kept)];
-        if (!dump)
-            continue;
-        if (QString failed = WriteWhole(BackupFile(kept, true), BytesOf(*dump)); !failed.isEmpty())
-            return failed;
-    }
-    return {};
+    if (kept == backup->Done())
+        return {};
+    kept = backup->Done();
+    std::vector<BankProgram> arrived;
+    for (int program = 0; program < kept; ++program)
+        if (const auto& dump = backup->Dumps()[static_cast<std::size_t>(program)])
+            arrived.push_back({program, *dump});
+    if (arrived.empty())
+        return {};
+    return WriteWhole(BackupFile(true), WriteSyxBank({LibraryForm(arrived), arrived}));
 }
 
 void TPatchLibrary::BackupEnded(const QString& failed) {
@@ -704,16 +720,15 @@ void TPatchLibrary::BackupEnded(const QString& failed) {
                                      "backed up. Check the MIDI cables both ways."));
         return;
     }
-    // A finished backup takes its bank's own name; each rename replaces at once.
+    // A finished backup takes its bank's own name; the rename replaces at once.
     if (!partial)
-        for (int program = 0; program < kProgramCount; ++program)
-            if (ended.Dumps()[static_cast<std::size_t>(program)])
-                std::rename(QFile::encodeName(BackupFile(program, true)).constData(),
-                            QFile::encodeName(BackupFile(program, false)).constData());
+        std::rename(QFile::encodeName(BackupFile(true)).constData(),
+                    QFile::encodeName(BackupFile(false)).constData());
     Refill();
-    QString text = Plural(fetched, "program", "programs") + QStringLiteral(" backed up as ") +
-                   Quoted(QString::fromStdString(BackupBankName(backupStarted, partial))) +
-                   QStringLiteral(".");
+    QString text =
+        Plural(fetched, "program", "programs") + QStringLiteral(" backed up as ") +
+        Quoted(QString::fromStdString(BackupBankName(backupStarted, backupTake, partial))) +
+        QStringLiteral(".");
     if (partial)
         text += QStringLiteral(" The backup was cancelled.");
     if (const std::vector<int> missing = ended.Missing(); !missing.empty()) {

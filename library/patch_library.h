@@ -3,27 +3,31 @@
 // auditioned, imported and exported, and the synthesizer's 64 programs backed up into it
 // or written from it. It reads the patch from the session and puts an auditioned one
 // through the session's road; everything else it sends the synthesizer goes through the
-// synthesizer link. The byte logic and the
-// conversations with the synthesizer are the Qt-free core beside it.
+// synthesizer link. The byte logic and the conversations with the synthesizer are the
+// Qt-free core beside it.
+#include "library/library_index.h"
+#include "library/library_model.h"
 #include "library/library_sequences.h"
 #include "library/library_trash.h"
 
+#include <QFile>
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <vector>
 
 class Dialogs;
 class QLabel;
 class QLineEdit;
-class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
-class QListWidget;
+class QTreeView;
 class QWidget;
 class PatchSession;
 class SynthLink;
@@ -36,7 +40,7 @@ public:
     // library talks to.
     struct Parts {
         QWidget& page;
-        QListWidget& list;
+        QTreeView& list;
         QLineEdit& patchName;
         QPushButton& savePatch;
         PatchSession& session;
@@ -64,8 +68,9 @@ public:
 
     // "Save Patch", and Return in the name field: the patch shown, under the name typed.
     void Save();
-    // A patch chosen in the list goes to the synthesizer's edit buffer and is shown.
-    void Audition(const QString& name);
+    // A patch or a bank's program chosen in the list goes to the synthesizer's edit
+    // buffer and is shown.
+    void Audition(const LibraryRef& ref);
     // The one road by which a patch from the library becomes the patch being edited:
     // loaded into the synthesizer's edit buffer as parameter changes, then shown and
     // sent to the controller as a dump received from the synthesizer is.
@@ -79,7 +84,7 @@ public:
     // F2 or a double click on a name: the file takes the new name; an existing name or
     // one that cannot be a file name is refused and nothing changes.
     void Rename(const QString& from, const QString& to);
-    // Del in the list: the chosen patches go to the desktop's trash.
+    // Del in the list: the chosen entries, patches and banks, go to the desktop's trash.
     void DeleteChosen();
     // The last deletion comes back: "Undo Delete", or Ctrl+Z in the list right after it.
     void UndoDelete();
@@ -91,23 +96,29 @@ public:
 
 private:
     void CreateControls();
+    // Lists the folder again: what changed is read, a slice at a time, and then shown.
     void Refill();
+    void ReadSlice();
+    void Show();
     void ApplyFilter();
+    void Rebuild(const std::function<void()>& change);
     void Say(const QString& text);
-    // The patch name of a row of the list (its text may carry a mark after the name).
-    static QString NameOf(const QListWidgetItem* item);
-    void Choose(const QString& name);
+    void Choose(const LibraryRef& ref);
+    // The chosen rows that are shown, in listing order.
+    std::vector<LibraryRef> ChosenRows() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    QStringList PatchNames() const;
+    QString FileOf(const QString& name) const;
     bool EnsureFolder();
     bool SaveDump(const QString& name, const std::vector<uint8_t>& bytes);
-    std::optional<Dw6000Dump> ReadPatch(const QString& name);
+    // The file of an entry as it is now: a patch or a bank, or none (the user is told).
+    std::optional<LibraryEntry> ReadEntry(const QString& name);
+    std::optional<Dw6000Dump> ReadPatch(const LibraryRef& ref);
     bool SynthPortsOpen(const QString& what);
     void Run(SynthSequence& sequence);
     // After each step of a backup or a write: the programs kept, the progress, the end.
     void AfterStep();
     void SequenceEnded();
-    QString BackupFile(int program, bool partial) const;
+    QString BackupFile(bool partial) const;
     QString KeepArrived();
     void BackupEnded(const QString& failed);
     void WriteEnded();
@@ -117,6 +128,10 @@ private:
     Parts parts;
     Dialogs& dialogs;
     QFileSystemWatcher watcher;
+    LibraryIndex index{QFile::encodeName(Folder()).toStdString()};
+    TLibraryModel* model = nullptr;
+    QTimer reading;       // the next slice of reading, once the event loop had its turn
+    bool unshown = false; // the folder changed since the list was last filled
     TLibraryTrash trash;
     // Ctrl+Z in the list takes back a deletion only while nothing else happened there
     // since: otherwise it is the patch's undo, as everywhere in the window.
@@ -124,7 +139,8 @@ private:
     std::optional<BackupSequence> backup;
     std::optional<WriteSequence> write;
     std::tm backupStarted{};
-    int kept = 0;       // programs of the backup looked at for keeping
+    int backupTake = 1; // of the minute it started in
+    int kept = 0;       // programs of the backup kept in its file
     QString keepFailed; // why a program of the backup could not be kept
     bool bankWrite = false;
     bool warnedNoOutput = false;

@@ -78,27 +78,10 @@ std::optional<int> ProgramOfNumber(std::string_view number) {
     return (number[0] - '1') * 8 + (number[1] - '1');
 }
 
-std::vector<std::string> ImportedPatchNames(std::string_view base, std::size_t count) {
-    std::vector<std::string> names;
-    names.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        names.push_back(
-            std::string(base) + " " +
-            (count == kProgramCount ? ProgramNumber(static_cast<int>(i)) : std::to_string(i + 1)));
-    return names;
-}
-
-std::string BackupBankName(const std::tm& time, bool partial) {
+std::string BackupBankName(const std::tm& time, int take, bool partial) {
     char text[128];
-    std::snprintf(text, sizeof text, "DW-6000 backup %04d-%02d-%02d %02d-%02d%s",
-                  time.tm_year + 1900, time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min,
-                  partial ? " partial" : "");
-    return text;
-}
-
-std::optional<std::string> BankOfPatch(std::string_view name) {
-    if (name.size() < 4 || name[name.size() - 3] != ' ' ||
-        !ProgramOfNumber(name.substr(name.size() - 2)))
-        return std::nullopt;
-    return std::string(name.substr(0, name.size() - 3));
+    std::snprintf(text, sizeof text, "DW-6000 backup %04d-%02d-%02d %02d-%02d", time.tm_year + 1900,
+                  time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min);
+    return text + (take > 1 ? " (" + std::to_string(take) + ")" : std::string()) +
+           (partial ? " partial" : "");
 }

@@ -1,7 +1,6 @@
 #pragma once
-// Names in the library: a patch named N is the file "N.syx"; a bank of 64 is 64 patches
-// sharing a name and ending in the synthesizer's program numbers 11-88. Pure, free of Qt;
-// names are UTF-8.
+// Names in the library: a patch or a bank named N is the file "N.syx"; a bank's programs
+// are named by the synthesizer's program numbers 11-88. Pure, free of Qt; names are UTF-8.
 #include <cstddef>
 #include <ctime>
 #include <optional>
@@ -32,12 +31,6 @@ std::string ProgramNumber(int program);
 // The program 0-63 of a number "11"-"88", none for any other text.
 std::optional<int> ProgramOfNumber(std::string_view number);
 
-// The names of count patches read from one file named base: a bank of 64 is named by
-// program number, any other count 1, 2, ...
-std::vector<std::string> ImportedPatchNames(std::string_view base, std::size_t count);
-
-// "DW-6000 backup YYYY-MM-DD HH-MM", with " partial" for one that did not finish.
-std::string BackupBankName(const std::tm& time, bool partial);
-
-// The bank a patch name belongs to (the name before " 11"..." 88"), or none.
-std::optional<std::string> BankOfPatch(std::string_view name);
+// "DW-6000 backup YYYY-MM-DD HH-MM", with " (take)" for the second and later backup of a
+// minute, and " partial" for one that did not finish.
+std::string BackupBankName(const std::tm& time, int take, bool partial);

@@ -25,6 +25,41 @@ struct SyxContents {
 // skipped. One pass, memory only for the dumps found.
 SyxContents ReadSyxDumps(std::span<const uint8_t> bytes);
 
+// A file larger than this is no file of patches: it is refused before it is read.
+inline constexpr std::size_t kMaxSyxFileBytes = 64 * 1024 * 1024;
+
+// One program of a bank: 0-63, shown as 11-88.
+struct BankProgram {
+    int program;
+    Dw6000Dump dump;
+    bool operator==(const BankProgram&) const = default;
+};
+
+// The two ways a file holds a bank. Dumps: the dumps back to back, the first program 11.
+// Written: per program a program change, the dump and a write request for that program,
+// as tools of this synthesizer family exchange whole banks; each names its program.
+enum class BankForm { Dumps, Written };
+
+struct SyxBank {
+    BankForm form = BankForm::Dumps;
+    std::vector<BankProgram> programs; // in file order
+    int skipped = 0; // messages (and runs of stray bytes) that are part of no program
+};
+
+// The bank a file's bytes hold. A dump after a program change or before a write request
+// belongs to the program they name (the write request's, when both do) and the file is
+// Written; a dump that names none is then skipped. A file where no dump names its
+// program holds Dumps: the first is program 11, the next 12, and so on. A program that
+// comes twice keeps its later dump, as the synthesizer would.
+SyxBank ReadSyxBank(std::span<const uint8_t> bytes);
+
+// The bytes of a bank in its form; each message on its dump's channel.
+std::vector<uint8_t> WriteSyxBank(const SyxBank& bank);
+
+// The form the library keeps a bank in: Dumps when its programs are 11, 12, ... in order
+// with none missing, else Written, so that every dump keeps its program.
+BankForm LibraryForm(std::span<const BankProgram> programs);
+
 // The dump a patch's 26 bytes make on channel 1, the channel the editor speaks on.
 Dw6000Dump MakeDump(std::span<const uint8_t, kPatchBytes> patch);
 

@@ -8,14 +8,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <QTreeView>
 
 #include <utility>
 
@@ -46,24 +47,48 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
     }
-    QStringList Listed() const {
+    QAbstractItemModel& Model() const { return *window->lbLib->model(); }
+    QModelIndex Row(int row, const QModelIndex& parent = {}) const {
+        return Model().index(row, 0, parent);
+    }
+    // The names of the rows under parent: entries, or a bank's programs.
+    QStringList Listed(const QModelIndex& parent = {}) const {
         QStringList names;
-        for (int row = 0; row < window->lbLib->count(); ++row)
-            names.append(window->lbLib->item(row)->data(Qt::UserRole).toString());
+        for (int row = 0; row < Model().rowCount(parent); ++row)
+            names.append(Row(row, parent).data(Qt::UserRole).toString());
         return names;
     }
-    // The rows the list shows, as they read, filtered rows left out.
+    QModelIndex Find(const QString& name) const {
+        for (int row = 0; row < Model().rowCount(); ++row) {
+            if (Row(row).data(Qt::UserRole).toString() == name)
+                return Row(row);
+            const int program = int(Listed(Row(row)).indexOf(name));
+            if (program >= 0)
+                return Row(program, Row(row));
+        }
+        return {};
+    }
+    QStringList Programs(const QString& bank) const { return Listed(Find(bank)); }
+    // The rows the list shows, as they read: entries, and the programs of open banks.
     QStringList ShownRows() const {
         QStringList rows;
-        for (int row = 0; row < window->lbLib->count(); ++row)
-            if (!window->lbLib->isRowHidden(row))
-                rows.append(window->lbLib->item(row)->text());
+        for (int row = 0; row < Model().rowCount(); ++row) {
+            rows.append(Row(row).data().toString());
+            if (window->lbLib->isExpanded(Row(row)))
+                for (int program = 0; program < Model().rowCount(Row(row)); ++program)
+                    rows.append(Row(program, Row(row)).data().toString());
+        }
         return rows;
     }
     void ChooseRow(const QString& name) {
-        const int row = int(Listed().indexOf(name));
-        ASSERT_GE(row, 0) << name.toStdString();
-        window->lbLib->setCurrentRow(row);
+        const QModelIndex row = Find(name);
+        ASSERT_TRUE(row.isValid()) << name.toStdString();
+        window->lbLib->setCurrentIndex(row);
+    }
+    void SetCurrentRow(int row) { window->lbLib->setCurrentIndex(Row(row)); }
+    void Select(const QModelIndex& row, bool on) {
+        window->lbLib->selectionModel()->select(row, on ? QItemSelectionModel::Select
+                                                        : QItemSelectionModel::Deselect);
     }
     // A key pressed while the list has the focus, as Qt delivers it: a shortcut of the
     // window fires unless the list takes the key first by accepting its override.
@@ -235,7 +260,7 @@ TEST_F(PatchLibraryTest, ListSortsNumbersAsNumbersFiltersAndMarksEqualSounds) {
     EXPECT_EQ(ShownRows(), (QStringList{"Horn  — same sound as p 5", "p 5  — same sound as Horn",
                                         "p 6", "p 50", "P 51", "zz  — same sound as Horn"}))
         << "the same 26 bytes, whatever the names and the channel";
-    EXPECT_EQ(window->lbLib->item(0)->toolTip(), "Horn  — same sound as p 5");
+    EXPECT_EQ(Row(0).data(Qt::ToolTipRole).toString(), "Horn  — same sound as p 5");
 
     Library().eFilter->setText("p 5");
     EXPECT_EQ(ShownRows(), (QStringList{"p 5  — same sound as Horn", "p 50", "P 51"}));
@@ -292,7 +317,7 @@ TEST_F(PatchLibraryTest, RenameKeepsEveryFileWhenTheNameCannotBeTaken) {
     EXPECT_EQ(LibraryBytes("Horn section"), Dump(Numbered(2)));
     EXPECT_FALSE(QFile::exists(LibraryFile("Horn")));
     EXPECT_EQ(Status(), "Renamed \"Horn\" to \"Horn section\".");
-    EXPECT_EQ(window->lbLib->currentItem()->data(Qt::UserRole).toString(), "Horn section");
+    EXPECT_EQ(window->lbLib->currentIndex().data(Qt::UserRole).toString(), "Horn section");
     Library().Rename("Tuba", "tuba");
     EXPECT_EQ(Listed(), (QStringList{"Brass", "Horn section", "tuba"})) << "a new case is a name";
 }
@@ -328,7 +353,7 @@ TEST_F(PatchLibraryTest, DeleteGoesToTheTrashAndUndoBringsItBackWithoutLosingAFi
 
     // Two chosen go as one step; a name taken again meanwhile is never overwritten.
     window->lbLib->selectAll();
-    window->lbLib->item(1)->setSelected(false);
+    Select(Row(1), false);
     PressKey(window->lbLib, Qt::Key_Delete);
     EXPECT_EQ(Listed(), QStringList{"three"});
     EXPECT_EQ(Status(), "2 patches moved to the trash. Undo Delete brings them back.");
@@ -360,7 +385,7 @@ TEST_F(PatchLibraryTest, AuditionLoadsTheEditBufferAndShowsThePatchNotMemory) {
     midi.ClearSent("BCR Out");
 
     window->lbLib->setFocus();
-    window->lbLib->setCurrentRow(0);
+    SetCurrentRow(0);
     // The DW-6000 loads no dump: the patch goes as parameter changes, one for each byte
     // that differs from what the synthesizer holds.
     const std::vector<Bytes> sent = SentTo("DW Out");
@@ -391,7 +416,7 @@ TEST_F(PatchLibraryTest, AnAuditionIsOneUndoAwayAndTheCompareReference) {
     OpenOn();
     ASSERT_TRUE(ControllerGot(kParamCount));
     const Dw6000Patch before = synth.EditBuffer();
-    window->lbLib->setCurrentRow(0);
+    SetCurrentRow(0);
     ASSERT_EQ(synth.EditBuffer(), Numbered(1));
 
     const uint8_t cutoff = Numbered(1)[5] == 10 ? 20 : 10;
@@ -420,8 +445,8 @@ TEST_F(PatchLibraryTest, AnAuditionWithoutTheOutputSaysSoOnce) {
     PutInLibrary("one", Dump(Numbered(1)));
     PutInLibrary("two", Dump(Numbered(2)));
     OpenOn("None");
-    window->lbLib->setCurrentRow(0);
-    window->lbLib->setCurrentRow(1);
+    SetCurrentRow(0);
+    SetCurrentRow(1);
     EXPECT_EQ(Shown(), Dump(Numbered(2)));
     EXPECT_TRUE(Status().startsWith("No Midi output device selected for the DW6000"));
     EXPECT_TRUE(dialogs.shown.empty());
@@ -433,21 +458,27 @@ TEST_F(PatchLibraryTest, AVanishedOrCorruptFileSaysSoAndChangesNothing) {
     OpenOn();
     const Bytes before = Shown();
     QFile::remove(LibraryFile("gone"));
-    window->lbLib->setCurrentRow(0);
+    SetCurrentRow(0);
     ASSERT_EQ(Listed(), QStringList{"junk"}) << "the list follows at once";
     EXPECT_TRUE(Status().contains("\"gone\"")) << Status().toStdString();
-    window->lbLib->setCurrentRow(0);
+    SetCurrentRow(0);
     EXPECT_TRUE(Status().contains("no whole DW-6000 patch")) << Status().toStdString();
     EXPECT_EQ(Shown(), before);
 }
 
-TEST_F(PatchLibraryTest, ImportNamesByFileAndExportGivesTheSameBytes) {
+TEST_F(PatchLibraryTest, ImportKeepsABankAndExportGivesItBackInEitherForm) {
     OpenOn();
     Bytes bank;
+    Bytes written; // per program: program change, dump, write request
     for (int p = 0; p < 64; ++p) {
         Bytes dump = Dump(Numbered(uint8_t(p)));
         dump[2] = uint8_t(0x30 | (p % 16));
         bank.insert(bank.end(), dump.begin(), dump.end());
+        const uint8_t channel = uint8_t(p % 16);
+        written.insert(written.end(), {uint8_t(0xC0 | channel), uint8_t(p)});
+        written.insert(written.end(), dump.begin(), dump.end());
+        written.insert(written.end(),
+                       {0xF0, 0x42, uint8_t(0x30 | channel), 0x04, 0x11, uint8_t(p), 0xF7});
     }
     const Bytes junk{0x90, 0x40, 0x40};
     Bytes file = junk;
@@ -457,20 +488,34 @@ TEST_F(PatchLibraryTest, ImportNamesByFileAndExportGivesTheSameBytes) {
     dialogs.fileNames = {folder.File("Factory.syx")};
     window->PatchLibrary->bImport->click();
     EXPECT_EQ(Status(), "64 patches imported, 1 message skipped");
-    ASSERT_EQ(Listed().size(), 64);
-    EXPECT_EQ(Listed().front(), "Factory 11");
-    EXPECT_EQ(Listed().back(), "Factory 88");
+    EXPECT_EQ(Listed(), QStringList{"Factory"});
+    ASSERT_EQ(Programs("Factory").size(), 64);
+    EXPECT_EQ(Programs("Factory").front(), "Factory 11");
+    EXPECT_EQ(Programs("Factory").back(), "Factory 88");
+    EXPECT_EQ(LibraryBytes("Factory"), bank) << "one file, the dumps in program order";
 
-    // Nothing chosen: all of them, back to back, exactly as read.
+    // Nothing chosen: all of it, back to back, exactly as read.
     window->lbLib->clearSelection();
     dialogs.fileNames = {folder.File("out.syx")};
     window->PatchLibrary->bExport->click();
     const QByteArray exported = folder.Read("out.syx");
     EXPECT_EQ(Bytes(exported.begin(), exported.end()), bank);
 
-    // Chosen ones only, in the list's order.
-    window->lbLib->item(9)->setSelected(true);
-    window->lbLib->item(2)->setSelected(true);
+    // The bank chosen: each program as a program change, its dump and a write request,
+    // which an import reads back as the same bank.
+    ChooseRow("Factory");
+    dialogs.fileNames = {folder.File("Written.syx")};
+    window->PatchLibrary->bExport->click();
+    const QByteArray asWritten = folder.Read("Written.syx");
+    EXPECT_EQ(Bytes(asWritten.begin(), asWritten.end()), written);
+    dialogs.fileNames = {folder.File("Written.syx")};
+    window->PatchLibrary->bImport->click();
+    EXPECT_EQ(LibraryBytes("Written"), bank);
+
+    // Programs chosen only, in the list's order.
+    window->lbLib->clearSelection();
+    Select(Find("Factory 22"), true);
+    Select(Find("Factory 13"), true);
     dialogs.fileNames = {folder.File("two.syx")};
     window->PatchLibrary->bExport->click();
     const QByteArray two = folder.Read("two.syx");
@@ -478,18 +523,69 @@ TEST_F(PatchLibraryTest, ImportNamesByFileAndExportGivesTheSameBytes) {
     expected.insert(expected.end(), bank.begin() + 9 * 32, bank.begin() + 10 * 32);
     EXPECT_EQ(Bytes(two.begin(), two.end()), expected);
 
-    // Three dumps name patches 1-3; a file of none says so.
+    // Three dumps make a bank of 11-13, one a patch; a file of none says so.
     Bytes three(bank.begin(), bank.begin() + 96);
     folder.Write("Set.syx", QByteArray(reinterpret_cast<const char*>(three.data()), 96));
+    folder.Write("Horn.syx", QByteArray(reinterpret_cast<const char*>(three.data()), 32));
     folder.Write("Empty.syx", QByteArray());
     dialogs.Clear();
-    dialogs.fileNames = {folder.File("Set.syx"), folder.File("Empty.syx")};
+    dialogs.fileNames = {folder.File("Set.syx"), folder.File("Horn.syx"), folder.File("Empty.syx")};
     window->PatchLibrary->bImport->click();
-    EXPECT_TRUE(Listed().contains("Set 3"));
+    EXPECT_EQ(Programs("Set"), (QStringList{"Set 11", "Set 12", "Set 13"}));
     EXPECT_EQ(Status(), "3 patches imported, 0 messages skipped");
+    window->PatchLibrary->bImport->click();
+    EXPECT_TRUE(Listed().contains("Horn"));
+    EXPECT_TRUE(Programs("Horn").isEmpty());
+    EXPECT_EQ(LibraryBytes("Horn"), Bytes(three.begin(), three.begin() + 32));
     window->PatchLibrary->bImport->click();
     EXPECT_TRUE(Status().endsWith("holds no DW-6000 patch (0 messages skipped)."));
     EXPECT_TRUE(dialogs.Texts(ShownKind::MessageDialog).empty());
+}
+
+// A bank's programs are heard, marked and written as patches are; the bank alone is
+// renamed and deleted, whole.
+TEST_F(PatchLibraryTest, ABanksProgramsAreHeardMarkedAndGoWithTheirBank) {
+    ConnectSynth();
+    Bytes bank;
+    for (int p = 0; p < 3; ++p) {
+        const Bytes dump = Dump(Numbered(uint8_t(p)));
+        bank.insert(bank.end(), dump.begin(), dump.end());
+    }
+    PutInLibrary("Set", bank);
+    PutInLibrary("Copy", Dump(Numbered(1)));
+    OpenOn();
+    ASSERT_TRUE(ControllerGot(kParamCount));
+    EXPECT_EQ(Row(0).data().toString(), "Copy  — same sound as Set 12");
+    EXPECT_EQ(Row(1, Find("Set")).data().toString(), "12  — same sound as Copy");
+
+    ChooseRow("Set 13");
+    EXPECT_EQ(synth.EditBuffer(), Numbered(2));
+    EXPECT_EQ(Shown(), Dump(Numbered(2)));
+    EXPECT_FALSE(Model().flags(Find("Set 13")) & Qt::ItemIsEditable) << "named by its number";
+    PressKey(window->lbLib, Qt::Key_Delete);
+    EXPECT_TRUE(Status().startsWith("A program of a bank goes only with its bank"));
+    EXPECT_EQ(LibraryBytes("Set"), bank);
+
+    Library().Rename("Set", "Strings");
+    EXPECT_EQ(Programs("Strings").size(), 3);
+    ChooseRow("Strings");
+    PressKey(window->lbLib, Qt::Key_Delete);
+    EXPECT_EQ(Listed(), QStringList{"Copy"});
+    Library().bUndoDelete->click();
+    EXPECT_EQ(LibraryBytes("Strings"), bank);
+
+    // Typing narrows to the programs that match, their bank opened.
+    Library().eFilter->setText("strings 12");
+    EXPECT_EQ(ShownRows(), (QStringList{"Strings", "12  — same sound as Copy"}));
+    Library().eFilter->clear();
+    EXPECT_FALSE(window->lbLib->isExpanded(Find("Strings"))) << "opened by the filter alone";
+
+    // A bank the user opened stays open as the folder changes and the filter narrows.
+    window->lbLib->expand(Find("Strings"));
+    PutInLibrary("Other", Dump(Numbered(9)));
+    ASSERT_TRUE(WaitUntil("Other to be listed", [&] { return Listed().size() == 3; }));
+    Library().eFilter->setText("s");
+    EXPECT_TRUE(window->lbLib->isExpanded(Find("Strings")));
 }
 
 TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
@@ -505,12 +601,16 @@ TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
     EXPECT_TRUE(window->PatchLibrary->bCancel->isEnabled());
     ASSERT_TRUE(Idle());
 
-    const QStringList names = Listed();
-    ASSERT_EQ(names.size(), 64);
-    const QString bank = names.front().chopped(3);
+    ASSERT_EQ(Listed().size(), 1) << "one bank";
+    const QString bank = Listed().front();
     EXPECT_TRUE(bank.startsWith("DW-6000 backup ")) << bank.toStdString();
-    for (int p = 0; p < 64; ++p)
-        EXPECT_EQ(LibraryBytes(names[p]), Dump(synth.Program(p))) << names[p].toStdString();
+    EXPECT_EQ(Programs(bank).size(), 64);
+    Bytes memory;
+    for (int p = 0; p < 64; ++p) {
+        const Bytes dump = Dump(synth.Program(p));
+        memory.insert(memory.end(), dump.begin(), dump.end());
+    }
+    EXPECT_EQ(LibraryBytes(bank), memory);
     // The display and the controller never saw the programs; the edit is back.
     EXPECT_EQ(Shown(), edited);
     EXPECT_TRUE(midi.Sent("BCR Out").empty());
@@ -518,6 +618,26 @@ TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
     EXPECT_EQ(window->PatchLibrary->pbProgress->value(), 64);
     EXPECT_EQ(Status(), "64 programs backed up as \"" + bank + "\".");
     EXPECT_TRUE(dialogs.shown.empty()) << "no box to swallow the next typing";
+    // The status reads on the black page: some of its pixels are light.
+    window->show();
+    window->pcGraphMidi->setCurrentWidget(window->tsPatches);
+    Settle();
+    const QImage status = window
+                              ->grab(QRect(Library().lStatus->mapTo(window.get(), QPoint()),
+                                           Library().lStatus->size()))
+                              .toImage();
+    bool light = false;
+    for (int y = 0; y < status.height() && !light; ++y)
+        for (int x = 0; x < status.width() && !light; ++x)
+            light = qGray(status.pixel(x, y)) > 160;
+    EXPECT_TRUE(light) << "the status line is not seen";
+
+    // Another backup, of the same minute or not, is a bank of its own.
+    window->PatchLibrary->bBackup->click();
+    ASSERT_TRUE(Idle());
+    ASSERT_EQ(Listed().size(), 2);
+    EXPECT_EQ(LibraryBytes(bank), memory);
+    EXPECT_EQ(LibraryBytes(Listed().back()), memory);
 }
 
 // The start-up request unanswered when a backup starts: the window's second request for
@@ -562,10 +682,13 @@ TEST_F(PatchLibraryTest, ABackupGetsNoRequestOfTheWindowsBetweenItsOwn) {
         },
         std::chrono::seconds(60)));
     EXPECT_EQ(requests, 1 + 64);
-    const QStringList names = Listed();
-    ASSERT_EQ(names.size(), 64);
-    for (int p = 0; p < 64; ++p)
-        EXPECT_EQ(LibraryBytes(names[p]), Dump(synth.Program(p))) << names[p].toStdString();
+    ASSERT_EQ(Listed().size(), 1);
+    Bytes memory;
+    for (int p = 0; p < 64; ++p) {
+        const Bytes dump = Dump(synth.Program(p));
+        memory.insert(memory.end(), dump.begin(), dump.end());
+    }
+    EXPECT_EQ(LibraryBytes(Listed().front()), memory);
 }
 
 TEST_F(PatchLibraryTest, SilentProgramsAreAskedTwiceThenNamed) {
@@ -586,7 +709,11 @@ TEST_F(PatchLibraryTest, SilentProgramsAreAskedTwiceThenNamed) {
     window->PatchLibrary->bBackup->click();
     ASSERT_TRUE(Idle());
     EXPECT_EQ(asked13, 2);
-    EXPECT_EQ(Listed().size(), 62);
+    ASSERT_EQ(Listed().size(), 1);
+    const QStringList programs = Programs(Listed().front());
+    EXPECT_EQ(programs.size(), 62);
+    EXPECT_FALSE(programs.contains(Listed().front() + " 13")) << "the others keep their numbers";
+    EXPECT_TRUE(programs.contains(Listed().front() + " 15"));
     EXPECT_TRUE(Status().endsWith("No answer for 13, 14.")) << Status().toStdString();
 }
 
@@ -614,8 +741,9 @@ TEST_F(PatchLibraryTest, CancelKeepsWhatArrivedAsAPartialBank) {
     EXPECT_FALSE(Library().Busy());
     EXPECT_EQ(Dump(synth.EditBuffer()), Shown());
     EXPECT_EQ(window->params[6].PlainValue(), 41);
-    ASSERT_EQ(Listed().size(), 3);
-    EXPECT_TRUE(Listed().front().endsWith(" partial 11")) << Listed().front().toStdString();
+    ASSERT_EQ(Listed().size(), 1);
+    EXPECT_TRUE(Listed().front().endsWith(" partial")) << Listed().front().toStdString();
+    EXPECT_EQ(Programs(Listed().front()).size(), 3);
     EXPECT_TRUE(window->PatchLibrary->bBackup->isEnabled());
 }
 
@@ -637,9 +765,12 @@ TEST_F(PatchLibraryTest, ClosingDuringABackupKeepsAPartialBank) {
     }
     Close();
     const QStringList files = QDir(TPatchLibrary::Folder()).entryList(QDir::Files | QDir::Hidden);
-    ASSERT_EQ(files.size(), 2);
-    EXPECT_TRUE(files[0].endsWith(" partial 11.syx")) << files[0].toStdString();
-    EXPECT_EQ(LibraryBytes(files[1].chopped(4)), Dump(synth.Program(1)));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].endsWith(" partial.syx")) << files[0].toStdString();
+    Bytes arrived = Dump(synth.Program(0));
+    const Bytes second = Dump(synth.Program(1));
+    arrived.insert(arrived.end(), second.begin(), second.end());
+    EXPECT_EQ(LibraryBytes(files[0].chopped(4)), arrived);
 }
 
 TEST_F(PatchLibraryTest, WriteSaysWhatTheSynthesizerAnswered) {
@@ -692,11 +823,14 @@ TEST_F(PatchLibraryTest, WriteBankStopsAtTheFirstRefusal) {
         for (const Bytes& reply : synth.Receive(bytes.data(), bytes.size()))
             midi.Inject("DW In", reply);
     });
-    for (int p = 0; p < 64; ++p)
-        PutInLibrary(QString("Mine %1").arg(QString::fromStdString(ProgramNumber(p))),
-                     Dump(Numbered(uint8_t(p))));
+    Bytes mine;
+    for (int p = 0; p < 64; ++p) {
+        const Bytes dump = Dump(Numbered(uint8_t(p)));
+        mine.insert(mine.end(), dump.begin(), dump.end());
+    }
+    PutInLibrary("Mine", mine);
     OpenOn();
-    window->lbLib->setCurrentRow(0);
+    ChooseRow("Mine 23");
     dialogs.Clear();
     dialogs.answers = {DialogAnswer::Yes};
     window->PatchLibrary->bWriteBank->click();

@@ -107,15 +107,14 @@ protected:
         return lines ? lines->back() : "no write request";
     }
 
-    // A bank "Bank" in the library: program p holds the simulator's program 63 - p, so
-    // each differs from the program it replaces.
+    // A bank "Bank" in the library, one file of 64 dumps: program p holds the simulator's
+    // program 63 - p, so each differs from the program it replaces.
     std::vector<Dw6000Patch> PutBank() {
         std::vector<Dw6000Patch> bank;
+        QFile file(Library() + "/Bank.syx");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         for (int program = 0; program < 64; ++program) {
             bank.push_back(reference.Program(63 - program));
-            QFile file(Library() + "/Bank " + QString::fromStdString(Dw6000ProgramName(program)) +
-                       ".syx");
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(DumpOf(bank.back()));
         }
         return bank;
@@ -127,7 +126,17 @@ protected:
             return SynthEditBuffer(*sim) == patch;
         })) << shown->Output();
     }
-    // Write Bank… of the bank of the patch chosen, answered Yes.
+    // The first program of the first bank of the list auditioned: the bank chosen, opened
+    // and its first program chosen from the keyboard.
+    void AuditionFirstProgram(const Dw6000Patch& patch) {
+        ASSERT_TRUE(shown->Click(kFirstRowX, kFirstRowY));
+        ASSERT_TRUE(shown->Key("Right"));
+        ASSERT_TRUE(shown->Key("Down"));
+        ASSERT_TRUE(WaitUntil("the bank's first program in the synthesizer's edit buffer", [&] {
+            return SynthEditBuffer(*sim) == patch;
+        })) << shown->Output();
+    }
+    // Write Bank… of the bank chosen, answered Yes.
     void WriteBank() {
         ASSERT_TRUE(shown->Click(kWriteBankX, kWriteBankY));
         ASSERT_TRUE(shown->KeysTo("Warning", {"y"}));
@@ -148,16 +157,19 @@ TEST_F(LibraryOverJack, ABackupEqualsTheMemoryAndGivesTheEditBack) {
     QFile::remove(Library() + "/Probe.syx");
 
     ASSERT_TRUE(shown->Click(kBackupX, kBackupY));
-    // A sanitized editor lists the folder slowly as each program is filed.
+    // One bank file, under its partial name until the last program came.
     ASSERT_TRUE(WaitUntil(
-        "64 patch files", [&] { return Files().size() == 64; }, std::chrono::seconds(60)))
-        << Files().size() << " files\n"
+        "the bank's file", [&] { return Files().size() == 1 && !Files()[0].contains("partial"); },
+        std::chrono::seconds(60)))
+        << Files().join(", ").toStdString() << "\n"
         << shown->Output();
+    QByteArray memory;
     for (int program = 0; program < 64; ++program) {
         const auto stored = SynthProgram(*sim, program);
         ASSERT_TRUE(stored);
-        EXPECT_EQ(Read(Files()[program]), DumpOf(*stored)) << Files()[program].toStdString();
+        memory += DumpOf(*stored);
     }
+    EXPECT_EQ(Read(Files()[0]), memory) << "the 64 dumps in program order";
     EXPECT_TRUE(Files().front().startsWith("DW-6000 backup "));
     EXPECT_TRUE(WaitUntil("the probe back in the synthesizer's edit buffer", [&] {
         return SynthEditBuffer(*sim) == probe;
@@ -210,7 +222,7 @@ TEST_F(LibraryOverJack, AWriteOfALibraryPatchStoresThatPatch) {
 TEST_F(LibraryOverJack, ABankWriteFillsEveryProgramAndGivesTheEditBack) {
     const std::vector<Dw6000Patch> bank = PutBank();
     Show();
-    Audition(bank[0]);
+    AuditionFirstProgram(bank[0]);
     sim->WriteLine("turn 33 5");
     std::optional<Dw6000Patch> edited;
     ASSERT_TRUE(WaitUntil("the cutoff turned in the edit buffer", [&] {
@@ -252,7 +264,7 @@ protected:
 TEST_F(LibraryDroppingOneChange, AWriteWhoseLoadLostAChangeStopsUnwritten) {
     const std::vector<Dw6000Patch> bank = PutBank();
     Show();
-    Audition(bank[0]);
+    AuditionFirstProgram(bank[0]);
     WriteBank();
     const auto dropped = sim->ReadUntil("DW-6000: ignored F0 42 30 04 41 ");
     ASSERT_TRUE(dropped) << shown->Output();
@@ -299,8 +311,8 @@ TEST_F(LibraryOnAnExpandedSynth, AnEditWrittenKeepsTheBitsNoParameterHolds) {
 
 // SIGTERM in the middle of a backup: a synthesizer of the test's own answers the first
 // three requests and then falls silent, so the backup is still waiting when the signal
-// comes. The editor ends in order, and the three programs are kept whole as a partial
-// bank.
+// comes. The editor ends in order, and the three programs are kept whole in the file
+// of a partial bank.
 TEST(LibraryBackupOverJack, SigtermKeepsWhatArrivedAsAPartialBank) {
     JackServer jack;
     ASSERT_TRUE(jack.Running());
@@ -346,16 +358,16 @@ TEST(LibraryBackupOverJack, SigtermKeepsWhatArrivedAsAPartialBank) {
     ASSERT_TRUE(requests(before + 4)) << "the fourth program is not asked for";
     EXPECT_EQ(shown.Terminate(), 0) << shown.Output();
     const QStringList files = QDir(library).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    ASSERT_EQ(files.size(), 3) << files.join(", ").toStdString();
+    ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
+    EXPECT_TRUE(files[0].endsWith(" partial.syx")) << files[0].toStdString();
+    QFile file(library + "/" + files[0]);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray arrived;
     for (int program = 0; program < 3; ++program) {
-        EXPECT_TRUE(files[program].endsWith(
-            " partial " + QString::fromStdString(Dw6000ProgramName(program)) + ".syx"))
-            << files[program].toStdString();
-        QFile file(library + "/" + files[program]);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         patch.fill(uint8_t(program));
-        EXPECT_EQ(file.readAll(), DumpOf(patch));
+        arrived += DumpOf(patch);
     }
+    EXPECT_EQ(file.readAll(), arrived);
 }
 
 } // namespace

@@ -65,21 +65,6 @@ TEST(PatchNames, ProgramNumbers) {
         EXPECT_EQ(ProgramOfNumber(bad), std::nullopt) << bad;
 }
 
-TEST(PatchNames, BanksAreNamedByProgramOtherFilesByCount) {
-    const auto bank = ImportedPatchNames("Factory", 64);
-    ASSERT_EQ(bank.size(), 64U);
-    EXPECT_EQ(bank.front(), "Factory 11");
-    EXPECT_EQ(bank[8], "Factory 21");
-    EXPECT_EQ(bank.back(), "Factory 88");
-    EXPECT_EQ(ImportedPatchNames("Set", 3), (std::vector<std::string>{"Set 1", "Set 2", "Set 3"}));
-    EXPECT_EQ(ImportedPatchNames("Big", 65)[64], "Big 65");
-
-    EXPECT_EQ(BankOfPatch("Factory 11"), "Factory");
-    EXPECT_EQ(BankOfPatch("Set 1"), std::nullopt);
-    EXPECT_EQ(BankOfPatch("Set 19"), std::nullopt);
-    EXPECT_EQ(BankOfPatch("88"), std::nullopt);
-}
-
 TEST(PatchNames, BackupBanksCarryTheirTime) {
     std::tm time{};
     time.tm_year = 2026 - 1900;
@@ -87,9 +72,10 @@ TEST(PatchNames, BackupBanksCarryTheirTime) {
     time.tm_mday = 7;
     time.tm_hour = 9;
     time.tm_min = 5;
-    EXPECT_EQ(BackupBankName(time, false), "DW-6000 backup 2026-03-07 09-05");
-    EXPECT_EQ(BackupBankName(time, true), "DW-6000 backup 2026-03-07 09-05 partial");
-    EXPECT_EQ(CheckPatchName(BackupBankName(time, true) + " 88"), NameFault::None);
+    EXPECT_EQ(BackupBankName(time, 1, false), "DW-6000 backup 2026-03-07 09-05");
+    EXPECT_EQ(BackupBankName(time, 1, true), "DW-6000 backup 2026-03-07 09-05 partial");
+    EXPECT_EQ(BackupBankName(time, 2, true), "DW-6000 backup 2026-03-07 09-05 (2) partial");
+    EXPECT_EQ(CheckPatchName(BackupBankName(time, 99, true)), NameFault::None);
 }
 
 } // namespace

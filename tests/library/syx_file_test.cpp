@@ -89,6 +89,118 @@ TEST(SyxFile, RandomBytesGiveNoFalseDumpAndTakeOnePass) {
     EXPECT_GT(contents.skipped, 0);
 }
 
+// Per program: a program change, the dump, a write request, all on the dump's channel.
+Bytes Written(uint8_t channel, uint8_t program, uint8_t fill) {
+    return Bytes{static_cast<uint8_t>(0xC0 | channel), program} + Dump(channel, fill) +
+           Bytes{0xF0, 0x42, static_cast<uint8_t>(0x30 | channel), 0x04, 0x11, program, 0xF7};
+}
+
+TEST(SyxBank, BothFormsComeBackByteForByte) {
+    Bytes dumps;
+    Bytes written;
+    for (uint8_t p = 0; p < 64; ++p) {
+        dumps = dumps + Dump(static_cast<uint8_t>(p % 16), p);
+        written = written + Written(5, p, static_cast<uint8_t>(63 - p));
+    }
+    const Bytes someOutOfOrder = Written(0, 22, 1) + Written(0, 0, 2) + Written(0, 63, 3);
+    struct Case {
+        const char* what;
+        Bytes file;
+        BankForm form;
+        std::vector<int> programs;
+    };
+    const Case cases[] = {
+        {"64 dumps", dumps, BankForm::Dumps, {0, 1, 2}},
+        {"64 programs written", written, BankForm::Written, {0, 1, 2}},
+        {"three written out of order", someOutOfOrder, BankForm::Written, {22, 0, 63}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SyxBank bank = ReadSyxBank(c.file);
+        EXPECT_EQ(bank.form, c.form);
+        EXPECT_EQ(bank.skipped, 0);
+        ASSERT_GE(bank.programs.size(), c.programs.size());
+        for (std::size_t i = 0; i < c.programs.size(); ++i)
+            EXPECT_EQ(bank.programs[i].program, c.programs[i]);
+        EXPECT_EQ(WriteSyxBank(bank), c.file);
+    }
+    EXPECT_EQ(ReadSyxBank(written).programs[1].dump, ReadSyxDumps(written).dumps[1]);
+}
+
+TEST(SyxBank, CutShortOrWithJunkKeepsEveryWholeProgram) {
+    const Bytes three = Written(2, 0, 1) + Written(2, 1, 2) + Written(2, 2, 3);
+    const Bytes noteOn{0x92, 0x3C, 0x40};
+    const Bytes stray{0x01, 0x7F};
+    const auto programsOf = [](const SyxBank& bank) {
+        std::vector<int> programs;
+        for (const BankProgram& p : bank.programs)
+            programs.push_back(p.program);
+        return programs;
+    };
+    struct Case {
+        const char* what;
+        Bytes file;
+        BankForm form;
+        std::vector<int> programs;
+        int skipped;
+    };
+    const Case cases[] = {
+        {"junk between programs",
+         Written(2, 0, 1) + noteOn + Written(2, 1, 2) + stray + Written(2, 2, 3),
+         BankForm::Written,
+         {0, 1, 2},
+         2},
+        {"junk between dumps",
+         Dump(0, 1) + stray + Dump(0, 2) + noteOn,
+         BankForm::Dumps,
+         {0, 1},
+         2},
+        {"cut in the last write request",
+         Bytes(three.begin(), three.end() - 3),
+         BankForm::Written,
+         {0, 1, 2},
+         1},
+        {"cut in the last dump",
+         Bytes(three.begin(), three.end() - 20),
+         BankForm::Written,
+         {0, 1},
+         2},
+        {"cut in the last of the dumps",
+         Dump(0, 1) + Dump(0, 2) + Bytes{0xF0, 0x42, 0x30},
+         BankForm::Dumps,
+         {0, 1},
+         1},
+        {"a dump naming no program among written ones",
+         Written(2, 5, 1) + Dump(2, 9),
+         BankForm::Written,
+         {5},
+         1},
+        {"a program written twice keeps the later",
+         Written(2, 7, 1) + Written(2, 7, 2),
+         BankForm::Written,
+         {7},
+         1},
+        {"a write request alone names the dump before",
+         Dump(3, 1) + Bytes{0xF0, 0x42, 0x33, 0x04, 0x11, 0x09, 0xF7},
+         BankForm::Written,
+         {9},
+         0},
+        {"a program change beyond 88 names nothing",
+         Bytes{0xC0, 0x40} + Dump(0, 1),
+         BankForm::Dumps,
+         {0},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SyxBank bank = ReadSyxBank(c.file);
+        EXPECT_EQ(bank.form, c.form);
+        EXPECT_EQ(programsOf(bank), c.programs);
+        EXPECT_EQ(bank.skipped, c.skipped);
+    }
+    EXPECT_EQ(ReadSyxBank(Written(2, 7, 1) + Written(2, 7, 2)).programs[0].dump[10], 2);
+}
+
 TEST(SyxFile, PatchBytesPutSharedBytesTogether) {
     std::array<int32_t, kParamCount> values{};
     values[0] = 0x20;  // "Unison"
