@@ -52,11 +52,10 @@ double Median(std::vector<double> values) {
 }
 
 Dw6000Dump Patch(int n) {
-    Dw6000Dump dump{0xF0, 0x42, 0x30, 0x04, 0x40};
-    for (int i = 0; i < int(kPatchBytes); ++i)
-        dump[std::size_t(5 + i)] = uint8_t((n * 7 + i * 13 + n / 128) & 0x7F);
-    dump.back() = 0xF7;
-    return dump;
+    PatchBytes patch{};
+    for (int i = 0; i < kPatchByteCount; ++i)
+        patch[std::size_t(i)] = uint8_t((n * 7 + i * 13 + n / 128) & 0x7F);
+    return MakeDump(patch);
 }
 
 void Write(const QString& path, const std::vector<uint8_t>& bytes) {

@@ -30,12 +30,8 @@ constexpr int kDecodes = 250;
 constexpr double kFloorMs = 35.0;
 
 std::vector<uint8_t> Dump(const Dw6000Patch& patch) {
-    std::vector<uint8_t> block(32);
-    const uint8_t header[] = {0xF0, 0x42, 0x30, 0x04, 0x40};
-    std::copy(std::begin(header), std::end(header), block.begin());
-    std::copy(patch.begin(), patch.end(), block.begin() + 5);
-    block[31] = 0xF7;
-    return block;
+    const Dw6000Dump dump = MakeDump(patch);
+    return {dump.begin(), dump.end()};
 }
 
 // Processor time the calling thread has used: the work of a decode without its pauses.

@@ -158,13 +158,6 @@ BankForm LibraryForm(std::span<const BankProgram> programs) {
     return BankForm::Dumps;
 }
 
-Dw6000Dump MakeDump(std::span<const uint8_t, kPatchBytes> patch) {
-    Dw6000Dump dump{kSysexStart, 0x42, 0x30, 0x04, 0x40};
-    std::copy(patch.begin(), patch.end(), dump.begin() + kPatchDataOffset);
-    dump.back() = kSysexEnd;
-    return dump;
-}
-
 std::vector<uint8_t> JoinDumps(std::span<const Dw6000Dump> dumps) {
     std::vector<uint8_t> bytes;
     bytes.reserve(dumps.size() * kPatchDumpSize);
@@ -173,8 +166,3 @@ std::vector<uint8_t> JoinDumps(std::span<const Dw6000Dump> dumps) {
     return bytes;
 }
 
-PatchBytes PatchOfDump(const Dw6000Dump& dump) {
-    PatchBytes patch;
-    std::copy_n(dump.begin() + kPatchDataOffset, kPatchByteCount, patch.begin());
-    return patch;
-}

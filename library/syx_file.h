@@ -10,10 +10,6 @@
 #include <span>
 #include <vector>
 
-// A whole dump as it was read: F0 42 3n 04 40, 26 patch bytes, F7. The channel nibble is
-// kept, so a file written back holds exactly the bytes it was read from.
-using Dw6000Dump = std::array<uint8_t, kPatchDumpSize>;
-inline constexpr std::size_t kPatchBytes = kPatchDumpSize - kPatchDataOffset - 1;
 
 struct SyxContents {
     std::vector<Dw6000Dump> dumps; // in file order
@@ -60,11 +56,6 @@ std::vector<uint8_t> WriteSyxBank(const SyxBank& bank);
 // with none missing, else Written, so that every dump keeps its program.
 BankForm LibraryForm(std::span<const BankProgram> programs);
 
-// The dump a patch's 26 bytes make on channel 1, the channel the editor speaks on.
-Dw6000Dump MakeDump(std::span<const uint8_t, kPatchBytes> patch);
-
 // Dumps back to back, as one file.
 std::vector<uint8_t> JoinDumps(std::span<const Dw6000Dump> dumps);
 
-// The 26 patch bytes a dump holds, every bit as it came.
-PatchBytes PatchOfDump(const Dw6000Dump& dump);

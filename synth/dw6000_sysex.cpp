@@ -81,3 +81,16 @@ DecodedPatch DecodeDump(std::span<const uint8_t> block) {
     }
     return patch;
 }
+
+Dw6000Dump MakeDump(const PatchBytes& patch, int channel) {
+    Dw6000Dump dump{0xF0, 0x42, static_cast<uint8_t>(0x30 | (channel & 0x0F)), 0x04, 0x40};
+    std::copy(patch.begin(), patch.end(), dump.begin() + kPatchDataOffset);
+    dump.back() = kSysexEnd;
+    return dump;
+}
+
+PatchBytes PatchOfDump(const Dw6000Dump& dump) {
+    PatchBytes patch;
+    std::copy_n(dump.begin() + kPatchDataOffset, kPatchByteCount, patch.begin());
+    return patch;
+}

@@ -3,6 +3,7 @@
 // save request, the parameter change and the patch dump.
 // Pure byte logic, free of Qt and of the window.
 #include "synth/param_rows.h"
+#include "synth/patch_bytes.h"
 
 #include <array>
 #include <cstddef>
@@ -22,6 +23,15 @@ ParamChangeMsg ParamChangeMessage(int byte, uint8_t value, int channel = 0);
 // A patch dump: F0 42 30 04 40, the 26 patch bytes, F7. Patch byte k is block byte k + 5.
 inline constexpr int32_t kPatchDataOffset = 5;
 inline constexpr int32_t kPatchDumpSize = 32;
+
+// A whole dump as built or read: F0 42 3n 04 40, 26 patch bytes, F7. A dump read keeps its
+// channel nibble, so a file written back holds exactly the bytes it was read from.
+using Dw6000Dump = std::array<uint8_t, kPatchDumpSize>;
+// The dump of a patch's 26 bytes on channel n (0 for MIDI channel 1): the one builder of
+// a dump, for the library, the tests and the benchmarks.
+Dw6000Dump MakeDump(const PatchBytes& patch, int channel = 0);
+// The 26 patch bytes a dump holds, every bit as it came.
+PatchBytes PatchOfDump(const Dw6000Dump& dump);
 
 // Room kept for the last block from the synthesizer: the header and all 26 patch bytes
 // with room to spare. A longer block is cut to its first kSysexBufferSize bytes.

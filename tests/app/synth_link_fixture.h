@@ -3,6 +3,7 @@
 // synthesizer, "BCR In"/"BCR Out" towards the controller. The simulated DW-6000 can be
 // put behind "DW Out", so that it answers as the instrument would.
 #include "sim/dw6000_sim.h"
+#include "synth/dw6000_sysex.h"
 #include "support/wait.h"
 #include "window_fixture.h"
 
@@ -51,12 +52,8 @@ protected:
     }
 
     static Bytes Dump(const Dw6000Patch& patch) {
-        Bytes block(32);
-        const uint8_t header[] = {0xF0, 0x42, 0x30, 0x04, 0x40};
-        std::copy(std::begin(header), std::end(header), block.begin());
-        std::copy(patch.begin(), patch.end(), block.begin() + 5);
-        block[31] = 0xF7;
-        return block;
+        const Dw6000Dump dump = MakeDump(patch);
+        return Bytes(dump.begin(), dump.end());
     }
 
     Dw6000Sim synth;

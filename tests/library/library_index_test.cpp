@@ -14,10 +14,9 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Dw6000Dump Dump(uint8_t fill) {
-    Dw6000Dump dump{0xF0, 0x42, 0x30, 0x04, 0x40};
-    std::fill(dump.begin() + 5, dump.end() - 1, fill);
-    dump.back() = 0xF7;
-    return dump;
+    PatchBytes patch;
+    patch.fill(fill);
+    return MakeDump(patch);
 }
 
 std::vector<BankProgram> Programs(int count) {

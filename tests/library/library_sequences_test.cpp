@@ -1,6 +1,7 @@
 // The backup and write conversations, fed answers and timeouts as the synthesizer and
 // the timer would give them.
 #include "library/library_sequences.h"
+#include "synth/dw6000_sysex.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -161,12 +162,8 @@ std::vector<WriteJob> Jobs(std::initializer_list<int> programs) {
 }
 
 Bytes DumpOf(const PatchBytes& patch) {
-    // Filled in place: GCC 12 warns falsely of an insert after a short initializer list.
-    Bytes block(32, 0xF7);
-    const uint8_t header[] = {0xF0, 0x42, 0x30, 0x04, 0x40};
-    std::copy(std::begin(header), std::end(header), block.begin());
-    std::copy(patch.begin(), patch.end(), block.begin() + 5);
-    return block;
+    const Dw6000Dump dump = MakeDump(patch);
+    return Bytes(dump.begin(), dump.end());
 }
 
 Bytes Change(int byte, int value) {

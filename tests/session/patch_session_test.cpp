@@ -2,6 +2,7 @@
 // the controller, the display and the history, and in which order.
 #include "session/patch_session.h"
 
+#include "synth/dw6000_sysex.h"
 #include "synth/synth_link.h"
 
 #include <gtest/gtest.h>
@@ -75,12 +76,8 @@ PatchBytes RowsOf(PatchBytes patch) {
     return patch;
 }
 
-Bytes Dump(const PatchBytes& patch) {
-    Bytes block(32, 0xF7);
-    const uint8_t header[] = {0xF0, 0x42, 0x30, 0x04, 0x40};
-    std::copy(std::begin(header), std::end(header), block.begin());
-    std::copy(patch.begin(), patch.end(), block.begin() + 5);
-    return block;
+Dw6000Dump Dump(const PatchBytes& patch) {
+    return MakeDump(patch);
 }
 
 class PatchSessionTest : public testing::Test {

@@ -1,5 +1,6 @@
 // The synthesizer link on a wire of the test's own: what it sends, what it knows the
 // synthesizer holds, and whose the answers are.
+#include "synth/dw6000_sysex.h"
 #include "synth/synth_link.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +38,8 @@ Bytes Change(int byte, int value) {
 }
 
 Bytes Dump(const PatchBytes& patch) {
-    // Filled in place: GCC 12 warns falsely of an insert after a short initializer list.
-    Bytes block(32, 0xF7);
-    const uint8_t header[] = {0xF0, 0x42, 0x30, 0x04, 0x40};
-    std::copy(std::begin(header), std::end(header), block.begin());
-    std::copy(patch.begin(), patch.end(), block.begin() + 5);
-    return block;
+    const Dw6000Dump dump = MakeDump(patch);
+    return Bytes(dump.begin(), dump.end());
 }
 
 // A patch as an expanded instrument sends it: wave bank bits set, Portamento 10.
