@@ -1,6 +1,7 @@
 // The window's start-up and shut-down, step by step in their fixed order.
 #include "app/tf_midi.h"
 
+#include "app/window_scale.h"
 #include "midi/midi_input.h"
 #include "platform/shell/application.h"
 #include "platform/shell/dialogs.h"
@@ -118,4 +119,7 @@ void TfMidi::FormDestroy() {
 
     // 5. The donate button's visibility, unchanged since start-up.
     iniFile->WriteBool(kDonateSection, kDonateKey, !sbDonate->isHidden());
+
+    // The window's size, for the next start.
+    WindowScale->Remember(*iniFile);
 }

@@ -1,5 +1,7 @@
 #include "app/tf_midi.h"
 
+#include "app/panel_geometry.h"
+#include "app/window_scale.h"
 #include "history/history_controls.h"
 #include "library/patch_library.h"
 #include "platform/shell/dialogs.h"
@@ -8,8 +10,6 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QUrl>
 
 #include <exception>
@@ -26,8 +26,6 @@ static void RegisterAssets() {
 
 namespace {
 const char* const kDonationPage = "https://quorvin.org/donate";
-constexpr int kClientWidth = 946;
-constexpr int kClientHeight = 758;
 } // namespace
 
 QString IniFileNameFor(const QString& executablePath) {
@@ -38,16 +36,15 @@ QString IniFileNameFor(const QString& executablePath) {
 }
 
 TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint),
       services(services_) {
     RegisterAssets();
     setObjectName(QStringLiteral("fMidi"));
     setWindowTitle(QStringLiteral("Quorvin"));
-    setFixedSize(kClientWidth, kClientHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Laid out at the design size; WindowScale then shows it at the size it opens at.
+    resize(kPanelDesignWidth, kPanelDesignHeight);
     CreateComponents();
     CreatePorts();
     ConnectPortLists();
@@ -58,6 +55,7 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     History = new THistoryControls(*this, services.dialogs);
     FormCreate();
     screenEdit = std::make_unique<TScreenEdit>(*this, services.dialogs);
+    WindowScale = new TWindowScale(*this);
 }
 
 TfMidi::~TfMidi() {
