@@ -4,7 +4,8 @@
 // asked for. Its floor is the 35 pauses of 1 ms that space the feedback; the same run
 // also measures what 35 such pauses take on this machine, and counts the paints of the
 // panel picture, whose 35 lit controls are to be painted in one. The window is measured
-// at its design size and at its largest on a 1920 by 1080 screen, taking turns.
+// at its design size and at its largest on a 1920 by 1080 screen, taking turns; and,
+// as a user resizes it by hand, a step of a few pixels to its repaint.
 #include "app/tf_midi.h"
 #include "bench/bench_window.h"
 #include "platform/loopback/loopback_midi_services.h"
@@ -30,6 +31,7 @@ using Ms = std::chrono::duration<double, std::milli>;
 constexpr int kWarmUp = 10;
 constexpr int kDecodes = 250;
 constexpr int kTurn = 26; // decodes at one size before the other's turn
+constexpr int kResizeSteps = 200;
 constexpr double kFloorMs = 35.0;
 const QSize kDesignSize(946, 758);
 const QSize kLargest(1920, 1050); // maximized below a title bar
@@ -127,15 +129,26 @@ int main(int argc, char** argv) {
         std::vector<LoopbackMidiServices::SentMessage> sent;
         while ((sent = midi.Sent("BCR Out")).size() < std::size_t(kParamCount))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double cpuDecode = ThreadCpuMs() - cpuBefore;
         // The paints the decode asked for, painted.
         QCoreApplication::processEvents();
         const Clock::time_point repainted = Clock::now();
         if (measured) {
             road.feedback.push_back(Ms(sent.back().time - handed).count());
             road.repaint.push_back(Ms(repainted - handed).count());
-            road.cpuMs += ThreadCpuMs() - cpuBefore;
+            road.cpuMs += cpuDecode;
             road.picturePaints += pictureCounter.paints;
         }
+    }
+
+    // A window resized by hand: steps of a few pixels, each to its repaint done, the
+    // patch of the last decode shown.
+    std::vector<double> resizes;
+    for (int i = 0; i < kResizeSteps; ++i) {
+        const Clock::time_point start = Clock::now();
+        window.resize(kDesignSize + QSize(8, 6) * (i % 40));
+        QCoreApplication::processEvents();
+        resizes.push_back(Ms(Clock::now() - start).count());
     }
 
     // What the pauses alone cost here: 35 sleeps of 1 ms, back to back.
@@ -161,6 +174,10 @@ int main(int argc, char** argv) {
     }
     std::printf("last repaint, largest / design size (p50): %.3f\n",
                 Summarise(roads[1].repaint).p50 / Summarise(roads[0].repaint).p50);
+    const Summary resize = Summarise(resizes);
+    std::printf(
+        "a resize step of 8x6 pixels to its repaint: p50 %.2f ms  p99 %.2f ms  max %.2f ms\n",
+        resize.p50, resize.p99, resize.max);
     Print("35 pauses of 1 ms alone", Summarise(pauses));
     if (dialogs.shown != 0)
         std::printf("unexpected: %d dialogs shown\n", dialogs.shown);
