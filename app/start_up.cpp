@@ -2,6 +2,7 @@
 #include "app/tf_midi.h"
 #include "instrument_finder/instrument_finder.h"
 
+#include "app/window_scale.h"
 #include "midi/midi_input.h"
 #include "platform/shell/application.h"
 #include "platform/shell/dialogs.h"
@@ -139,4 +140,7 @@ void TfMidi::FormDestroy() {
 
     // 5. The donate button's visibility, unchanged since start-up.
     iniFile->WriteBool(kDonateSection, kDonateKey, !sbDonate->isHidden());
+
+    // The window's size, for the next start.
+    WindowScale->Remember(*iniFile);
 }

@@ -1,5 +1,6 @@
 #include "app/tf_midi.h"
 
+#include "app/window_scale.h"
 #include "controller/feedback_sender.h"
 #include "history/history_controls.h"
 #include "library/patch_library.h"
@@ -7,12 +8,11 @@
 #include "platform/shell/ini_file.h"
 #include "screen_edit/screen_edit.h"
 #include "widgets/mbadsr2.h"
+#include "widgets/panel_geometry.h"
 
 #include <QDesktopServices>
 #include <QTabWidget>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QUrl>
 
 #include <exception>
@@ -29,8 +29,6 @@ static void RegisterAssets() {
 
 namespace {
 const char* const kDonationPage = "https://quorvin.org/donate";
-constexpr int kClientWidth = 946;
-constexpr int kClientHeight = 758;
 } // namespace
 
 QString IniFileNameFor(const QString& executablePath) {
@@ -41,16 +39,15 @@ QString IniFileNameFor(const QString& executablePath) {
 }
 
 TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint),
       services(services_) {
     RegisterAssets();
     setObjectName(QStringLiteral("fMidi"));
     setWindowTitle(QStringLiteral("Quorvin"));
-    setFixedSize(kClientWidth, kClientHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // Laid out at the design size; WindowScale then shows it at the size it opens at.
+    resize(kPanelDesignWidth, kPanelDesignHeight);
     // The widgets, then the ports and the synthesizer link, then the live patch on that
     // link, then what shows it and what feeds it back; start-up comes last.
     CreateComponents();
@@ -72,6 +69,7 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     FormCreate();
     screenEdit = std::make_unique<TScreenEdit>(
         TScreenEdit::Parts{params, *pcGraphMidi, *VCFadsr, *VCAadsr, *session}, services.dialogs);
+    WindowScale = new TWindowScale(*this);
 }
 
 TfMidi::~TfMidi() {

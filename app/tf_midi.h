@@ -40,6 +40,7 @@ class TSynthChannel;
 class TSynthPort;
 class SynthLink;
 class TScreenEdit;
+class TWindowScale;
 class TPatchLibrary;
 class TControllerFace;
 class TInstrumentFinder;
@@ -218,6 +219,8 @@ public:
 
     // Undo, redo and compare (history/): every change of the patch goes through it.
     THistoryControls* History = nullptr;
+    // The window at any size (app/window_scale.h).
+    TWindowScale* WindowScale = nullptr;
 
 private:
     class ListsBusy;

@@ -1,6 +1,7 @@
 // The window's controls, their places, texts, fonts and colours.
 #include "widgets/panel_geometry.h"
 #include "app/tf_midi.h"
+#include "app/window_scale.h"
 #include "instrument_finder/instrument_finder.h"
 #include "platform/shell/dialogs.h"
 #include "synth/synth_channel.h"
@@ -242,10 +243,7 @@ void TfMidi::CreatePageControl() {
     // The tab row has the window's face behind it, not the panel picture.
     pcGraphMidi->setAutoFillBackground(true);
     // Tabs drawn as flat buttons, each 55 wide.
-    pcGraphMidi->setStyleSheet(QStringLiteral(
-        "QTabBar::tab { width: 55px; padding: 3px 0px; margin-right: 2px;"
-        " border: 1px solid #808080; background: palette(button); }"
-        "QTabBar::tab:selected { border: 1px solid #404040; background: palette(light); }"));
+    pcGraphMidi->setStyleSheet(PageTabStyle(1));
     QTabBar* tabs = pcGraphMidi->tabBar();
     tabs->setFont(PanelFont(kValuePoints, true));
     tabs->setDrawBase(false);

@@ -5,6 +5,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -41,22 +42,42 @@ void CcParam::SetFromDumpByte(uint8_t b) {
     ShowValue(PlainValue());
 }
 
+QFont CcParam::Scaled(double points) const {
+    QFont scaled = valueFont;
+    scaled.setPointSizeF(points * scale);
+    return scaled;
+}
+
+int CcParam::ScaledAnchor() const {
+    return originX + static_cast<int>(std::lround(anchorX * scale));
+}
+
+void CcParam::Rescale(double factor, int originX_) {
+    scale = factor;
+    originX = originX_;
+    labelSizes.clear();
+    if (!HasValue()) {
+        ShowCaption();
+        return;
+    }
+    label->setFont(Scaled(valueFont.pointSizeF()));
+    FitValue(shown);
+}
+
 void CcParam::ShowCaption() {
     QLabel& text = *label;
     shown = -1;
     // A left-aligned label's values start at its anchor: the caption is centred over the
     // widest of them.
-    int centre = anchorX;
+    int centre = ScaledAnchor();
     if (!Centred(text)) {
-        const QFontMetrics metrics(valueFont);
+        const QFontMetrics metrics(Scaled(valueFont.pointSizeF()));
         int widest = 0;
         for (int32_t plain = 0; plain <= maxValue; ++plain)
             widest = std::max(widest, metrics.horizontalAdvance(ValueText(plain)));
         centre += widest / 2;
     }
-    QFont small = valueFont;
-    small.setPointSize(kCaptionPoints);
-    text.setFont(small);
+    text.setFont(Scaled(kCaptionPoints));
     SetTextColour(text, kCaptionText);
     text.setText(caption);
     text.adjustSize();
@@ -77,11 +98,20 @@ void CcParam::ShowValue(int32_t plain) {
         return;
     QLabel& text = *label;
     if (!HasValue()) {
-        text.setFont(valueFont);
+        text.setFont(Scaled(valueFont.pointSizeF()));
         SetTextColour(text, valueColour);
     }
     shown = plain;
     text.setText(ValueText(plain));
+    FitValue(plain);
+    // Whatever changed it, the controller, a dump or the screen, a screen reader hears
+    // the new value.
+    QAccessibleValueChangeEvent changed(&text, plain);
+    QAccessible::updateAccessibility(&changed);
+}
+
+void CcParam::FitValue(int32_t plain) {
+    QLabel& text = *label;
     const auto slot = static_cast<std::size_t>(plain);
     if (slot >= labelSizes.size())
         labelSizes.resize(slot + 1);
@@ -91,11 +121,8 @@ void CcParam::ShowValue(int32_t plain) {
         text.adjustSize();
         labelSizes[slot] = text.size();
     }
-    text.move(Centred(text) ? anchorX - text.width() / 2 : anchorX, text.y());
-    // Whatever changed it, the controller, a dump or the screen, a screen reader hears
-    // the new value.
-    QAccessibleValueChangeEvent changed(&text, plain);
-    QAccessible::updateAccessibility(&changed);
+    const int anchor = ScaledAnchor();
+    text.move(Centred(text) ? anchor - text.width() / 2 : anchor, text.y());
 }
 
 void FillParamTable(ParamTable& params, const LabelLookup& labelFor) {

@@ -57,9 +57,20 @@ struct CcParam {
     QColor valueColour;
     int anchorX = 0;
 
+    // The panel shown at factor times its laid-out size, its left edge at originX: the
+    // label's fonts and anchor follow, and it shows what it held at the new size.
+    void Rescale(double factor, int originX);
+
 private:
     int32_t shown = -1; // the plain value the label shows; -1 while it holds the caption
+    double scale = 1;
+    int originX = 0;
     void ShowValue(int32_t plain);
+    // The label sized to the value it shows, at its anchor.
+    void FitValue(int32_t plain);
+    // The value's font at points times the scale.
+    QFont Scaled(double points) const;
+    int ScaledAnchor() const;
 };
 
 using ParamTable = std::array<CcParam, kParamCount>;

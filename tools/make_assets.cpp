@@ -5,7 +5,8 @@
 //
 //   QT_QPA_PLATFORM=offscreen <build>/tools/quorvin-make-assets assets
 //
-// It writes front_panel.jpg, waveforms.bmp and donate.bmp into the folder given.
+// It writes front_panel.jpg (at twice the window's design size), waveforms.bmp and
+// donate.bmp into the folder given.
 
 #include "widgets/panel_geometry.h"
 #include "widgets/panel_paint.h"
@@ -36,6 +37,9 @@ namespace {
 
 constexpr int kPanelWidth = 946;
 constexpr int kPanelHeight = 763;
+// Drawn at twice the window's design size: the window scales it down to the size it is
+// shown at, and on a screen of twice the density shows it pixel for pixel.
+constexpr int kPanelPictureScale = 2;
 constexpr int kJpegQuality = 90;
 
 // The column on the right: encoder groups, display, set-up keys, presets, user keys.
@@ -290,8 +294,10 @@ void DrawSideColumn(QPainter& p) {
 }
 
 QImage MakeFrontPanel() {
-    QImage image(kPanelWidth, kPanelHeight, QImage::Format_RGB32);
+    QImage image(kPanelWidth * kPanelPictureScale, kPanelHeight * kPanelPictureScale,
+                 QImage::Format_RGB32);
     QPainter p(&image);
+    p.scale(kPanelPictureScale, kPanelPictureScale);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     DrawBody(p);

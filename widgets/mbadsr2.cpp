@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
+
 namespace {
 
 Rgb ToRgb(const QColor& c) {
@@ -13,21 +15,25 @@ Rgb ToRgb(const QColor& c) {
             static_cast<uint8_t>(rgb.blue())};
 }
 
-// One-pixel dotted line from `from` towards `to`, the end point left out: dots on every
-// other pixel, gaps in `gap` when it is valid and untouched otherwise.
-void DottedLine(QImage& image, QPoint from, QPoint to, QRgb dot, const QColor& gap) {
+// Dotted line `unit` pixels thick from `from` towards `to`, the end point left out: dots
+// and gaps of `unit` pixels each, gaps in `gap` when it is valid and untouched otherwise.
+// The line runs along the left or top edge of its thickness.
+void DottedLine(QImage& image, QPoint from, QPoint to, QRgb dot, const QColor& gap, int unit) {
     const int dx = (to.x() > from.x()) - (to.x() < from.x());
     const int dy = (to.y() > from.y()) - (to.y() < from.y());
+    const QPoint across = dx != 0 ? QPoint(0, 1) : QPoint(1, 0);
     const QRect bounds = image.rect();
     int step = 0;
     for (QPoint p = from; p != to; p += QPoint(dx, dy), ++step) {
-        if (!bounds.contains(p)) {
+        const bool isDot = (step / unit) % 2 == 0;
+        if (!isDot && !gap.isValid()) {
             continue;
         }
-        if (step % 2 == 0) {
-            image.setPixel(p, dot);
-        } else if (gap.isValid()) {
-            image.setPixel(p, gap.rgb());
+        for (int k = 0; k < unit; ++k) {
+            const QPoint at = p + across * k;
+            if (bounds.contains(at)) {
+                image.setPixel(at, isDot ? dot : gap.rgb());
+            }
         }
     }
 }
@@ -134,6 +140,13 @@ void Tmbadsr2::SetShowVLines(bool value) {
     }
 }
 
+void Tmbadsr2::SetZoom(double value) {
+    if (value != zoom && value > 0) {
+        zoom = value;
+        update();
+    }
+}
+
 void Tmbadsr2::SetValue(int value, int index) {
     if (index < 0 || index >= static_cast<int>(envValues.size())) {
         return;
@@ -151,8 +164,21 @@ int Tmbadsr2::GetValue(int index) const {
     return envValues[index];
 }
 
+QSize Tmbadsr2::DeviceSize() const {
+    return (QSizeF(size()) * devicePixelRatioF()).toSize();
+}
+
 EnvPoints Tmbadsr2::CurrentPoints() const {
-    return EnvelopePoints(width(), height(), max, envValues);
+    const QSize device = DeviceSize();
+    return EnvelopePoints(device.width(), device.height(), max, envValues);
+}
+
+QPoint Tmbadsr2::DevicePoint(const QMouseEvent& event) const {
+    return (event.position() * devicePixelRatioF()).toPoint();
+}
+
+int Tmbadsr2::DeviceUnits(double designPixels) const {
+    return static_cast<int>(designPixels * zoom * devicePixelRatioF() + 0.5);
 }
 
 void Tmbadsr2::paintEvent(QPaintEvent*) {
@@ -162,8 +188,8 @@ void Tmbadsr2::paintEvent(QPaintEvent*) {
 }
 
 void Tmbadsr2::Affiche() {
-    const int w = width();
-    const int h = height();
+    const int w = DeviceSize().width();
+    const int h = DeviceSize().height();
     if (w <= 0 || h <= 0) {
         drawBuffer = QImage();
         return;
@@ -171,6 +197,7 @@ void Tmbadsr2::Affiche() {
     if (drawBuffer.size() != QSize(w, h)) {
         drawBuffer = QImage(w, h, QImage::Format_RGB32);
     }
+    drawBuffer.setDevicePixelRatio(1);
     const EnvPoints points = CurrentPoints();
 
     if (gradientEnabled) {
@@ -185,7 +212,7 @@ void Tmbadsr2::Affiche() {
 
     {
         QPainter painter(&drawBuffer);
-        painter.setPen(QPen(lineColor, 1, Qt::SolidLine));
+        painter.setPen(QPen(lineColor, std::max(1, DeviceUnits(1)), Qt::SolidLine));
         QPolygon polygon;
         for (const EnvPoint& p : points) {
             polygon << QPoint(p.x, p.y);
@@ -202,18 +229,20 @@ void Tmbadsr2::Affiche() {
         const QRgb dot = markerColor.rgb();
         const QColor gap = fillEnabled ? lineColor : QColor();
         const int yb = points[0].y;
+        const int unit = std::max(1, DeviceUnits(1));
         DottedLine(drawBuffer, QPoint(points[3].x, points[3].y), QPoint(points[3].x, yb - 1), dot,
-                   gap);
-        DottedLine(drawBuffer, QPoint(0, yb), QPoint(w - 1, yb), dot, gap);
+                   gap, unit);
+        DottedLine(drawBuffer, QPoint(0, yb), QPoint(w - 1, yb), dot, gap, unit);
     }
 
     DrawPolyMarkers(points);
+    drawBuffer.setDevicePixelRatio(devicePixelRatioF());
 }
 
 void Tmbadsr2::GradientFill(const QRect& rect) {
     const GradientPlan plan = GradientBands(gradientType, rect.width(), rect.height(),
                                             gradientNbOfColors, ToRgb(color), ToRgb(gradientColor));
-    gradientPicture = QImage(width(), height(), QImage::Format_RGB32);
+    gradientPicture = QImage(rect.size(), QImage::Format_RGB32);
     gradientPicture.fill(color);
     QPainter painter(&gradientPicture);
     for (const GradientBand& band : plan.bands) {
@@ -232,10 +261,11 @@ void Tmbadsr2::GradientFill(const QRect& rect) {
 }
 
 void Tmbadsr2::DrawPolyMarkers(const EnvPoints& points) {
-    const int s = markerSize;
+    const int s = DeviceUnits(markerSize);
     if (s <= 0) {
         return;
     }
+    const int thickness = std::max(1, DeviceUnits(1));
     // Set pixel by pixel: the painter's outline of a rectangle cut by the edge loses a
     // corner, and markers at the start and end points are always cut.
     const QRgb colour = markerColor.rgb();
@@ -246,12 +276,14 @@ void Tmbadsr2::DrawPolyMarkers(const EnvPoints& points) {
         }
     };
     for (const EnvPoint& p : points) {
-        // Outline over x - s .. x + s - 1 and y - s .. y + s - 1.
-        for (int k = -s; k <= s - 1; ++k) {
-            plot(p.x + k, p.y - s);
-            plot(p.x + k, p.y + s - 1);
-            plot(p.x - s, p.y + k);
-            plot(p.x + s - 1, p.y + k);
+        // Outline over x - s .. x + s - 1 and y - s .. y + s - 1, thickened inwards.
+        for (int t = 0; t < thickness; ++t) {
+            for (int k = -s; k <= s - 1; ++k) {
+                plot(p.x + k, p.y - s + t);
+                plot(p.x + k, p.y + s - 1 - t);
+                plot(p.x - s + t, p.y + k);
+                plot(p.x + s - 1 - t, p.y + k);
+            }
         }
     }
 }
@@ -267,8 +299,8 @@ void Tmbadsr2::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
-    const QPoint pos = event->position().toPoint();
-    grabbedMarker = IsMouseOnMarker(CurrentPoints(), markerSize, pos.x(), pos.y());
+    const QPoint pos = DevicePoint(*event);
+    grabbedMarker = IsMouseOnMarker(CurrentPoints(), DeviceUnits(markerSize), pos.x(), pos.y());
     dragActive = grabbedMarker >= 0;
 }
 
@@ -277,9 +309,10 @@ void Tmbadsr2::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     if (dragActive && grabbedMarker >= 0) {
-        const QPoint pos = event->position().toPoint();
+        const QPoint pos = DevicePoint(*event);
+        const QSize device = DeviceSize();
         ApplyEditStep(envValues, grabbedMarker, CurrentPoints()[grabbedMarker], pos.x(), pos.y(),
-                      width(), height(), max);
+                      device.width(), device.height(), max);
         if (alwayDetect) {
             RaiseChange();
         }
@@ -289,9 +322,10 @@ void Tmbadsr2::mouseMoveEvent(QMouseEvent* event) {
 
 void Tmbadsr2::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && dragActive && grabbedMarker >= 0) {
-        const QPoint pos = event->position().toPoint();
+        const QPoint pos = DevicePoint(*event);
+        const QSize device = DeviceSize();
         ApplyEditStep(envValues, grabbedMarker, CurrentPoints()[grabbedMarker], pos.x(), pos.y(),
-                      width(), height(), max);
+                      device.width(), device.height(), max);
         repaint();
         RaiseChange();
     }

@@ -42,6 +42,11 @@ public:
     void SetMarkerColor(const QColor& value);
     bool ShowVLines() const { return showVLines; }
     void SetShowVLines(bool value);
+    // Pixels of the window's design to a pixel on the screen: the lines, the dots and
+    // the markers (MarkerSize) are drawn that many times thicker. 1 unless the window is
+    // shown larger or smaller than it was laid out.
+    double Zoom() const { return zoom; }
+    void SetZoom(double value);
 
     // index 0..7: attack time, attack peak, decay time, break point, slope time, sustain,
     // release time, start and end level. Times are rates: Max draws a zero-width segment.
@@ -60,7 +65,13 @@ protected:
 
 private:
     static void xOnChange(QObject* sender);
+    // The graph is drawn on the screen's own pixels, devicePixelRatio to a widget's
+    // pixel: its size in them, the corners and a pointer's place in them.
+    QSize DeviceSize() const;
     EnvPoints CurrentPoints() const;
+    QPoint DevicePoint(const QMouseEvent& event) const;
+    // A marker's or a line's thickness in those pixels.
+    int DeviceUnits(double designPixels) const;
     void Affiche();
     void GradientFill(const QRect& rect);
     void DrawPolyMarkers(const EnvPoints& points);
@@ -79,6 +90,7 @@ private:
     int markerSize = 3;
     QColor markerColor{0, 255, 255};
     bool showVLines = true;
+    double zoom = 1;
 
     EnvValues envValues{49, 49, 49, 49, 49, 49, 49, 49};
     int grabbedMarker = -1;

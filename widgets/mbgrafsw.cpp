@@ -42,6 +42,13 @@ void Tmbgrafsw::SetShowHint(bool value) {
     showHint = value;
 }
 
+void Tmbgrafsw::SetZoom(double value) {
+    if (value != zoom && value > 0) {
+        zoom = value;
+        update();
+    }
+}
+
 int Tmbgrafsw::GetBitmapWidth() const {
     return bitmap.width() / glyph;
 }
@@ -69,7 +76,8 @@ void Tmbgrafsw::Affiche() {
     const int frame = (state >= 1 && state <= glyph - 1) ? state : 0;
     frameBuffer = bitmap.copy(fw * frame, 0, fw, h);
     QPainter painter(this);
-    painter.drawImage(0, 0, frameBuffer);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, fw * zoom, h * zoom), frameBuffer);
 }
 
 bool Tmbgrafsw::event(QEvent* event) {

@@ -23,6 +23,11 @@ public:
     void SetState(int value);
     bool ShowHint() const { return showHint; }
     void SetShowHint(bool value);
+    // Pixels of the window's design to a pixel on the screen: the frame is drawn that
+    // many times its own size, smoothed. 1 unless the window is shown larger or smaller
+    // than it was laid out.
+    double Zoom() const { return zoom; }
+    void SetZoom(double value);
 
     int GetBitmapWidth() const;
     // Frame size when a strip is loaded and AutoSize is on; otherwise leaves both alone.
@@ -40,5 +45,6 @@ private:
     int glyph = 1;
     int state = 0;
     bool showHint = true;
+    double zoom = 1;
     QImage frameBuffer;
 };

@@ -7,6 +7,11 @@
 
 inline constexpr int kPanelColumns = 8;
 
+// The window's face as it is laid out, in design units: the panel picture spans its
+// width, and the window shows it at any size with these proportions.
+inline constexpr int kPanelDesignWidth = 946;
+inline constexpr int kPanelDesignHeight = 758;
+
 // The centre of column k, 0 to 7.
 constexpr double PanelColumnCentre(int k) {
     return 85.0 + 84.4 * k;

@@ -1,3 +1,4 @@
+#include "app/window_scale.h"
 #include "platform/shell/ini_file.h"
 #include "window_fixture.h"
 
@@ -24,7 +25,8 @@ TEST_F(WindowTest, StartsWithoutSettingsFileOnTheMidiPageWithDonateShown) {
 
     Close();
     EXPECT_EQ(folder.Text(IniName()), "[MidiDevices]\nInput=None\nOutput=None\nCtrlInput=None\n"
-                                      "CtrlOutput=None\n\n\n[Donate]\nButton=1\n");
+                                      "CtrlOutput=None\n\n\n[Donate]\nButton=1\n\n\n"
+                                      "[Window]\nWidth=946\nHeight=758\n");
 }
 
 // The donate button follows "Button" read as a whole number, and shut-down writes back
@@ -52,7 +54,7 @@ TEST_F(WindowTest, DonateButtonFollowsTheSettingsFileAndIsWrittenBack) {
         EXPECT_EQ(folder.Text(IniName()),
                   std::string("[MidiDevices]\nInput=None\nOutput=None\nCtrlInput=None\n"
                               "CtrlOutput=None\n\n\n[Donate]\nButton=") +
-                      c.written + "\n");
+                      c.written + "\n\n\n[Window]\nWidth=946\nHeight=758\n");
     }
 }
 
@@ -134,6 +136,62 @@ TEST(IniFileName, IsTheExecutablesNameWithExtensionIni) {
     EXPECT_EQ(IniFileNameFor("C:/Programs/Quorvin/quorvin.exe"), "quorvin.INI");
     EXPECT_EQ(IniFileNameFor("/home/a.b/quorvin"), "quorvin.INI");
     EXPECT_EQ(IniFileNameFor("/opt/quorvin.v2.exe"), "quorvin.v2.INI");
+}
+
+} // namespace
+
+namespace {
+
+// The size the window opens at, from the size remembered and the room the screen has.
+TEST(StartWindowSize, IsTheRememberedOrDesignSizeWithinTheScreenAndNeverBelowTheSmallest) {
+    struct Case {
+        QSize remembered;
+        QSize room;
+        QSize opened;
+    };
+    const QSize laptop(1366, 768 - 32 - 30); // below a desktop panel and a title bar
+    const Case cases[] = {
+        {{}, {1920, 1050}, {946, 758}},
+        {{}, laptop, {881, 706}},           // the design, shrunk in proportion
+        {{1200, 900}, laptop, {1200, 706}}, // a remembered size, cut to the screen
+        {{1200, 900}, {1920, 1050}, {1200, 900}},
+        {{500, 400}, {1920, 1050}, {851, 682}}, // never below the smallest
+        {{0, 900}, {1920, 1050}, {946, 758}},
+        // A screen that cannot hold the smallest leaves the size as it is.
+        {{}, {800, 600}, {946, 758}},
+        {{2000, 1500}, {800, 600}, {2000, 1500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.remembered.width() << "x" << c.remembered.height()
+                                        << " in " << c.room.width() << "x" << c.room.height());
+        EXPECT_EQ(StartWindowSize(c.remembered, c.room), c.opened);
+    }
+}
+
+// The size is kept in its own section, which editors that know nothing of it leave alone;
+// a size that is not one opens the design size. (The test screen is too small to bound
+// it.)
+TEST_F(WindowTest, TheWindowOpensAtTheSizeItHadWhenItClosed) {
+    struct Case {
+        const char* stored;
+        QSize opened;
+    };
+    const Case cases[] = {{"", {946, 758}},
+                          {"[Window]\nWidth=1200\nHeight=900\n", {1200, 900}},
+                          {"[Window]\nWidth=500\nHeight=400\n", {851, 682}},
+                          {"[Window]\nWidth=wide\nHeight=900\n", {946, 758}}};
+    AddInterface();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        folder.Write(IniName(), QByteArray(c.stored));
+        Open();
+        EXPECT_EQ(window->size(), c.opened);
+        window->resize(c.opened + QSize(10, 20));
+        Close();
+        IniFile ini(folder.File(IniName()));
+        EXPECT_EQ(ini.ReadInteger("Window", "Width", 0), c.opened.width() + 10);
+        EXPECT_EQ(ini.ReadInteger("Window", "Height", 0), c.opened.height() + 20);
+    }
 }
 
 } // namespace

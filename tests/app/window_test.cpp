@@ -32,12 +32,16 @@ protected:
     }
 };
 
-TEST_F(WindowLayoutTest, WindowHasItsFixedSizeAndCaption) {
+// It opens at its design size and may be made smaller down to 0.9 of it, and larger
+// without a limit but the screen's.
+TEST_F(WindowLayoutTest, WindowOpensAtItsDesignSizeWithItsCaption) {
     EXPECT_EQ(window->windowTitle(), "Quorvin");
     EXPECT_EQ(window->size(), QSize(946, 758));
-    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(window->minimumSize(), QSize(851, 682));
+    EXPECT_EQ(window->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(window->Wallpaper1->geometry(), QRect(0, 0, 946, 758));
-    EXPECT_EQ(window->Wallpaper1->Wallpaper().size(), QSize(946, 763));
+    EXPECT_EQ(window->Wallpaper1->Wallpaper().size(), QSize(1892, 1526));
 }
 
 // The panel's left part: inside its border and left of the engraved line at x = 722

@@ -32,12 +32,15 @@ int BmpBitsPerPixel(const QString& path) {
     return static_cast<unsigned char>(header[28]) | static_cast<unsigned char>(header[29]) << 8;
 }
 
-TEST(Assets, FrontPanelIsAJpegOfThePanelSize) {
+// Drawn at twice the panel's size, for screens of twice the density.
+constexpr int kPictureScale = 2;
+
+TEST(Assets, FrontPanelIsAJpegOfTwiceThePanelSize) {
     QFile file(":/assets/front_panel.jpg");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(2) == QByteArray("\xFF\xD8", 2));
     const QImage panel(":/assets/front_panel.jpg");
-    EXPECT_EQ(panel.size(), QSize(946, 763));
+    EXPECT_EQ(panel.size(), QSize(946, 763) * kPictureScale);
 }
 
 // The window lights the controls as the controller does; the picture under them holds
@@ -47,7 +50,7 @@ TEST(Assets, FrontPanelHoldsEveryRingAndKeyDark) {
     const QImage panel(":/assets/front_panel.jpg");
     ASSERT_FALSE(panel.isNull());
     const auto lit = [&](QPointF at) {
-        const QColor c = panel.pixelColor(at.toPoint());
+        const QColor c = panel.pixelColor((at * kPictureScale).toPoint());
         return c.red() > 140 && c.red() > c.green() + 60;
     };
     for (const PanelRow& row : kPanelRows) {

@@ -28,9 +28,11 @@ TEST_F(EditorOverJack, SigtermDuringAStartUpQuestionEndsTheEditorInOrder) {
 
     EXPECT_EQ(editor.Terminate(), 0) << editor.Output();
     EXPECT_EQ(editor.Output(), questionShown);
-    // Written only by the shut-down: the devices chosen, and the donate button.
+    // Written only by the shut-down: the devices chosen, the donate button and the
+    // window's size.
     EXPECT_EQ(editor.ReadIni(),
-              DevicesIni(shared, toSynth, shared, "None") + "\n\n[Donate]\nButton=1\n");
+              DevicesIni(shared, toSynth, shared, "None") +
+                  "\n\n[Donate]\nButton=1\n\n\n[Window]\nWidth=946\nHeight=758\n");
 }
 
 } // namespace
