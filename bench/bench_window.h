@@ -2,6 +2,7 @@
 // What the benchmarks of the real window share: dialogs that count instead of waiting
 // for a user, and the settings file that chooses the four loopback devices.
 #include "app/tf_midi.h"
+#include "platform/loopback/loopback_midi_services.h"
 #include "platform/shell/dialogs.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,14 @@ public:
 private:
     DialogAnswer answer;
 };
+
+// The four loopback devices the settings file below chooses.
+inline void AddLoopbackDevices(LoopbackMidiServices& services) {
+    services.AddInputDevice("DW In");
+    services.AddInputDevice("BCR In");
+    services.AddOutputDevice("DW Out");
+    services.AddOutputDevice("BCR Out");
+}
 
 // Writes the settings file in folder that chooses "DW In", "DW Out", "BCR In" and
 // "BCR Out"; false when it cannot be written.

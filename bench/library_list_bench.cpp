@@ -151,10 +151,7 @@ int main(int argc, char** argv) {
         std::filesystem::last_write_time(
             file.path(), std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     LoopbackMidiServices services;
-    services.AddInputDevice("DW In");
-    services.AddInputDevice("BCR In");
-    services.AddOutputDevice("DW Out");
-    services.AddOutputDevice("BCR Out");
+    AddLoopbackDevices(services);
     if (!ChooseLoopbackDevices(folder.path()))
         return 1;
     CountingDialogs dialogs;

@@ -90,10 +90,7 @@ int main(int argc, char** argv) {
     QTemporaryDir folder;
     CountingDialogs dialogs(DialogAnswer::Ok);
     LoopbackMidiServices midi;
-    midi.AddInputDevice("DW In");
-    midi.AddInputDevice("BCR In");
-    midi.AddOutputDevice("DW Out");
-    midi.AddOutputDevice("BCR Out");
+    AddLoopbackDevices(midi);
     if (!ChooseLoopbackDevices(folder.path()))
         return 1;
 

@@ -84,10 +84,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir folder;
     LoopbackMidiServices services;
-    services.AddInputDevice("DW In");
-    services.AddInputDevice("BCR In");
-    services.AddOutputDevice("DW Out");
-    services.AddOutputDevice("BCR Out");
+    AddLoopbackDevices(services);
     if (!ChooseLoopbackDevices(folder.path()))
         return 1;
     CountingDialogs dialogs;
