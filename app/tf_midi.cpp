@@ -61,8 +61,8 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     ConnectControllerLink();
     feedback = std::make_unique<TFeedbackSender>(*MidiPCtoBC, *setupSend, *session);
     ConnectSynthControls();
-    // Before start-up, which may run the event loop for a dialog: every patch from then
-    // on is a step. Its first patch is the empty table's.
+    // The session's outlets before start-up, which may run the event loop for a dialog:
+    // every patch from then on is shown and a step. The first is the empty table's.
     History = new THistoryControls({*this, *Wallpaper1, *Label17, *MidiPCtoBC, *setupSend},
                                    *session, services.dialogs);
     session->Connect({feedback.get(), this, History});

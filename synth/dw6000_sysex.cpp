@@ -30,9 +30,9 @@ ParamChangeMsg ParamChangeMessage(int byte, uint8_t value, int channel) {
 }
 
 bool IsWholeDw6000Dump(std::span<const uint8_t> message) {
-    return message.size() == kPatchDumpSize && message[0] == 0xF0 && message[1] == 0x42 &&
-           (message[2] & 0xF0) == 0x30 && message[3] == 0x04 && message[4] == 0x40 &&
-           message.back() == kSysexEnd &&
+    // The header as any block of a dump has it, then what makes the block whole.
+    return message.size() == kPatchDumpSize && message[0] == 0xF0 &&
+           Dw6000DumpChannel(message) >= 0 && message.back() == kSysexEnd &&
            std::none_of(message.begin() + kPatchDataOffset, message.end() - 1, IsStatus);
 }
 

@@ -191,6 +191,8 @@ TEST(PictureStripControl, RepaintsOnlyOnEffectiveChanges) {
     m.strip->SetGlyph(8);
     m.strip->SetGlyph(0);
     m.strip->SetAutoSize(true);
+    // A new state is painted with the rest of the window, once.
+    QApplication::processEvents();
     EXPECT_EQ(counter.paints, 1);
     m.strip->SetAutoSize(false);
     EXPECT_EQ(counter.paints, 1);
