@@ -21,7 +21,8 @@ struct TInstrumentFinder::Listener {
 namespace {
 
 // Below "Find Instruments", down to the synthesizer's channel note: seven lines of the
-// message, or five and the routes to choose from.
+// message, or five and the routes to choose from over the last two. It keeps its place:
+// the window shows its pages scaled from the places they were laid out at.
 const QRect kFoundPlace(7, 518, 179, 82);
 constexpr int kRoutesTop = 580;
 
@@ -48,7 +49,14 @@ TInstrumentFinder::TInstrumentFinder(QWidget& panel, Dialogs& dialogs_, MidiServ
     lFound->setAccessibleName(QStringLiteral("Instruments found"));
     lFound->setWordWrap(true);
     lFound->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lFound->setStyleSheet(QStringLiteral("color: #FFFF00; font-size: 7pt;"));
+    // A font and a colour of its own rather than a style sheet, whose font would not
+    // follow the window's scale.
+    QFont small = lFound->font();
+    small.setPointSize(7);
+    lFound->setFont(small);
+    QPalette yellow = lFound->palette();
+    yellow.setColor(QPalette::WindowText, QColor(0xFF, 0xFF, 0x00));
+    lFound->setPalette(yellow);
     lFound->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lFound->setGeometry(kFoundPlace);
 
@@ -236,10 +244,6 @@ void TInstrumentFinder::OfferRoutes(const Pairing& pairing) {
     offer(pairing.bcr2000);
     cbRoutes->setVisible(!routes.empty());
     bUseRoute->setVisible(!routes.empty());
-    // The list to choose from takes the message's last lines, which it then does not need.
-    lFound->setGeometry(routes.empty()
-                            ? kFoundPlace
-                            : kFoundPlace.adjusted(0, 0, 0, kRoutesTop - 2 - kFoundPlace.bottom()));
 }
 
 void TInstrumentFinder::UseRoute() {
