@@ -61,9 +61,11 @@ bool PatchSession::Apply(const PatchChange& change, ChangeSource source) {
         for (int row = 0; row < change.rows; ++row) {
             const auto r = static_cast<std::size_t>(row);
             const int32_t value = change.kept.test(r) ? values[r] : RowValue(change.patch, row);
-            // Undo, redo and compare touch only the rows they change; a patch that
-            // arrives is shown and fed back whole.
-            if (source != ChangeSource::History || value != values[r])
+            // Undo, redo, compare and a travel's steps touch only the rows they change;
+            // a patch that arrives is shown and fed back whole.
+            const bool onlyChanged =
+                source == ChangeSource::History || source == ChangeSource::Morph;
+            if (!onlyChanged || value != values[r])
                 changed.set(r);
             values[r] = value;
         }
@@ -120,6 +122,7 @@ void PatchSession::ToSynth(const PatchChange& change, ChangeSource source) {
                 link.SendRow(row, Patch());
         break;
     case ChangeSource::History:
+    case ChangeSource::Morph:
         link.Load(Patch());
         break;
     case ChangeSource::Library:
@@ -130,6 +133,7 @@ void PatchSession::ToSynth(const PatchChange& change, ChangeSource source) {
 }
 
 void PatchSession::Record(const PatchChange& change, ChangeSource source) {
+    morphed = source == ChangeSource::Morph;
     switch (source) {
     case ChangeSource::Controller:
     case ChangeSource::Screen:
@@ -145,6 +149,7 @@ void PatchSession::Record(const PatchChange& change, ChangeSource source) {
         history.PatchArrived(PatchSource::Audition, Patch());
         break;
     case ChangeSource::History:
+    case ChangeSource::Morph:
         break;
     }
 }
@@ -157,7 +162,10 @@ void PatchSession::ShowHistoryPatch(const std::optional<PatchBytes>& patch) {
 }
 
 void PatchSession::Undo() {
-    ShowHistoryPatch(history.Undo());
+    if (morphed)
+        LeaveMorph();
+    else
+        ShowHistoryPatch(history.Undo());
 }
 
 void PatchSession::Redo() {
@@ -166,4 +174,18 @@ void PatchSession::Redo() {
 
 void PatchSession::SetComparing(bool on) {
     ShowHistoryPatch(history.SetComparing(on));
+}
+
+void PatchSession::KeepMorph() {
+    if (!morphed)
+        return;
+    morphed = false;
+    history.PatchArrived(PatchSource::Morph, Patch());
+    if (outlets.history)
+        outlets.history->HistoryChanged();
+}
+
+void PatchSession::LeaveMorph() {
+    if (morphed)
+        Apply(PatchChange::Whole(history.Shown()), ChangeSource::History);
 }
