@@ -3,6 +3,7 @@
 #include "controller/feedback_sender.h"
 #include "history/history_controls.h"
 #include "library/patch_library.h"
+#include "morph/morph_controls.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
 #include "screen_edit/screen_edit.h"
@@ -69,6 +70,9 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     History = new THistoryControls({*this, *Wallpaper1, *Label17, *MidiPCtoBC, *setupSend},
                                    *session, services.dialogs);
     session->Connect({feedback.get(), this, History});
+    Morph = new TMorphControls(
+        {*tsEdit->findChild<QWidget*>(QStringLiteral("pnEdit")), *session, Synth(), *PatchLibrary},
+        services.dialogs);
     FormCreate();
     screenEdit = std::make_unique<TScreenEdit>(
         TScreenEdit::Parts{params, *pcGraphMidi, *VCFadsr, *VCAadsr, *session}, services.dialogs);

@@ -31,6 +31,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class THistoryControls;
+class TMorphControls;
 class TMidiDeviceWatch;
 class TMidiInput;
 class TMidiOutput;
@@ -218,6 +219,8 @@ public:
 
     // Undo, redo and compare (history/): every change of the patch goes through it.
     THistoryControls* History = nullptr;
+    // The travel between the edit and another patch (morph/).
+    TMorphControls* Morph = nullptr;
 
 private:
     class ListsBusy;
