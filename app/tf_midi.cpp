@@ -69,10 +69,10 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     // on is a step. Its first patch is the empty table's.
     History = new THistoryControls({*this, *Wallpaper1, *Label17, *MidiPCtoBC, *setupSend},
                                    *session, services.dialogs);
-    session->Connect({feedback.get(), this, History});
     Morph = new TMorphControls(
         {*tsEdit->findChild<QWidget*>(QStringLiteral("pnEdit")), *session, Synth(), *PatchLibrary},
         services.dialogs);
+    session->Connect({feedback.get(), this, History, Morph});
     FormCreate();
     screenEdit = std::make_unique<TScreenEdit>(
         TScreenEdit::Parts{params, *pcGraphMidi, *VCFadsr, *VCAadsr, *session}, services.dialogs);

@@ -2,10 +2,10 @@
 
 #include "library/patch_library.h"
 #include "platform/shell/dialogs.h"
-#include "session/patch_session.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -93,6 +93,8 @@ void TMorphControls::SetTarget(const PatchBytes& patch, const QString& name) {
 }
 
 void TMorphControls::Moved(int position) {
+    // Taking Compare's reference may end a comparison, which the history tells.
+    const QScopedValueRollback moving(inMove, true);
     // Compare's reference as end B, as it is when the travel starts.
     if (targetName.isEmpty() && !session.Morphed()) {
         const std::optional<PatchBytes>& reference = session.History().Reference();
@@ -111,6 +113,11 @@ void TMorphControls::Keep() {
 void TMorphControls::Leave() {
     morph.Leave();
     BackAtA();
+}
+
+void TMorphControls::HistoryChanged() {
+    if (!inMove && !session.Morphed() && sMorph->value() != 0)
+        BackAtA();
 }
 
 void TMorphControls::BackAtA() {

@@ -5,13 +5,13 @@
 // "Morph Target" on the "Lib" page, or else Compare's reference. The steps go through the
 // session's road, paced by one single-shot timer.
 #include "session/patch_morph.h"
+#include "session/patch_session.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 class Dialogs;
-class PatchSession;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -19,7 +19,7 @@ class QWidget;
 class SynthLink;
 class TPatchLibrary;
 
-class TMorphControls : public QObject {
+class TMorphControls : public QObject, public PatchSession::HistoryOutlet {
 public:
     struct Parts {
         QWidget& editPage;
@@ -36,6 +36,8 @@ public:
     void SetTarget(const PatchBytes& patch, const QString& name);
     void Keep();
     void Leave();
+    // A travel left or kept elsewhere (an undo, an edit) brings the slider back to A.
+    void HistoryChanged() override;
 
     QLabel* lMorphA = nullptr;
     QLabel* lMorphB = nullptr;
@@ -53,4 +55,5 @@ private:
     QTimer stepTimer;
     PatchMorph morph;
     QString targetName; // empty: end B is Compare's reference
+    bool inMove = false;
 };

@@ -96,8 +96,9 @@ bool PatchSession::Apply(const PatchChange& change, ChangeSource source) {
     if (whole && outlets.display)
         step([&] { outlets.display->WholePatch(false); });
     Record(change, source);
-    if (outlets.history)
-        step([&] { outlets.history->HistoryChanged(); });
+    for (HistoryOutlet* outlet : {outlets.history, outlets.travel})
+        if (outlet)
+            step([outlet] { outlet->HistoryChanged(); });
     if (failed)
         std::rethrow_exception(failed);
     return true;
@@ -154,11 +155,17 @@ void PatchSession::Record(const PatchChange& change, ChangeSource source) {
     }
 }
 
+void PatchSession::TellHistory() {
+    for (HistoryOutlet* outlet : {outlets.history, outlets.travel})
+        if (outlet)
+            outlet->HistoryChanged();
+}
+
 void PatchSession::ShowHistoryPatch(const std::optional<PatchBytes>& patch) {
     if (patch)
         Apply(PatchChange::Whole(*patch), ChangeSource::History);
-    else if (outlets.history)
-        outlets.history->HistoryChanged();
+    else
+        TellHistory();
 }
 
 void PatchSession::Undo() {
@@ -181,8 +188,7 @@ void PatchSession::KeepMorph() {
         return;
     morphed = false;
     history.PatchArrived(PatchSource::Morph, Patch());
-    if (outlets.history)
-        outlets.history->HistoryChanged();
+    TellHistory();
 }
 
 void PatchSession::LeaveMorph() {

@@ -88,6 +88,7 @@ public:
         ControllerOutlet* controller = nullptr;
         DisplayOutlet* display = nullptr;
         HistoryOutlet* history = nullptr;
+        HistoryOutlet* travel = nullptr; // the travel's controls, told as the history is
     };
 
     // Milliseconds of a steady clock, for the history's gestures.
@@ -129,6 +130,7 @@ private:
     void ToSynth(const PatchChange& change, ChangeSource source);
     void Record(const PatchChange& change, ChangeSource source);
     void ShowHistoryPatch(const std::optional<PatchBytes>& patch);
+    void TellHistory();
 
     SynthLink& link;
     Clock clock;
