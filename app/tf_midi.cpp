@@ -69,9 +69,9 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     // on is a step. Its first patch is the empty table's.
     History = new THistoryControls({*this, *Wallpaper1, *Label17, *MidiPCtoBC, *setupSend},
                                    *session, services.dialogs);
-    Morph = new TMorphControls(
-        {*tsEdit->findChild<QWidget*>(QStringLiteral("pnEdit")), *session, Synth(), *PatchLibrary},
-        services.dialogs);
+    Morph = new TMorphControls({*tsEdit->findChild<QWidget*>(QStringLiteral("pnEdit")), *session,
+                                Synth(), *PatchLibrary, *MidiPCtoBC, *setupSend},
+                               services.dialogs);
     session->Connect({feedback.get(), this, History, Morph});
     FormCreate();
     screenEdit = std::make_unique<TScreenEdit>(

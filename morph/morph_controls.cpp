@@ -1,6 +1,9 @@
 #include "morph/morph_controls.h"
 
+#include "controller/controller_input_match.h"
+#include "controller/setup_file_send.h"
 #include "library/patch_library.h"
+#include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
 
 #include <QLabel>
@@ -37,7 +40,8 @@ QLabel* NewEndLabel(QWidget& page, const char* name, const QString& accessible, 
 } // namespace
 
 TMorphControls::TMorphControls(const Parts& parts, Dialogs& dialogs)
-    : QObject(&parts.editPage), session(parts.session),
+    : QObject(&parts.editPage), session(parts.session), controllerOut(parts.controllerOut),
+      setupSend(parts.setupSend),
       morph(parts.session, parts.link, SteadyNowUs, [this](int64_t delayUs) {
           stepTimer.start(static_cast<int>((delayUs + 999) / 1000));
       }) {
@@ -122,8 +126,15 @@ void TMorphControls::HistoryChanged() {
 
 void TMorphControls::BackAtA() {
     stepTimer.stop();
+    if (sMorph->value() == 0) {
+        ShowEnds();
+        return;
+    }
     const QSignalBlocker quiet(sMorph);
     sMorph->setValue(0);
+    // The controller takes its set-up file undisturbed; the file starts the encoder at 0.
+    if (controllerOut.PortState() != mosClosed && !setupSend.Running())
+        controllerOut.PutShort(0xB0, kMorphController, 0);
     ShowEnds();
 }
 

@@ -17,7 +17,9 @@ class QPushButton;
 class QSlider;
 class QWidget;
 class SynthLink;
+class TMidiOutput;
 class TPatchLibrary;
+class TSetupFileSend;
 
 class TMorphControls : public QObject, public PatchSession::HistoryOutlet {
 public:
@@ -26,6 +28,9 @@ public:
         PatchSession& session;
         const SynthLink& link;
         TPatchLibrary& library; // its "Morph Target" marks end B
+        // The travel encoder is told when the travel is back at A.
+        TMidiOutput& controllerOut;
+        const TSetupFileSend& setupSend;
     };
 
     TMorphControls(const Parts& parts, Dialogs& dialogs);
@@ -47,11 +52,14 @@ public:
 
 private:
     void Moved(int position);
-    // The slider back at A, without a step: the travel was kept or left.
+    // The slider and the travel encoder back at A, without a step: the travel was kept or
+    // left.
     void BackAtA();
     void ShowEnds();
 
     PatchSession& session;
+    TMidiOutput& controllerOut;
+    const TSetupFileSend& setupSend;
     QTimer stepTimer;
     PatchMorph morph;
     QString targetName; // empty: end B is Compare's reference

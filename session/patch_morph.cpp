@@ -24,6 +24,9 @@ void PatchMorph::Restart() {
 void PatchMorph::Move(int position) {
     if (!hasTarget)
         return;
+    // A travel starts from the edit, not from the reference compared with it.
+    if (session.History().Comparing())
+        session.SetComparing(false);
     // Left or kept from elsewhere (an undo, an edit): the travel starts from the edit now.
     if (travelling && !session.Morphed())
         Restart();

@@ -193,5 +193,5 @@ void PatchSession::KeepMorph() {
 
 void PatchSession::LeaveMorph() {
     if (morphed)
-        Apply(PatchChange::Whole(history.Shown()), ChangeSource::History);
+        Apply(PatchChange::Whole(history.Edited()), ChangeSource::History);
 }

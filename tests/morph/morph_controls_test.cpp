@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <algorithm>
+
 namespace {
 
 class MorphControlsTest : public SynthLinkTest {
@@ -74,10 +76,14 @@ TEST_F(MorphControlsTest, LeaveAndUndoPutTheEditBackKeepIsOneStep) {
         ASSERT_TRUE(
             WaitUntil("the reference in the synthesizer", [&] { return Holds(reference); }));
         EXPECT_TRUE(Controls().bMorphKeep->isEnabled());
+        midi.ClearSent("BCR Out");
         c.end();
         EXPECT_TRUE(
             WaitUntil("the end's patch in the synthesizer", [&] { return Holds(c.after); }));
         EXPECT_EQ(Controls().sMorph->value(), 0);
+        const std::vector<Bytes> toController = SentTo("BCR Out");
+        EXPECT_EQ(std::count(toController.begin(), toController.end(), Bytes{0xB0, 60, 0}), 1)
+            << "the travel encoder back at A";
         EXPECT_EQ(window->Session().History().UndoCount(), steps + c.addedSteps);
     }
 }

@@ -352,4 +352,19 @@ TEST_F(PatchMorphTest, KeepIsOneStepAndLeavingOrAnUndoPutsABack) {
     EXPECT_EQ(HeldRows(), a);
 }
 
+TEST_F(PatchMorphTest, ATravelWhileComparingStartsFromTheEditAndLeavesBackToIt) {
+    StartFrom(Filled(3));
+    session.Apply(PatchChange::Row(kCutoffRow, 2), ChangeSource::Screen);
+    const PatchBytes a = session.Patch();
+    morph.SetTarget(b);
+    session.SetComparing(true);
+    ASSERT_NE(session.Patch(), a);
+
+    Turn(0, 90, 20'000);
+    EXPECT_EQ(session.Patch(), Blend(a, b, 90));
+    morph.Leave();
+    EXPECT_EQ(session.Patch(), a);
+    EXPECT_EQ(HeldRows(), a);
+}
+
 } // namespace
