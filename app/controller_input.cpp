@@ -7,6 +7,7 @@
 #include "controller/controller_input_match.h"
 #include "controller/setup_file_send.h"
 #include "history/history_controls.h"
+#include "morph/morph_controls.h"
 #include "midi/midi_input.h"
 
 void TfMidi::MidiBCtoPCMidiInput() {
@@ -28,6 +29,8 @@ void TfMidi::MidiBCtoPCMidiInput() {
             History->Redo();
         } else if (action.kind == ControllerAction::Compare) {
             History->SetComparing(action.value != 0);
+        } else if (action.kind == ControllerAction::Morph) {
+            Morph->Turned(action.value);
         }
     }
 }

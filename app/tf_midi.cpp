@@ -4,6 +4,7 @@
 #include "controller/feedback_sender.h"
 #include "history/history_controls.h"
 #include "library/patch_library.h"
+#include "morph/morph_controls.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
 #include "screen_edit/screen_edit.h"
@@ -65,7 +66,10 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     // every patch from then on is shown and a step. The first is the empty table's.
     History = new THistoryControls({*this, *Wallpaper1, *Label17, *MidiPCtoBC, *setupSend},
                                    *session, services.dialogs);
-    session->Connect({feedback.get(), this, History});
+    Morph = new TMorphControls({*tsEdit->findChild<QWidget*>(QStringLiteral("pnEdit")), *session,
+                                Synth(), *PatchLibrary, *MidiPCtoBC, *setupSend},
+                               services.dialogs);
+    session->Connect({feedback.get(), this, History, Morph});
     FormCreate();
     screenEdit = std::make_unique<TScreenEdit>(
         TScreenEdit::Parts{params, *pcGraphMidi, *VCFadsr, *VCAadsr, *session}, services.dialogs);

@@ -31,6 +31,7 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 class THistoryControls;
+class TMorphControls;
 class TMidiDeviceWatch;
 class TMidiInput;
 class TMidiOutput;
@@ -221,6 +222,8 @@ public:
     THistoryControls* History = nullptr;
     // The window at any size (app/window_scale.h).
     TWindowScale* WindowScale = nullptr;
+    // The travel between the edit and another patch (morph/).
+    TMorphControls* Morph = nullptr;
 
 private:
     class ListsBusy;

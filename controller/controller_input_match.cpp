@@ -17,5 +17,7 @@ ControllerAction MatchControllerMessage(uint8_t status, uint8_t data1, uint8_t d
         return {ControllerAction::Redo};
     if (data1 == kCompareController && (data2 == kButtonOnValue || data2 == 0))
         return {ControllerAction::Compare, -1, data2 == kButtonOnValue ? 1 : 0};
+    if (data1 == kMorphController)
+        return {ControllerAction::Morph, -1, data2};
     return {};
 }

@@ -15,18 +15,24 @@ inline constexpr uint8_t kRedoController = 103;
 inline constexpr uint8_t kCompareController = 104;
 inline constexpr uint8_t kButtonOnValue = 127;
 
+// The travel between the edit and another patch: one encoder, 0 at the edit and 127 at
+// the other end, on a controller no parameter uses.
+inline constexpr uint8_t kMorphController = 60;
+
 struct ControllerAction {
-    enum Kind { Ignore, SetParam, Randomise, Undo, Redo, Compare };
+    enum Kind { Ignore, SetParam, Randomise, Undo, Redo, Compare, Morph };
     Kind kind = Ignore;
-    int row = -1;  // SetParam: the parameter row
-    int value = 0; // SetParam: the value as received, unchecked; Compare: 1 on, 0 off
+    int row = -1; // SetParam: the parameter row
+    // SetParam: the value as received, unchecked; Compare: 1 on, 0 off; Morph: 0-127
+    int value = 0;
 
     bool operator==(const ControllerAction&) const = default;
 };
 
 // A control change sets the first row, in row order, whose channel (the status byte's low
 // four bits) and controller number match; an unmatched one on controller 120 with value 1
-// draws a patch, and the history's buttons undo, redo and compare, on any channel. Everything else
+// draws a patch, the history's buttons undo, redo and compare, and the travel's encoder
+// moves, on any channel. Everything else
 // is ignored: other controllers and values, notes, program changes, pitch bend, SysEx (the
 // controller's replies while it is being programmed), active sensing.
 ControllerAction MatchControllerMessage(uint8_t status, uint8_t data1, uint8_t data2);

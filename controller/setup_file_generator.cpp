@@ -3,9 +3,10 @@
 // What the editor needs from the controller: every control under a value label of the
 // panel picture sends its row's channel and controller number with values 0..maxValue,
 // every value reachable; the button above the "Randomise" caption sends controller 120
-// with value 1, and the three beside it undo, redo and compare; nothing else sends
-// anything. What the user needs: ranges of four values
-// as easy to set as ranges of sixty-four, and presets stored on the controller left alone.
+// with value 1, the three beside it undo, redo and compare, and the last encoder of the
+// bottom row travels between two patches; nothing else sends anything. What the user needs: ranges
+// of four values as easy to set as ranges of sixty-four, and presets stored on the controller left
+// alone.
 #include "controller/setup_file_generator.h"
 
 #include "controller/bcl_message.h"
@@ -51,6 +52,12 @@ constexpr int kUndoButton = 45;
 constexpr int kRedoButton = 46;
 constexpr int kCompareButton = 47;
 
+// Encoder row 3, column 8: the bottom right corner, under no value label (the row's
+// controllers 59 and 60 are unused), apart from the parameters it moves together. It
+// sends the controller its place in the panel's numbering gives it.
+constexpr int kMorphEncoder = 56;
+static_assert(kMorphController == kMorphEncoder + 4);
+
 // The controller counts 96 positions a turn; a resolution of r steps a turn moves the
 // value by r/96 of a step a position. At the slowest speed a range is to take about a
 // quarter of a turn (24 positions), so 0-3 moves a step every 8 positions and never needs
@@ -68,16 +75,17 @@ std::string Channel(const ParamRow& row) {
     return std::to_string(row.bcrChannel + 1); // BCL counts channels from 1
 }
 
-void AddEncoder(std::vector<std::string>& lines, const ParamRow& row, int number) {
+void AddEncoder(std::vector<std::string>& lines, int number, const std::string& channel,
+                int controller, int maxValue) {
     lines.push_back("$encoder " + std::to_string(number));
     // Absolute: the controller keeps the value, so the editor's feedback after a patch
     // arrives sets where the next turn starts from.
-    lines.push_back("  .easypar CC " + Channel(row) + " " + std::to_string(row.bcrController) +
-                    " 0 " + std::to_string(row.maxValue) + " absolute");
+    lines.push_back("  .easypar CC " + channel + " " + std::to_string(controller) + " 0 " +
+                    std::to_string(maxValue) + " absolute");
     lines.push_back("  .showvalue on");
     // Only the push-encoders have the full set of ring modes; one dot works on every row.
     lines.push_back("  .mode 1dot");
-    lines.push_back("  .resolution " + Resolutions(row.maxValue));
+    lines.push_back("  .resolution " + Resolutions(maxValue));
     lines.push_back("  .default 0");
 }
 
@@ -130,7 +138,7 @@ std::vector<std::string> SetupFileLines() {
         if (control.button)
             AddButton(lines, row, control.number);
         else
-            AddEncoder(lines, row, control.number);
+            AddEncoder(lines, control.number, Channel(row), row.bcrController, row.maxValue);
     }
     // Momentary, value 1 on the press and nothing on release: one press, one new patch.
     // The value means nothing to the user, so the display does not show it.
@@ -153,6 +161,8 @@ std::vector<std::string> SetupFileLines() {
                     std::to_string(kButtonOnValue) + " 0 toggleon");
     lines.push_back("  .showvalue off");
     lines.push_back("  .default 0");
+    // The travel starts at the edit, at 0.
+    AddEncoder(lines, kMorphEncoder, "1", kMorphController, 127);
     // No $store: the file fills the controller's edit buffer only and overwrites none of
     // the presets the user has stored; the STORE key keeps it.
     lines.push_back("$end");

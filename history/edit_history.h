@@ -11,7 +11,7 @@
 #include <optional>
 
 // Where a whole patch came from. Fetched and auditioned patches become the reference.
-enum class PatchSource { Randomise, Fetched, Audition };
+enum class PatchSource { Randomise, Fetched, Audition, Morph };
 
 class EditHistory {
 public:

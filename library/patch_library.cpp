@@ -128,7 +128,11 @@ void TPatchLibrary::CreateControls() {
     bImport = newButton("bImport", QStringLiteral("Import…"), 101, 451, 95);
     bExport = newButton("bExport", QStringLiteral("Export…"), 3, 479, 95);
     bWriteBank = newButton("bWriteBank", QStringLiteral("Write Bank…"), 101, 479, 95);
-    bWritePatch = newButton("bWritePatch", QStringLiteral("Write Patch To…"), 3, 507, 193);
+    bWritePatch = newButton("bWritePatch", QStringLiteral("Write Patch To…"), 3, 507, 95);
+    bMorphTarget = newButton("bMorphTarget", QStringLiteral("Morph Target"), 101, 507, 95);
+    bMorphTarget->setToolTip(QStringLiteral("Travel from your edit to the chosen patch with the "
+                                            "slider on the Edit page or the controller's "
+                                            "bottom right encoder"));
     bBackup = newButton("bBackup", QStringLiteral("Get All 64 Programs"), 3, 535, 193);
     pbProgress = new QProgressBar(page);
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
@@ -165,6 +169,7 @@ void TPatchLibrary::CreateControls() {
     on(bBackup, &TPatchLibrary::Backup);
     on(bCancel, &TPatchLibrary::Cancel);
     on(bUndoDelete, &TPatchLibrary::UndoDelete);
+    on(bMorphTarget, &TPatchLibrary::MarkMorphTarget);
     ConnectGuarded(dialogs, &parts.patchName, &QLineEdit::returnPressed, this, [this] { Save(); });
     ConnectGuarded(dialogs, eFilter, &QLineEdit::textChanged, this, [this] { ApplyFilter(); });
     // The mouse and the arrow keys both move the current row.
@@ -445,6 +450,22 @@ void TPatchLibrary::LoadPatch(const Dw6000Dump& dump) {
                            "patch is shown but the synthesizer does not hear it."));
     }
     parts.session.Apply(PatchChange::Whole(PatchOfDump(dump)), ChangeSource::Library);
+}
+
+void TPatchLibrary::MarkMorphTarget() {
+    const LibraryRef ref = model->RefOf(parts.list.currentIndex());
+    if (ref.entry.isEmpty() ||
+        (model->EntryOf(parts.list.currentIndex())->bank && ref.program < 0)) {
+        Say(QStringLiteral("Choose a patch or a bank's program to morph to."));
+        return;
+    }
+    if (const std::optional<Dw6000Dump> dump = ReadPatch(ref)) {
+        const QString name = ref.program < 0
+                                 ? ref.entry
+                                 : ref.entry + QStringLiteral(" ") + ProgramText(ref.program);
+        emit MorphTargetMarked(PatchOfDump(*dump), name);
+        Say(QStringLiteral("Morph target: ") + Quoted(name) + QStringLiteral("."));
+    }
 }
 
 void TPatchLibrary::Import() {

@@ -57,6 +57,7 @@ public:
     QPushButton* bImport = nullptr;
     QPushButton* bExport = nullptr;
     QPushButton* bWritePatch = nullptr;
+    QPushButton* bMorphTarget = nullptr;
     QPushButton* bWriteBank = nullptr;
     QPushButton* bBackup = nullptr;
     QPushButton* bCancel = nullptr;
@@ -88,11 +89,17 @@ public:
     void DeleteChosen();
     // The last deletion comes back: "Undo Delete", or Ctrl+Z in the list right after it.
     void UndoDelete();
+    // "Morph Target": the chosen patch becomes the far end of the travel from the edit.
+    void MarkMorphTarget();
 
     bool Busy() const { return backup.has_value() || write.has_value(); }
 
     // How long an answer from the synthesizer is waited for before asking again.
     int answerTimeoutMs = 1000;
+
+signals:
+    // A patch marked "Morph Target", by its name in the library.
+    void MorphTargetMarked(const PatchBytes& patch, const QString& name);
 
 private:
     void CreateControls();

@@ -61,9 +61,11 @@ bool PatchSession::Apply(const PatchChange& change, ChangeSource source) {
         for (int row = 0; row < change.rows; ++row) {
             const auto r = static_cast<std::size_t>(row);
             const int32_t value = change.kept.test(r) ? values[r] : RowValue(change.patch, row);
-            // Undo, redo and compare touch only the rows they change; a patch that
-            // arrives is shown and fed back whole.
-            if (source != ChangeSource::History || value != values[r])
+            // Undo, redo, compare and a travel's steps touch only the rows they change;
+            // a patch that arrives is shown and fed back whole.
+            const bool onlyChanged =
+                source == ChangeSource::History || source == ChangeSource::Morph;
+            if (!onlyChanged || value != values[r])
                 changed.set(r);
             values[r] = value;
         }
@@ -94,8 +96,9 @@ bool PatchSession::Apply(const PatchChange& change, ChangeSource source) {
     if (whole && outlets.display)
         step([&] { outlets.display->WholePatch(false); });
     Record(change, source);
-    if (outlets.history)
-        step([&] { outlets.history->HistoryChanged(); });
+    for (HistoryOutlet* outlet : {outlets.history, outlets.travel})
+        if (outlet)
+            step([outlet] { outlet->HistoryChanged(); });
     if (failed)
         std::rethrow_exception(failed);
     return true;
@@ -120,6 +123,7 @@ void PatchSession::ToSynth(const PatchChange& change, ChangeSource source) {
                 link.SendRow(row, Patch());
         break;
     case ChangeSource::History:
+    case ChangeSource::Morph:
         link.Load(Patch());
         break;
     case ChangeSource::Library:
@@ -130,6 +134,7 @@ void PatchSession::ToSynth(const PatchChange& change, ChangeSource source) {
 }
 
 void PatchSession::Record(const PatchChange& change, ChangeSource source) {
+    morphed = source == ChangeSource::Morph;
     switch (source) {
     case ChangeSource::Controller:
     case ChangeSource::Screen:
@@ -145,19 +150,29 @@ void PatchSession::Record(const PatchChange& change, ChangeSource source) {
         history.PatchArrived(PatchSource::Audition, Patch());
         break;
     case ChangeSource::History:
+    case ChangeSource::Morph:
         break;
     }
+}
+
+void PatchSession::TellHistory() {
+    for (HistoryOutlet* outlet : {outlets.history, outlets.travel})
+        if (outlet)
+            outlet->HistoryChanged();
 }
 
 void PatchSession::ShowHistoryPatch(const std::optional<PatchBytes>& patch) {
     if (patch)
         Apply(PatchChange::Whole(*patch), ChangeSource::History);
-    else if (outlets.history)
-        outlets.history->HistoryChanged();
+    else
+        TellHistory();
 }
 
 void PatchSession::Undo() {
-    ShowHistoryPatch(history.Undo());
+    if (morphed)
+        LeaveMorph();
+    else
+        ShowHistoryPatch(history.Undo());
 }
 
 void PatchSession::Redo() {
@@ -166,4 +181,17 @@ void PatchSession::Redo() {
 
 void PatchSession::SetComparing(bool on) {
     ShowHistoryPatch(history.SetComparing(on));
+}
+
+void PatchSession::KeepMorph() {
+    if (!morphed)
+        return;
+    morphed = false;
+    history.PatchArrived(PatchSource::Morph, Patch());
+    TellHistory();
+}
+
+void PatchSession::LeaveMorph() {
+    if (morphed)
+        Apply(PatchChange::Whole(history.Edited()), ChangeSource::History);
 }

@@ -38,6 +38,7 @@ enum class ChangeSource {
     Synthesizer, // a dump that answers the editor's request
     History,     // undo, redo, compare
     Library,     // a patch auditioned from the library
+    Morph,       // a step of a travel between two patches; recorded only when kept
 };
 
 // A change of the patch: one row to a plain value, or a whole patch.
@@ -87,6 +88,7 @@ public:
         ControllerOutlet* controller = nullptr;
         DisplayOutlet* display = nullptr;
         HistoryOutlet* history = nullptr;
+        HistoryOutlet* travel = nullptr; // the travel's controls, told as the history is
     };
 
     // Milliseconds of a steady clock, for the history's gestures.
@@ -106,6 +108,13 @@ public:
     void Redo();
     void SetComparing(bool on);
 
+    // A travel's steps are not recorded: the history still holds the patch it left.
+    // Keeping makes the patch the rows hold the edit, one step; leaving (or an undo)
+    // puts the history's patch back. Either does nothing when no step is unrecorded.
+    void KeepMorph();
+    void LeaveMorph();
+    bool Morphed() const { return morphed; }
+
     // A row's value in its bit position, and as the user counts it.
     int32_t Value(int row) const { return values[static_cast<std::size_t>(row)]; }
     int32_t Plain(int row) const;
@@ -121,10 +130,12 @@ private:
     void ToSynth(const PatchChange& change, ChangeSource source);
     void Record(const PatchChange& change, ChangeSource source);
     void ShowHistoryPatch(const std::optional<PatchBytes>& patch);
+    void TellHistory();
 
     SynthLink& link;
     Clock clock;
     Outlets outlets;
     std::array<int32_t, kParamCount> values{};
     EditHistory history;
+    bool morphed = false; // the rows hold a travel's step the history does not
 };

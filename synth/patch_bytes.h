@@ -32,3 +32,10 @@ inline uint8_t WithRowBits(uint8_t kept, uint8_t rows, int byte) {
     const uint8_t owned = kRowBits[static_cast<std::size_t>(byte)];
     return static_cast<uint8_t>((kept & ~owned) | (rows & owned));
 }
+
+// The patch as the rows make it: every bit no row holds 0.
+inline PatchBytes RowBitsOf(PatchBytes patch) {
+    for (int byte = 0; byte < kPatchByteCount; ++byte)
+        patch[static_cast<std::size_t>(byte)] &= kRowBits[static_cast<std::size_t>(byte)];
+    return patch;
+}

@@ -8,7 +8,7 @@ namespace {
 using Action = ControllerAction;
 
 TEST(MatchControllerMessage,
-     ControlChangesOfTheTableSetTheirRowRandomiseOn120Value1HistoryOn102To104) {
+     ControlChangesOfTheTableSetTheirRowRandomiseOn120Value1HistoryOn102To104TravelOn60) {
     struct Case {
         const char* what;
         uint8_t status, data1, data2;
@@ -34,6 +34,8 @@ TEST(MatchControllerMessage,
         {"compare latched off", 0xB0, 104, 0, {Action::Compare, -1, 0}},
         {"compare with another value", 0xB0, 104, 64, {}},
         {"a neighbour of the history's controllers", 0xB0, 105, 127, {}},
+        {"the travel's encoder at its end", 0xB0, 60, 127, {Action::Morph, -1, 127}},
+        {"the travel's encoder on channel 16", 0xBF, 60, 0, {Action::Morph, -1, 0}},
         {"undo's controller as a note", 0x90, 102, 127, {}},
         {"note on", 0x90, 40, 100, {}},
         {"note off", 0x80, 40, 0, {}},

@@ -38,6 +38,8 @@ constexpr int kRandomiseButton = 48;
 constexpr int kUndoButton = 45;
 constexpr int kRedoButton = 46;
 constexpr int kCompareButton = 47;
+// Encoder row 3, column 8: the travel between two patches, controller 60.
+constexpr int kMorphEncoder = 56;
 
 const ParamRow* RowOfController(int controller) {
     for (const ParamRow& row : kParamRows)
@@ -173,13 +175,32 @@ TEST_F(ProgrammedBcr, UndoAndRedoSendOnThePressOnlyCompareLatchesAndFollowsTheEd
     EXPECT_EQ(sim.Press(kCompareButton), (MidiMessages{{0xB0, 104, 0}}));
 }
 
+TEST_F(ProgrammedBcr, TheTravelEncoderRunsFrom0To127AtSlowSpeed) {
+    MidiMessages up, down, expectedUp, expectedDown;
+    for (int k = 0; k < 2 * 96; ++k) {
+        const MidiMessages sent = sim.Turn(kMorphEncoder, 1);
+        up.insert(up.end(), sent.begin(), sent.end());
+    }
+    for (int k = 0; k < 2 * 96; ++k) {
+        const MidiMessages sent = sim.Turn(kMorphEncoder, -1);
+        down.insert(down.end(), sent.begin(), sent.end());
+    }
+    for (uint8_t v = 1; v <= 127; ++v)
+        expectedUp.push_back({0xB0, 60, v});
+    for (int v = 126; v >= 0; --v)
+        expectedDown.push_back({0xB0, 60, static_cast<uint8_t>(v)});
+    EXPECT_EQ(up, expectedUp);
+    EXPECT_EQ(down, expectedDown);
+}
+
 TEST_F(ProgrammedBcr, TheRandomiseButtonSendsController120Value1AndNothingElseSends) {
     EXPECT_EQ(sim.Press(kRandomiseButton), (MidiMessages{{0xB0, 120, 1}}));
     EXPECT_TRUE(sim.Release(kRandomiseButton).empty());
     EXPECT_EQ(sim.Press(kRandomiseButton), (MidiMessages{{0xB0, 120, 1}}));
     sim.Release(kRandomiseButton);
 
-    std::set<int> encoders, buttons = {kRandomiseButton, kUndoButton, kRedoButton, kCompareButton};
+    std::set<int> encoders = {kMorphEncoder},
+                  buttons = {kRandomiseButton, kUndoButton, kRedoButton, kCompareButton};
     for (const PanelRow& panel : kPanel)
         for (int column = 0; column < 8; ++column)
             if (panel.controllers[column] != 0)

@@ -96,6 +96,40 @@ TEST_F(UseOverJack, TheControllersUndoTakesBackRandomise) {
     EXPECT_TRUE(Holds("the patch before Randomise", before));
 }
 
+// The travel encoder, turned fast, from the edit (a random patch) to Compare's reference
+// (the patch fetched at start) and back; kept, one undo on the controller brings the edit
+// back. "Keep" is clicked on the "Edit" page, whose panel starts at (734, 78).
+TEST_F(UseOverJack, TheTravelEncoderMovesTheSynthesizerBetweenTheEditAndTheReference) {
+    constexpr int kMorphEncoder = 56;
+    constexpr int kKeepX = 784, kKeepY = 421;
+    const Dw6000Patch b = reference.EditBuffer();
+    sim->WriteLine("click 48");
+    Dw6000Patch a{};
+    ASSERT_TRUE(WaitUntil("a random patch in the edit buffer, shown on the controller", [&] {
+        const auto held = SynthEditBufferBytes(*sim);
+        a = held ? *held : b;
+        return a != b && Disagreements().empty();
+    }));
+
+    sim->WriteLine("turn " + std::to_string(kMorphEncoder) + " 200");
+    EXPECT_TRUE(Holds("the reference", b));
+    sim->WriteLine("turn " + std::to_string(kMorphEncoder) + " -200");
+    EXPECT_TRUE(Holds("the edit", a));
+
+    sim->WriteLine("turn " + std::to_string(kMorphEncoder) + " 200");
+    ASSERT_TRUE(Holds("the reference", b));
+    ASSERT_TRUE(shown->Click(kKeepX, kKeepY));
+    // Kept, the reference is the new start of the travel: turning back moves nothing.
+    std::this_thread::sleep_for(300ms);
+    sim->WriteLine("turn " + std::to_string(kMorphEncoder) + " -200");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(SynthEditBufferBytes(*sim), b);
+    sim->WriteLine("click 45");
+    EXPECT_TRUE(Holds("the edit after undoing the kept travel", a));
+    EXPECT_TRUE(WaitUntil("the controller showing it", [&] { return Disagreements().empty(); }))
+        << testing::PrintToString(Disagreements());
+}
+
 // Random use with pauses: after every pause the controller shows what the synthesizer
 // holds, row by row. The actions since the pause before are named when they do not.
 TEST_F(UseOverJack, RandomUseLeavesBothInstrumentsAgreeing) {

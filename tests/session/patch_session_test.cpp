@@ -2,6 +2,7 @@
 // the controller, the display and the history, and in which order.
 #include "session/patch_session.h"
 
+#include "session/patch_morph.h"
 #include "synth/dw6000_sysex.h"
 #include "synth/synth_link.h"
 
@@ -139,6 +140,13 @@ TEST_F(PatchSessionTest, EachSourceReachesTheOthersInTheRoadsOrder) {
              s.Apply(PatchChange::Dump(other, kParamCount, {}), ChangeSource::Synthesizer);
          },
          {"hold", "controller", "display", "release", "history"}, 0, all, all, 1},
+        {"a travel's step: only the rows it changes, not recorded",
+         [](PatchSession& s) {
+             PatchBytes step = s.Patch();
+             step[kParamRows[kCutoffRow].dumpIndex] ^= 1;
+             s.Apply(PatchChange::Whole(step), ChangeSource::Morph);
+         },
+         {"hold", "synth", "controller", "display", "release", "history"}, 1, cutoff, cutoff, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +261,106 @@ TEST_F(PatchSessionTest, AShortDumpSetsOnlyTheRowsItHolds) {
     EXPECT_EQ(display.rows, first4);
     EXPECT_EQ(session.Plain(3), RowValue(answer, 3) >> kParamRows[3].shift);
     EXPECT_EQ(session.Value(4), RowValue(Filled(3), 4));
+}
+
+// A travel between the edit (A) and another patch (B), its control moved as the events
+// say, the wire's pace kept by a clock of its own.
+class PatchMorphTest : public PatchSessionTest {
+protected:
+    int64_t nowUs = 0;
+    std::optional<int64_t> timerUs;
+    PatchMorph morph{session, link, [this] { return nowUs; },
+                     [this](int64_t delayUs) { timerUs = nowUs + delayUs; }};
+    const PatchBytes b = RowsOf(Filled(40));
+
+    // Each position gapUs after the one before; then the timer runs out as often as set.
+    void Turn(int from, int to, int64_t gapUs) {
+        int64_t eventUs = nowUs;
+        for (int p = from;; p += from < to ? 1 : -1) {
+            eventUs += gapUs;
+            RunTimer(eventUs);
+            nowUs = eventUs;
+            morph.Move(p);
+            if (p == to)
+                break;
+        }
+        RunTimer(INT64_MAX);
+    }
+    void RunTimer(int64_t until) {
+        while (timerUs && *timerUs <= until) {
+            nowUs = *timerUs;
+            timerUs.reset();
+            morph.StepDue();
+        }
+    }
+    PatchBytes HeldRows() const { return RowsOf(link.Held().bytes); }
+};
+
+TEST_F(PatchMorphTest, AFastTurnEndsWithTheSynthesizerOnEachEnd) {
+    StartFrom(Filled(3));
+    const PatchBytes a = session.Patch();
+    morph.SetTarget(b);
+
+    Turn(0, kMorphLast, 500);
+    EXPECT_EQ(HeldRows(), b);
+    EXPECT_EQ(session.Patch(), b);
+    // Merged: far fewer than a parameter change per byte and step.
+    EXPECT_LT(wire.sent.size(), std::size_t(kMorphLast) * 4);
+    EXPECT_EQ(session.History().UndoCount(), 0u);
+
+    Turn(kMorphLast, 0, 500);
+    EXPECT_EQ(HeldRows(), a);
+    // Bits no row holds are the synthesizer's own throughout.
+    EXPECT_EQ(link.Held().bytes, Filled(3));
+}
+
+TEST_F(PatchMorphTest, KeepIsOneStepAndLeavingOrAnUndoPutsABack) {
+    StartFrom(Filled(3));
+    session.Apply(PatchChange::Row(kCutoffRow, 2), ChangeSource::Screen);
+    const PatchBytes a = session.Patch();
+    const std::size_t steps = session.History().UndoCount();
+    morph.SetTarget(b);
+
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        PatchBytes after;
+        std::size_t addedSteps;
+    };
+    const std::vector<Case> cases{
+        {"leave", [&] { morph.Leave(); }, a, 0},
+        {"undo", [&] { session.Undo(); }, a, 0},
+        {"keep", [&] { morph.Keep(); }, Blend(a, b, 90), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Turn(0, 90, 20'000);
+        ASSERT_EQ(session.Patch(), Blend(a, b, 90));
+        c.end();
+        EXPECT_EQ(session.Patch(), c.after);
+        EXPECT_EQ(HeldRows(), c.after);
+        EXPECT_EQ(session.History().UndoCount(), steps + c.addedSteps);
+    }
+    // The kept blend is the new end A; one undo brings the edit before back.
+    EXPECT_EQ(morph.A(), Blend(a, b, 90));
+    session.Undo();
+    EXPECT_EQ(session.Patch(), a);
+    EXPECT_EQ(HeldRows(), a);
+}
+
+TEST_F(PatchMorphTest, ATravelWhileComparingStartsFromTheEditAndLeavesBackToIt) {
+    StartFrom(Filled(3));
+    session.Apply(PatchChange::Row(kCutoffRow, 2), ChangeSource::Screen);
+    const PatchBytes a = session.Patch();
+    morph.SetTarget(b);
+    session.SetComparing(true);
+    ASSERT_NE(session.Patch(), a);
+
+    Turn(0, 90, 20'000);
+    EXPECT_EQ(session.Patch(), Blend(a, b, 90));
+    morph.Leave();
+    EXPECT_EQ(session.Patch(), a);
+    EXPECT_EQ(HeldRows(), a);
 }
 
 } // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// A travel from the edit being made (end A) to another patch (end B) on the session's
+// road: each position the control is moved to becomes a step, paced to the wire, that
+// loads only the bytes the synthesizer does not hold yet. Free of Qt: the window gives it
+// a clock and one single-shot timer.
+#include "session/morph.h"
+#include "synth/patch_bytes.h"
+
+#include <cstdint>
+#include <functional>
+
+class PatchSession;
+class SynthLink;
+
+class PatchMorph {
+public:
+    // A steady clock's microseconds.
+    using Clock = std::function<int64_t()>;
+    // Starts (or starts again) the single-shot timer; StepDue is to be called when it
+    // runs out, delayUs from now.
+    using Arm = std::function<void(int64_t delayUs)>;
+
+    PatchMorph(PatchSession& session, const SynthLink& link, Clock clock, Arm arm);
+
+    // B becomes end B. End A is the edit being made (a comparison is left first); a
+    // travel not kept is left, so the travel starts from A at position 0.
+    void SetTarget(const PatchBytes& b);
+    bool HasTarget() const { return hasTarget; }
+
+    // The control moved to position (0 A, kMorphLast B); nothing without a target.
+    void Move(int position);
+    void StepDue();
+    // The blend becomes the edit, one step in the history, and the new end A.
+    void Keep();
+    // A back, the travel at position 0.
+    void Leave();
+
+    int Position() const { return steps.Position(); }
+    const PatchBytes& A() const { return a; }
+    const PatchBytes& B() const { return b; }
+
+private:
+    void Go(int position);
+    void Restart();
+
+    PatchSession& session;
+    const SynthLink& link;
+    Clock clock;
+    Arm arm;
+    MorphSteps steps;
+    PatchBytes a{};
+    PatchBytes b{};
+    bool hasTarget = false;
+    bool travelling = false; // a step has gone since the travel started from A
+};
