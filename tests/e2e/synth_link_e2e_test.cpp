@@ -136,6 +136,10 @@ TEST_F(SynthLinkOverJack, TheSynthesizersPatchIsShownAtStartUpAndOnAProgramChang
     EXPECT_EQ(startUp.controls, FeedbackOf(reference.EditBuffer())) << shown->Output();
     EXPECT_EQ(LabelsNotShowing(*shown, looks, reference.EditBuffer()), std::vector<std::string>{});
 
+    // A start-up request answered after the half second its second try waits for is asked
+    // again, and that answer is shown too: it is let pass before the next program.
+    while (sim->ReadUntil("", std::chrono::milliseconds(800))) {
+    }
     const auto choose23 = [&] { sim->WriteLine("program 23"); };
     choose23();
     const Dw6000Patch& program23 = reference.Program(Dw6000ProgramFromName("23"));
