@@ -90,14 +90,24 @@ bool Whole(const Traffic& seen, int parameterChanges) {
     return true;
 }
 
+// Reads what the simulated instruments print until they have been quiet for 800 ms: longer
+// than the half second after which the editor asks for a dump again.
+void LetPass(SimProcess& sim) {
+    while (sim.ReadUntil("", std::chrono::milliseconds(800))) {
+    }
+}
+
 // On a busy machine JACK may miss a cycle of a client: the far end then reads the
 // client's buffer of the cycle before once more and never the one it was late with, so
 // a message comes twice and the next never. A step whose traffic does not come whole
 // (seen, the step's first traffic) is made again (again()), three times in all at most;
-// the checks that follow hold the last traffic to what is right.
+// the checks that follow hold the last traffic to what is right. What is still on its way
+// of the step before is let pass first, or a message lost early in it would shift every
+// later count by the messages of the step before's tail.
 Traffic Complete(SimProcess& sim, Traffic seen, const std::function<void()>& again,
                  int parameterChanges = 0) {
     for (int attempt = 1; attempt < 3 && !Whole(seen, parameterChanges); ++attempt) {
+        LetPass(sim);
         again();
         seen = Await(sim, kParamCount, parameterChanges);
     }
@@ -138,8 +148,7 @@ TEST_F(SynthLinkOverJack, TheSynthesizersPatchIsShownAtStartUpAndOnAProgramChang
 
     // A start-up request answered after the half second its second try waits for is asked
     // again, and that answer is shown too: it is let pass before the next program.
-    while (sim->ReadUntil("", std::chrono::milliseconds(800))) {
-    }
+    LetPass(*sim);
     const auto choose23 = [&] { sim->WriteLine("program 23"); };
     choose23();
     const Dw6000Patch& program23 = reference.Program(Dw6000ProgramFromName("23"));

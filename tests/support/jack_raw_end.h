@@ -49,34 +49,42 @@ public:
     std::size_t Events() const { return events_.load(std::memory_order_acquire); }
 
 private:
+    // PipeWire gives a port no buffer until it has made it ready.
     static int Process(jack_nframes_t frames, void* self) {
         auto* end = static_cast<RawJackEnd*>(self);
-        void* in = jack_port_get_buffer(end->in_, frames);
+        if (void* in = jack_port_get_buffer(end->in_, frames); in != nullptr)
+            end->Take(in);
+        if (void* out = jack_port_get_buffer(end->out_, frames); out != nullptr)
+            end->Give(out);
+        return 0;
+    }
+
+    void Take(void* in) {
         const uint32_t events = jack_midi_get_event_count(in);
-        std::size_t count = end->count_.load(std::memory_order_relaxed);
+        std::size_t count = count_.load(std::memory_order_relaxed);
         for (uint32_t i = 0; i < events; ++i) {
             jack_midi_event_t event;
             if (jack_midi_event_get(&event, in, i) != 0)
                 continue;
             const std::size_t part = std::min(event.size, kMaxReceived - count);
-            std::copy(event.buffer, event.buffer + part, end->received_.begin() + count);
+            std::copy(event.buffer, event.buffer + part, received_.begin() + count);
             count += part;
         }
-        end->count_.store(count, std::memory_order_release);
-        end->events_.fetch_add(events, std::memory_order_release);
+        count_.store(count, std::memory_order_release);
+        events_.fetch_add(events, std::memory_order_release);
+    }
 
-        void* out = jack_port_get_buffer(end->out_, frames);
+    void Give(void* out) {
         jack_midi_clear_buffer(out);
-        if (end->sending_.load(std::memory_order_acquire)) {
-            const std::size_t next = end->next_.load(std::memory_order_relaxed);
-            const std::vector<uint8_t>& part = end->parts_[next];
-            if (jack_midi_event_write(out, 0, part.data(), part.size()) == 0) {
-                end->next_.store(next + 1, std::memory_order_relaxed);
-                if (next + 1 == end->parts_.size())
-                    end->sending_.store(false, std::memory_order_release);
-            }
+        if (!sending_.load(std::memory_order_acquire))
+            return;
+        const std::size_t next = next_.load(std::memory_order_relaxed);
+        const std::vector<uint8_t>& part = parts_[next];
+        if (jack_midi_event_write(out, 0, part.data(), part.size()) == 0) {
+            next_.store(next + 1, std::memory_order_relaxed);
+            if (next + 1 == parts_.size())
+                sending_.store(false, std::memory_order_release);
         }
-        return 0;
     }
 
     jack_client_t* client_ = nullptr;

@@ -34,6 +34,10 @@ private:
         auto* thru = static_cast<JackThru*>(self);
         void* in = jack_port_get_buffer(thru->in_, frames);
         void* out = jack_port_get_buffer(thru->out_, frames);
+        // PipeWire gives a port no buffer until it has made it ready: what arrives at the
+        // input meanwhile has nowhere to go.
+        if (in == nullptr || out == nullptr)
+            return 0;
         jack_midi_clear_buffer(out);
         const uint32_t events = jack_midi_get_event_count(in);
         for (uint32_t i = 0; i < events; ++i) {
