@@ -4,9 +4,8 @@
 // controller). What it prints and sends goes to a sink, so that the program puts it on
 // its terminal and ports and a test records it.
 //
-// Not thread-safe: the program calls it under one lock, from the MIDI system's thread
-// (Receive) and from its main thread (the rest). The sink is called under that lock too,
-// so it must not wait: the program's keeps printed lines for its main thread.
+// Not thread-safe: the program calls it from its main thread only, the messages its
+// ports received queued for it there.
 #include "sim/bcr2000_sim.h"
 #include "sim/dw6000_sim.h"
 #include "sim/midi_message.h"

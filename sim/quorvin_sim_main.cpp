@@ -2,19 +2,20 @@
 // terminal or from a script on standard input.
 //
 // Threads: RtMidi calls the input callbacks on its own thread (under JACK, the process
-// thread, which must never wait for a slow terminal or it misses periods of MIDI); the
-// main thread reads commands and prints. One mutex guards both instruments, their output
-// ports and the lines waiting to be printed; the main thread prints them once it has let
-// go of it.
+// thread, which must never wait, for a slow terminal or for a lock, or it misses periods
+// of MIDI): they only queue what came in and wake the main thread. The main thread does
+// the rest: it hands what came in to the instruments, reads commands, sends and prints.
 #include "platform/midi_services/rtmidi_apis.h"
 #include "platform/midi_services/rtmidi_output_close.h"
 #include "platform/posix/descriptor_pair.h"
 #include "sim/quorvin_sim.h"
+#include "sim/sim_inbox.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <chrono>
 #include <csignal>
@@ -22,7 +23,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -59,9 +59,9 @@ RtMidi::Api ChooseApi(const SimOptions& options) {
                              "the ALSA sequencer");
 }
 
-// The instruments on their ports. RtMidi calls the input callback on its own thread;
-// the lines printed wait under the mutex for the main thread, which prints them with the
-// mutex released.
+// The instruments on their ports. RtMidi calls the input callback on its own thread,
+// which queues the message for the main thread; the lines the instruments print wait
+// for Flush.
 class Simulator : private SimSink {
 public:
     Simulator(const SimOptions& options, RtMidi::Api api_) : api(api_) {
@@ -91,7 +91,6 @@ public:
 
     // Milliseconds until the next late answer is due, -1 for none: the main loop's wait.
     int MsToNextAnswer() {
-        std::lock_guard lock(mutex);
         const auto due = core->NextAnswerDue();
         if (!due)
             return -1;
@@ -100,44 +99,51 @@ public:
     }
 
     // Sends the late answers that are due, in the order they were made.
-    void SendDueAnswers() {
-        std::lock_guard lock(mutex);
-        core->SendDueAnswers(Clock::now());
-    }
+    void SendDueAnswers() { core->SendDueAnswers(Clock::now()); }
 
-    // Readable when lines wait to be printed or a late answer was made.
+    // Readable when a port received a message.
     int WakeFd() const { return wake.ReadEnd(); }
 
-    // Prints the lines waiting, in the order they came.
+    // Hands the instruments what their ports received, then prints the lines waiting,
+    // in the order they came.
     void Flush() {
-        std::vector<std::string> lines;
-        {
-            std::lock_guard lock(mutex);
-            lines.swap(unprinted);
-            char drain[256];
-            while (read(wake.ReadEnd(), drain, sizeof drain) > 0) {
-            }
+        char drain[256];
+        while (read(wake.ReadEnd(), drain, sizeof drain) > 0) {
         }
+        std::size_t lost = 0;
+        for (Input* input : {&synthInput, &controllerInput}) {
+            while (input->inbox.Take(received))
+                core->Receive(input->instrument, received.data(), received.size());
+            lost += input->lost.exchange(0);
+        }
+        std::vector<std::string> lines;
+        lines.swap(unprinted);
         for (const std::string& line : lines) {
             std::fputs(line.c_str(), stdout);
             std::fputc('\n', stdout);
         }
+        if (lost > 0)
+            std::fprintf(stderr,
+                         "quorvin-sim: %zu messages lost: they came faster than they "
+                         "could be taken in\n",
+                         lost);
     }
 
     // One command line; false when it asks to stop. What it prints waits for Flush.
-    bool Command(const std::string& line) {
-        std::lock_guard lock(mutex);
-        return core->Command(line);
-    }
+    bool Command(const std::string& line) { return core->Command(line); }
 
 private:
     using Clock = QuorvinSim::Clock;
     using Callback = void (*)(double, std::vector<unsigned char>*, void*);
 
-    // An input port's callback: which instrument it feeds, and the simulator.
+    // An input port's callback: which instrument it feeds, the simulator, and the
+    // messages that wait for the main thread (a ring far larger than the instruments'
+    // traffic between two wakes of the main thread, even a busy machine's).
     struct Input {
         Simulator* simulator;
         SimInstrument instrument;
+        SimInbox inbox{1 << 20};
+        std::atomic<std::size_t> lost = 0;
     };
 
     void RefuseTakenName(const std::string& base) {
@@ -177,16 +183,13 @@ private:
     }
 
     static void OnInput(double, std::vector<unsigned char>* bytes, void* context) {
-        const auto* input = static_cast<Input*>(context);
-        Simulator& sim = *input->simulator;
-        std::lock_guard lock(sim.mutex);
-        sim.core->Receive(input->instrument, bytes->data(), bytes->size());
-        // A late answer made now may be due before the main loop's wait ends.
-        if (sim.core->NextAnswerDue())
-            sim.Wake();
+        auto* input = static_cast<Input*>(context);
+        if (!input->inbox.Put(bytes->data(), bytes->size()))
+            input->lost.fetch_add(1);
+        input->simulator->Wake();
     }
 
-    // Called with the mutex held. A failed send is reported, never thrown into RtMidi. A
+    // A failed send is reported, never thrown into RtMidi. A
     // controller without ports (--no-bcr) sends nowhere.
     void Send(SimInstrument from, const MidiMessage& message) override {
         RtMidiOut* out = from == SimInstrument::Synth ? synthOut.get() : controllerOut.get();
@@ -200,12 +203,8 @@ private:
         }
     }
 
-    // Called with the mutex held (or before any callback can come): the line waits for
-    // the main thread.
-    void Print(const std::string& line) override {
-        unprinted.push_back(line);
-        Wake();
-    }
+    // The line waits for Flush.
+    void Print(const std::string& line) override { unprinted.push_back(line); }
 
     void Wake() {
         const char byte = 1;
@@ -214,8 +213,9 @@ private:
 
     RtMidi::Api api;
     std::map<std::string, std::string> listedNames;
-    std::mutex mutex;
     std::vector<std::string> unprinted;
+    // The main thread's, for the message being handed on.
+    std::vector<uint8_t> received;
     // Made before the ports and so closed after them: no callback writes into a closed
     // pipe.
     DescriptorPair wake;
