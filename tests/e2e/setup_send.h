@@ -4,6 +4,7 @@
 // when each line went. The end-to-end test judges the lines and their order; the
 // pacing benchmark (bench/setup_send_pacing_bench.cpp) the pauses between them.
 #include "e2e/shown_editor.h"
+#include "sim/message_ring.h"
 #include "support/sim_process.h"
 
 #include <jack/jack.h>
@@ -53,8 +54,13 @@ public:
     ControllerTap& operator=(const ControllerTap&) = delete;
 
     bool Open() const { return open; }
+    // The test's thread only.
     std::vector<Heard> Messages() {
-        std::lock_guard guard(lock);
+        for (std::vector<uint8_t> bytes; arrived.Take(bytes);) {
+            Heard next{};
+            std::copy(bytes.begin(), bytes.end(), reinterpret_cast<uint8_t*>(&next));
+            heard.push_back(next);
+        }
         return heard;
     }
     std::vector<jack_nframes_t> Xruns() {
@@ -67,20 +73,24 @@ public:
     }
 
 private:
-    // On JACK's process thread.
+    // On JACK's process thread, which must not wait for the test's thread: what it
+    // hears goes through a ring. PipeWire gives a port no buffer until it has made it
+    // ready.
     static int Process(jack_nframes_t frames, void* self) {
         auto* tap = static_cast<ControllerTap*>(self);
         void* buffer = jack_port_get_buffer(tap->port, frames);
+        if (buffer == nullptr)
+            return 0;
         const jack_nframes_t first = jack_last_frame_time(tap->jack);
-        std::lock_guard guard(tap->lock);
         for (uint32_t k = 0; k < jack_midi_get_event_count(buffer); ++k) {
             jack_midi_event_t event;
             if (jack_midi_event_get(&event, buffer, k) != 0)
                 continue;
             // F0 00 20 32 <device> <model> 20 <index high 7 bits> <index low 7 bits> ...
             const bool line = event.size > 9 && event.buffer[0] == 0xF0 && event.buffer[6] == 0x20;
-            tap->heard.push_back(
-                {line ? event.buffer[7] << 7 | event.buffer[8] : -1, first + event.time});
+            const Heard heard{line ? event.buffer[7] << 7 | event.buffer[8] : -1,
+                              first + event.time};
+            tap->arrived.Put(reinterpret_cast<const uint8_t*>(&heard), sizeof heard);
         }
         return 0;
     }
@@ -95,8 +105,10 @@ private:
     jack_client_t* jack = nullptr;
     jack_port_t* port = nullptr;
     bool open = false;
-    std::mutex lock;
+    MessageRing arrived{1 << 16};
     std::vector<Heard> heard;
+    // Guards xruns, written on JACK's notification thread.
+    std::mutex lock;
     std::vector<jack_nframes_t> xruns;
 };
 

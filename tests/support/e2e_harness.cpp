@@ -2,6 +2,7 @@
 
 #include "platform/midi_services/rtmidi_apis.h"
 #include "platform/midi_services/rtmidi_output_close.h"
+#include "sim/message_ring.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -35,15 +36,15 @@ std::vector<std::string> JackConnections(const std::string& port) {
 
 struct TestMidiPorts::Sink {
     std::string name;
-    std::mutex lock;
+    // Filled on JACK's process thread, which must not wait for the test's thread; taken
+    // into `messages` on the test's.
+    MessageRing arrived{1 << 20};
     std::vector<MidiMessage> messages;
     // Last, so it goes first: its callback runs on the JACK thread until it is gone.
     std::unique_ptr<RtMidiIn> port;
 
     static void Arrive(double, std::vector<unsigned char>* message, void* self) {
-        auto* sink = static_cast<Sink*>(self);
-        std::lock_guard guard(sink->lock);
-        sink->messages.emplace_back(message->begin(), message->end());
+        static_cast<Sink*>(self)->arrived.Put(message->data(), message->size());
     }
 };
 
@@ -102,7 +103,8 @@ TestMidiPorts::Sink& TestMidiPorts::FindSink(const std::string& name) {
 
 std::vector<MidiMessage> TestMidiPorts::Received(const std::string& sink) {
     Sink& s = FindSink(sink);
-    std::lock_guard guard(s.lock);
+    for (std::vector<uint8_t> message; s.arrived.Take(message);)
+        s.messages.emplace_back(message.begin(), message.end());
     return s.messages;
 }
 

@@ -3,11 +3,11 @@
 // port each way, named "<name>-tx:out" (a source) and "<name>-rx:in" (a sink), which
 // record what they receive. Made again under the same name, it comes back as it was.
 #include "platform/midi_services/rtmidi_output_close.h"
+#include "sim/message_ring.h"
 
 #include <rtmidi/RtMidi.h>
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,21 +26,22 @@ public:
     std::string Source() const { return name_ + "-tx:out"; }
     std::string Sink() const { return name_ + "-rx:in"; }
     void Send(const std::vector<uint8_t>& bytes) { out_.sendMessage(bytes.data(), bytes.size()); }
+    // Main thread only.
     std::vector<std::vector<uint8_t>> Received() {
-        std::lock_guard guard(lock_);
+        for (std::vector<uint8_t> message; ring_.Take(message);)
+            received_.push_back(message);
         return received_;
     }
 
 private:
+    // On JACK's process thread, which must not wait for the test's thread.
     static void OnMessage(double, std::vector<unsigned char>* message, void* self) {
-        auto* far = static_cast<FarEnd*>(self);
-        std::lock_guard guard(far->lock_);
-        far->received_.emplace_back(message->begin(), message->end());
+        static_cast<FarEnd*>(self)->ring_.Put(message->data(), message->size());
     }
     // Declared before the ports so they outlive them: the input's callback runs on the
     // JACK thread until its port is gone.
     const std::string name_;
-    std::mutex lock_;
+    MessageRing ring_{1 << 20};
     std::vector<std::vector<uint8_t>> received_;
     RtMidiOut out_;
     RtMidiIn in_;
