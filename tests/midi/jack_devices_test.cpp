@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -58,10 +59,14 @@ protected:
     // A message both ways: from the far end to the input, from the output to the far end.
     testing::AssertionResult Flows(uint8_t mark) {
         received.clear();
-        far->Send({0x90, mark, 1});
-        output->PutShort(0x80, mark, 0);
-        return WaitUntil("the message both ways", [&] {
-            return received == std::vector<uint8_t>{mark} && !far->Received().empty() &&
+        const auto send = [&] {
+            far->Send({0x90, mark, 1});
+            output->PutShort(0x80, mark, 0);
+        };
+        return SendUntil("the message both ways", send, [&] {
+            return !received.empty() &&
+                   std::ranges::all_of(received, [&](uint8_t heard) { return heard == mark; }) &&
+                   !far->Received().empty() &&
                    far->Received().back() == std::vector<uint8_t>{0x80, mark, 0};
         });
     }

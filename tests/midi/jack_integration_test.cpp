@@ -57,11 +57,19 @@ protected:
 
 TEST_F(JackPorts, ControlChangeAndLargeSysexReachTheInputPort) {
     input->OpenAndStart();
-    far->Send({0xB0, 37, 40});
-    ASSERT_TRUE(WaitUntil("one event", [&] { return events.size() == 1; }));
-    EXPECT_EQ(events[0]->StatusByte, 0xB0);
-    EXPECT_EQ(events[0]->DataByte1, 37);
-    EXPECT_EQ(events[0]->DataByte2, 40);
+    ASSERT_TRUE(SendUntil(
+        "an event",
+        [&] {
+            far->Send({0xB0, 37, 40});
+        },
+        [&] { return !events.empty(); }));
+    Settle();
+    for (const auto& event : events) {
+        EXPECT_EQ(event->StatusByte, 0xB0);
+        EXPECT_EQ(event->DataByte1, 37);
+        EXPECT_EQ(event->DataByte2, 40);
+    }
+    const std::size_t first = events.size();
 
     Bytes block(5000);
     for (std::size_t i = 0; i < block.size(); ++i)
@@ -69,11 +77,12 @@ TEST_F(JackPorts, ControlChangeAndLargeSysexReachTheInputPort) {
     block.front() = 0xF0;
     block.back() = 0xF7;
     far->Send(block);
-    ASSERT_TRUE(WaitUntil("three events", [&] { return events.size() == 3; }));
-    ASSERT_EQ(events[1]->SysexSize, 4096);
-    ASSERT_EQ(events[2]->SysexSize, 904);
-    Bytes joined(events[1]->SysexData.get(), events[1]->SysexData.get() + 4096);
-    joined.insert(joined.end(), events[2]->SysexData.get(), events[2]->SysexData.get() + 904);
+    ASSERT_TRUE(WaitUntil("two more events", [&] { return events.size() == first + 2; }));
+    ASSERT_EQ(events[first]->SysexSize, 4096);
+    ASSERT_EQ(events[first + 1]->SysexSize, 904);
+    Bytes joined(events[first]->SysexData.get(), events[first]->SysexData.get() + 4096);
+    joined.insert(joined.end(), events[first + 1]->SysexData.get(),
+                  events[first + 1]->SysexData.get() + 904);
     EXPECT_EQ(joined, block);
 }
 
@@ -163,16 +172,22 @@ TEST_F(JackPorts, FourPortsOpenedAreOneClientNamedAfterTheProcess) {
     EXPECT_EQ(ports, 4);
 
     // Each port still carries its own device's messages.
-    far->Send({0x90, 1, 1});
-    second.Send({0x90, 2, 2});
-    output->ControllerChange(0, 3, 3);
-    secondOutput.ControllerChange(0, 4, 4);
-    ASSERT_TRUE(WaitUntil("one message at each of the three ends", [&] {
-        return events.size() == 1 && far->Received().size() == 1 && second.Received().size() == 1;
+    const auto send = [&] {
+        far->Send({0x90, 1, 1});
+        second.Send({0x90, 2, 2});
+        output->ControllerChange(0, 3, 3);
+        secondOutput.ControllerChange(0, 4, 4);
+    };
+    ASSERT_TRUE(SendUntil("a message at each of the three ends", send, [&] {
+        return !events.empty() && !far->Received().empty() && !second.Received().empty();
     }));
-    EXPECT_EQ(events[0]->DataByte1, 1);
-    EXPECT_EQ(far->Received()[0], (Bytes{0xB0, 3, 3}));
-    EXPECT_EQ(second.Received()[0], (Bytes{0xB0, 4, 4}));
+    Settle();
+    for (const auto& event : events)
+        EXPECT_EQ(event->DataByte1, 1);
+    for (const Bytes& message : far->Received())
+        EXPECT_EQ(message, (Bytes{0xB0, 3, 3}));
+    for (const Bytes& message : second.Received())
+        EXPECT_EQ(message, (Bytes{0xB0, 4, 4}));
     secondInput.StopAndClose();
 }
 
@@ -281,12 +296,14 @@ TEST_F(JackPorts, NamesThatDifferOnlyPastTheLimitAreListedApartAndOpenTheirOwnPo
         input->SetProductName(name);
         input->OpenAndStart();
         const std::vector<unsigned char> fromOther = {0x90, 1, 1}, fromSender = {0x90, 2, 2};
-        other->sendMessage(&fromOther);
-        sender->sendMessage(&fromSender);
-        ASSERT_TRUE(WaitUntil("an event", [&] { return !events.empty(); }));
+        const auto send = [&] {
+            other->sendMessage(&fromOther);
+            sender->sendMessage(&fromSender);
+        };
+        ASSERT_TRUE(SendUntil("an event", send, [&] { return !events.empty(); }));
         Settle();
-        ASSERT_EQ(events.size(), 1u);
-        EXPECT_EQ(events[0]->DataByte1, 2);
+        for (const auto& event : events)
+            EXPECT_EQ(event->DataByte1, 2);
         input->StopAndClose();
     }
 }

@@ -26,6 +26,17 @@ testing::AssertionResult WaitUntil(const std::string& what, const std::function<
     return testing::AssertionSuccess();
 }
 
+testing::AssertionResult SendUntil(const std::string& what, const std::function<void()>& send,
+                                   const std::function<bool()>& done) {
+    constexpr int kSends = 5;
+    for (int sent = 1;; ++sent) {
+        send();
+        testing::AssertionResult waited = WaitUntil(what, done, std::chrono::seconds(1));
+        if (waited || sent == kSends)
+            return waited << " (sent " << sent << " times)";
+    }
+}
+
 void Settle() {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

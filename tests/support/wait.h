@@ -19,6 +19,13 @@ WaitUntil(const std::string& what, const std::function<bool()>& done,
           std::chrono::milliseconds patience = std::chrono::seconds(10),
           std::chrono::milliseconds between = std::chrono::milliseconds(10));
 
+// For a message sent on a link just made: sends (send()) until what it waits for is done,
+// a second apart, five times at most. PipeWire makes a link live some periods after it
+// was made, and what goes out on it before is lost. The test then holds what arrived to
+// what is right, a message that came more than once included.
+testing::AssertionResult SendUntil(const std::string& what, const std::function<void()>& send,
+                                   const std::function<bool()>& done);
+
 // Lets the notices posted to this thread so far reach their targets: for a test that then
 // checks that something did not happen.
 void Settle();
