@@ -1,4 +1,4 @@
-#include "sim/sim_inbox.h"
+#include "sim/message_ring.h"
 
 #include <algorithm>
 
@@ -6,9 +6,9 @@ namespace {
 using Length = uint32_t;
 }
 
-SimInbox::SimInbox(std::size_t room) : ring_(room) {}
+MessageRing::MessageRing(std::size_t room) : ring_(room) {}
 
-bool SimInbox::Put(const uint8_t* data, std::size_t size) {
+bool MessageRing::Put(const uint8_t* data, std::size_t size) {
     const std::size_t written = written_.load(std::memory_order_relaxed);
     const std::size_t free = ring_.size() - (written - read_.load(std::memory_order_acquire));
     if (size > free || free - size < sizeof(Length))
@@ -20,7 +20,7 @@ bool SimInbox::Put(const uint8_t* data, std::size_t size) {
     return true;
 }
 
-bool SimInbox::Take(std::vector<uint8_t>& message) {
+bool MessageRing::Take(std::vector<uint8_t>& message) {
     const std::size_t read = read_.load(std::memory_order_relaxed);
     if (written_.load(std::memory_order_acquire) == read)
         return false;
@@ -32,14 +32,14 @@ bool SimInbox::Take(std::vector<uint8_t>& message) {
     return true;
 }
 
-void SimInbox::CopyIn(std::size_t at, const uint8_t* from, std::size_t size) {
+void MessageRing::CopyIn(std::size_t at, const uint8_t* from, std::size_t size) {
     const std::size_t start = at % ring_.size();
     const std::size_t first = std::min(size, ring_.size() - start);
     std::copy(from, from + first, ring_.begin() + static_cast<std::ptrdiff_t>(start));
     std::copy(from + first, from + size, ring_.begin());
 }
 
-void SimInbox::CopyOut(std::size_t at, uint8_t* to, std::size_t size) const {
+void MessageRing::CopyOut(std::size_t at, uint8_t* to, std::size_t size) const {
     const std::size_t start = at % ring_.size();
     const std::size_t first = std::min(size, ring_.size() - start);
     const auto begin = ring_.begin() + static_cast<std::ptrdiff_t>(start);

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-class SimInbox {
+class MessageRing {
 public:
     // room: the bytes the ring holds, each message taking its size and a 4-byte length.
-    explicit SimInbox(std::size_t room);
+    explicit MessageRing(std::size_t room);
 
     // The writer's side: false, and nothing kept, when the message does not fit.
     bool Put(const uint8_t* data, std::size_t size);

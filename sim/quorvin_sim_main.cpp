@@ -9,7 +9,7 @@
 #include "platform/midi_services/rtmidi_output_close.h"
 #include "platform/posix/descriptor_pair.h"
 #include "sim/quorvin_sim.h"
-#include "sim/sim_inbox.h"
+#include "sim/message_ring.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -112,8 +112,8 @@ public:
         }
         std::size_t lost = 0;
         for (Input* input : {&synthInput, &controllerInput}) {
-            while (input->inbox.Take(received))
-                core->Receive(input->instrument, received.data(), received.size());
+            while (input->received.Take(message))
+                core->Receive(input->instrument, message.data(), message.size());
             lost += input->lost.exchange(0);
         }
         std::vector<std::string> lines;
@@ -142,7 +142,7 @@ private:
     struct Input {
         Simulator* simulator;
         SimInstrument instrument;
-        SimInbox inbox{1 << 20};
+        MessageRing received{1 << 20};
         std::atomic<std::size_t> lost = 0;
     };
 
@@ -184,7 +184,7 @@ private:
 
     static void OnInput(double, std::vector<unsigned char>* bytes, void* context) {
         auto* input = static_cast<Input*>(context);
-        if (!input->inbox.Put(bytes->data(), bytes->size()))
+        if (!input->received.Put(bytes->data(), bytes->size()))
             input->lost.fetch_add(1);
         input->simulator->Wake();
     }
@@ -215,7 +215,7 @@ private:
     std::map<std::string, std::string> listedNames;
     std::vector<std::string> unprinted;
     // The main thread's, for the message being handed on.
-    std::vector<uint8_t> received;
+    std::vector<uint8_t> message;
     // Made before the ports and so closed after them: no callback writes into a closed
     // pipe.
     DescriptorPair wake;
