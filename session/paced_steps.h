@@ -94,9 +94,11 @@ public:
     void Restart() { steps = PacedSteps<Step>{}; }
 
 private:
+    // The wire is taken from the moment the step goes: what the road does after its
+    // messages (the controller, the screen) takes none of it.
     void Go(const Step& step) {
-        const std::size_t messages = send(step);
-        steps.Sent(messages, clock());
+        const int64_t sentAtUs = clock();
+        steps.Sent(send(step), sentAtUs);
     }
 
     Clock clock;
