@@ -77,12 +77,14 @@ void TBrowseControls::Step(int direction) {
     const std::optional<TPatchLibrary::Stepped> stepped = library.StepChosen(direction);
     if (!stepped)
         return;
-    SetFitted(*lBrowseName, stepped->name);
-    const QString place = QStringLiteral("%1 of %2").arg(stepped->place).arg(stepped->count);
-    SetFitted(*lBrowseBank, (stepped->bank.isEmpty() ? QStringLiteral("Patch")
-                                                     : QStringLiteral("Bank ") + stepped->bank) +
-                                QStringLiteral("  ·  ") + place +
-                                QStringLiteral("  ·  Keep or Leave on the controller"));
+    // A bank's program is named by its number alone; its bank says where it lies.
+    SetFitted(*lBrowseName, stepped->bank.isEmpty()
+                                ? stepped->name
+                                : QStringLiteral("Program ") + stepped->name);
+    SetFitted(*lBrowseBank,
+              (stepped->bank.isEmpty() ? QStringLiteral("Patch")
+                                       : QStringLiteral("Bank ") + stepped->bank) +
+                  QStringLiteral("  ·  %1 of %2").arg(stepped->place).arg(stepped->count));
     browse.Step(stepped->patch);
     Show(true);
 }

@@ -198,6 +198,8 @@ void TPatchLibrary::Choose(const LibraryRef& ref) {
     const QSignalBlocker quiet(parts.list.selectionModel());
     parts.list.setCurrentIndex(at);
     parts.list.scrollTo(at);
+    // The view heard nothing of the new current row: it is drawn anew.
+    parts.list.viewport()->update();
 }
 
 std::vector<LibraryRef> TPatchLibrary::ChosenRows() const {
