@@ -5,8 +5,11 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QFrame>
 #include <QLabel>
 #include <QPalette>
+#include <QRect>
+#include <QVBoxLayout>
 
 #include <chrono>
 
@@ -20,40 +23,28 @@ int64_t SteadyNowUs() {
 
 // The band between the lower button row's captions and the first row of encoders, as wide
 // as the eight columns: in design units, scaled with the window as the panel is.
-constexpr int kLeft = 14;
-constexpr int kWidth = 700;
-constexpr int kNameTop = 264;
-constexpr int kNameHeight = 50;
-constexpr int kBankHeight = 26;
+constexpr QRect kBand(14, 264, 700, 76);
 constexpr int kNamePoints = 28;
 constexpr int kBankPoints = 14;
 
-QLabel* NewLabel(QWidget& face, const char* name, const QString& accessible, int top,
-                 int height, int points) {
-    auto* label = new QLabel(&face);
+QLabel* NewLabel(QFrame& band, const char* name, const QString& accessible, int points) {
+    auto* label = new QLabel(&band);
     label->setObjectName(QString::fromLatin1(name));
     label->setAccessibleName(accessible);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setGeometry(kLeft, top, kWidth, height);
     QFont font = label->font();
     font.setPointSize(points);
     font.setBold(true);
     label->setFont(font);
-    // The value labels' colours: yellow on navy.
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, QColor(0, 0, 128));
-    palette.setColor(QPalette::WindowText, QColor(255, 255, 0));
-    label->setPalette(palette);
-    label->setAutoFillBackground(true);
-    label->hide();
+    band.layout()->addWidget(label);
     return label;
 }
 
-// The text cut to the label's width with "…" where it is too long; the whole text is its
+// The text cut to the band's width with "…" where it is too long; the whole text is its
 // tooltip.
-void SetFitted(QLabel& label, const QString& text) {
-    label.setText(QFontMetrics(label.font()).elidedText(text, Qt::ElideMiddle, label.width() - 8));
+void SetFitted(QLabel& label, const QString& text, int width) {
+    label.setText(QFontMetrics(label.font()).elidedText(text, Qt::ElideMiddle, width));
     label.setToolTip(text);
 }
 
@@ -64,10 +55,25 @@ TBrowseControls::TBrowseControls(const Parts& parts, Dialogs& dialogs)
       browse(parts.session, parts.link, SteadyNowUs, [this](int64_t delayUs) {
           stepTimer.start(static_cast<int>((delayUs + 999) / 1000));
       }) {
-    lBrowseName = NewLabel(parts.face, "lBrowseName", QStringLiteral("Browsed patch"), kNameTop,
-                           kNameHeight, kNamePoints);
-    lBrowseBank = NewLabel(parts.face, "lBrowseBank", QStringLiteral("Browsed patch's bank"),
-                           kNameTop + kNameHeight, kBankHeight, kBankPoints);
+    // One frame over the panel: the panel's own labels each fit their text, these fit it.
+    pnBrowse = new QFrame(&parts.face);
+    pnBrowse->setObjectName(QStringLiteral("pnBrowse"));
+    pnBrowse->setAccessibleName(QStringLiteral("Browsing the library"));
+    pnBrowse->setGeometry(kBand);
+    // The value labels' colours: yellow on navy.
+    QPalette palette = pnBrowse->palette();
+    palette.setColor(QPalette::Window, QColor(0, 0, 128));
+    palette.setColor(QPalette::WindowText, QColor(255, 255, 0));
+    pnBrowse->setPalette(palette);
+    pnBrowse->setAutoFillBackground(true);
+    auto* lines = new QVBoxLayout(pnBrowse);
+    lines->setContentsMargins(4, 0, 4, 2);
+    lines->setSpacing(0);
+    lBrowseName =
+        NewLabel(*pnBrowse, "lBrowseName", QStringLiteral("Browsed patch"), kNamePoints);
+    lBrowseBank =
+        NewLabel(*pnBrowse, "lBrowseBank", QStringLiteral("Browsed patch's bank"), kBankPoints);
+    pnBrowse->hide();
     stepTimer.setSingleShot(true);
     stepTimer.setTimerType(Qt::PreciseTimer);
     ConnectGuarded(dialogs, &stepTimer, &QTimer::timeout, this, [this] { browse.StepDue(); });
@@ -78,13 +84,15 @@ void TBrowseControls::Step(int direction) {
     if (!stepped)
         return;
     // A bank's program is named by its number alone; its bank says where it lies.
-    SetFitted(*lBrowseName, stepped->bank.isEmpty()
-                                ? stepped->name
-                                : QStringLiteral("Program ") + stepped->name);
+    const int width = pnBrowse->contentsRect().width() - 8;
+    SetFitted(*lBrowseName,
+              stepped->bank.isEmpty() ? stepped->name : QStringLiteral("Program ") + stepped->name,
+              width);
     SetFitted(*lBrowseBank,
               (stepped->bank.isEmpty() ? QStringLiteral("Patch")
                                        : QStringLiteral("Bank ") + stepped->bank) +
-                  QStringLiteral("  ·  %1 of %2").arg(stepped->place).arg(stepped->count));
+                  QStringLiteral("  ·  %1 of %2").arg(stepped->place).arg(stepped->count),
+              width);
     browse.Step(stepped->patch);
     Show(true);
 }
@@ -107,10 +115,7 @@ void TBrowseControls::HistoryChanged() {
 }
 
 void TBrowseControls::Show(bool shown) {
-    lBrowseName->setVisible(shown);
-    lBrowseBank->setVisible(shown);
-    if (shown) {
-        lBrowseName->raise();
-        lBrowseBank->raise();
-    }
+    pnBrowse->setVisible(shown);
+    if (shown)
+        pnBrowse->raise();
 }

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 class Dialogs;
+class QFrame;
 class QLabel;
 class QWidget;
 class SynthLink;
@@ -33,6 +34,7 @@ public:
     // Browsing ended elsewhere (an edit, an undo) hides the names.
     void HistoryChanged() override;
 
+    QFrame* pnBrowse = nullptr; // over the panel while browsing, holding the two below
     QLabel* lBrowseName = nullptr;
     QLabel* lBrowseBank = nullptr;
 

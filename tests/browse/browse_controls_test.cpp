@@ -10,6 +10,7 @@
 #include <QAbstractItemModel>
 #include <QAccessible>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QTreeView>
 
@@ -40,7 +41,9 @@ protected:
         Settle();
     }
     TBrowseControls& Controls() { return *window->Browse; }
-    bool Shown() { return Controls().lBrowseName->isVisible() && Controls().lBrowseBank->isVisible(); }
+    bool Shown() {
+        return Controls().lBrowseName->isVisible() && Controls().lBrowseBank->isVisible();
+    }
 
     const QString names[3] = {"Alpha", "Beta", "Gamma"};
     Dw6000Patch patches[3]{};
@@ -81,21 +84,21 @@ TEST_F(BrowseControlsTest, TheNameShowsWhileBrowsingAndGoesWithKeepLeaveOrUndo) 
 TEST_F(BrowseControlsTest, TheNamesAreToldAndFitThePanelAtTheSmallestSize) {
     window->show();
     Press(kBrowseNextController);
-    for (QLabel* label : {Controls().lBrowseName, Controls().lBrowseBank}) {
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+    for (QWidget* shown : std::initializer_list<QWidget*>{
+             Controls().pnBrowse, Controls().lBrowseName, Controls().lBrowseBank}) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(shown);
         ASSERT_NE(accessible, nullptr);
-        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << label->objectName().toStdString();
+        EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+            << shown->objectName().toStdString();
     }
     const qreal designPoints = Controls().lBrowseName->font().pointSizeF();
     window->resize(SmallestWindowSize());
     Settle();
-    const QRect face = window->Wallpaper1->rect();
-    for (QLabel* label : {Controls().lBrowseName, Controls().lBrowseBank})
-        EXPECT_TRUE(face.contains(label->geometry())) << label->objectName().toStdString();
+    EXPECT_TRUE(window->Wallpaper1->rect().contains(Controls().pnBrowse->geometry()));
     EXPECT_LT(Controls().lBrowseName->font().pointSizeF(), designPoints);
-    EXPECT_LE(QFontMetrics(Controls().lBrowseName->font())
-                  .horizontalAdvance(Controls().lBrowseName->text()),
-              Controls().lBrowseName->width());
+    for (QLabel* label : {Controls().lBrowseName, Controls().lBrowseBank})
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+            << label->objectName().toStdString();
 }
 
 } // namespace
