@@ -1,9 +1,10 @@
 // The controller's messages turned into parameter edits, each a step of the edit history,
-// and the history's buttons. Nothing is sent back to the controller for an edit, since it
-// already shows the value it sent, unless a value of the editor's for that control
-// crossed the turn. SysEx from the controller answers the set-up file's lines.
+// and the history's, the travel's and the browse's controls. Nothing is sent back to the
+// controller for an edit, since it already shows the value it sent, unless a value of the
+// editor's for that control crossed the turn. SysEx from the controller answers the set-up file's lines.
 #include "app/tf_midi.h"
 
+#include "browse/browse_controls.h"
 #include "controller/controller_input_match.h"
 #include "controller/setup_file_send.h"
 #include "history/history_controls.h"
@@ -31,6 +32,12 @@ void TfMidi::MidiBCtoPCMidiInput() {
             History->SetComparing(action.value != 0);
         } else if (action.kind == ControllerAction::Morph) {
             Morph->Turned(action.value);
+        } else if (action.kind == ControllerAction::Browse) {
+            Browse->Step(action.value);
+        } else if (action.kind == ControllerAction::Keep) {
+            Browse->Keep();
+        } else if (action.kind == ControllerAction::Leave) {
+            Browse->Leave();
         }
     }
 }

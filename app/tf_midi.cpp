@@ -1,6 +1,7 @@
 #include "app/tf_midi.h"
 
 #include "app/window_scale.h"
+#include "browse/browse_controls.h"
 #include "controller/feedback_sender.h"
 #include "history/history_controls.h"
 #include "library/patch_library.h"
@@ -8,6 +9,7 @@
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
 #include "screen_edit/screen_edit.h"
+#include "widgets/controller_face.h"
 #include "widgets/mbadsr2.h"
 #include "widgets/panel_geometry.h"
 
@@ -69,7 +71,9 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     Morph = new TMorphControls({*tsEdit->findChild<QWidget*>(QStringLiteral("pnEdit")), *session,
                                 Synth(), *PatchLibrary, *MidiPCtoBC, *setupSend},
                                services.dialogs);
-    session->Connect({feedback.get(), this, History, Morph});
+    Browse = new TBrowseControls({*Wallpaper1, *session, Synth(), *PatchLibrary},
+                                 services.dialogs);
+    session->Connect({feedback.get(), this, History, Morph, Browse});
     FormCreate();
     screenEdit = std::make_unique<TScreenEdit>(
         TScreenEdit::Parts{params, *pcGraphMidi, *VCFadsr, *VCAadsr, *session}, services.dialogs);

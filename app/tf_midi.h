@@ -32,6 +32,7 @@ class QTimer;
 class QToolButton;
 class THistoryControls;
 class TMorphControls;
+class TBrowseControls;
 class TMidiDeviceWatch;
 class TMidiInput;
 class TMidiOutput;
@@ -224,6 +225,8 @@ public:
     TWindowScale* WindowScale = nullptr;
     // The travel between the edit and another patch (morph/).
     TMorphControls* Morph = nullptr;
+    // Browsing the library from the controller (browse/).
+    TBrowseControls* Browse = nullptr;
 
 private:
     class ListsBusy;

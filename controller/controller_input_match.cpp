@@ -19,5 +19,13 @@ ControllerAction MatchControllerMessage(uint8_t status, uint8_t data1, uint8_t d
         return {ControllerAction::Compare, -1, data2 == kButtonOnValue ? 1 : 0};
     if (data1 == kMorphController)
         return {ControllerAction::Morph, -1, data2};
+    if (data2 != kButtonOnValue)
+        return {};
+    if (data1 == kBrowsePreviousController || data1 == kBrowseNextController)
+        return {ControllerAction::Browse, -1, data1 == kBrowseNextController ? 1 : -1};
+    if (data1 == kBrowseKeepController)
+        return {ControllerAction::Keep};
+    if (data1 == kBrowseLeaveController)
+        return {ControllerAction::Leave};
     return {};
 }

@@ -19,11 +19,20 @@ inline constexpr uint8_t kButtonOnValue = 127;
 // the other end, on a controller no parameter uses.
 inline constexpr uint8_t kMorphController = 60;
 
+// Browsing the library: the patch before and after in the list, keeping the patch
+// browsed to and leaving back to the patch from before, each on its press (127), on
+// controllers no parameter uses and the MIDI standard leaves undefined.
+inline constexpr uint8_t kBrowsePreviousController = 105;
+inline constexpr uint8_t kBrowseNextController = 106;
+inline constexpr uint8_t kBrowseKeepController = 107;
+inline constexpr uint8_t kBrowseLeaveController = 108;
+
 struct ControllerAction {
-    enum Kind { Ignore, SetParam, Randomise, Undo, Redo, Compare, Morph };
+    enum Kind { Ignore, SetParam, Randomise, Undo, Redo, Compare, Morph, Browse, Keep, Leave };
     Kind kind = Ignore;
     int row = -1; // SetParam: the parameter row
-    // SetParam: the value as received, unchecked; Compare: 1 on, 0 off; Morph: 0-127
+    // SetParam: the value as received, unchecked; Compare: 1 on, 0 off; Morph: 0-127;
+    // Browse: +1 the next patch, -1 the one before
     int value = 0;
 
     bool operator==(const ControllerAction&) const = default;
@@ -31,8 +40,8 @@ struct ControllerAction {
 
 // A control change sets the first row, in row order, whose channel (the status byte's low
 // four bits) and controller number match; an unmatched one on controller 120 with value 1
-// draws a patch, the history's buttons undo, redo and compare, and the travel's encoder
-// moves, on any channel. Everything else
+// draws a patch, the history's buttons undo, redo and compare, the travel's encoder
+// moves, and the browse's buttons step, keep and leave, on any channel. Everything else
 // is ignored: other controllers and values, notes, program changes, pitch bend, SysEx (the
 // controller's replies while it is being programmed), active sensing.
 ControllerAction MatchControllerMessage(uint8_t status, uint8_t data1, uint8_t data2);

@@ -3,10 +3,10 @@
 // What the editor needs from the controller: every control under a value label of the
 // panel picture sends its row's channel and controller number with values 0..maxValue,
 // every value reachable; the button above the "Randomise" caption sends controller 120
-// with value 1, the three beside it undo, redo and compare, and the last encoder of the
-// bottom row travels between two patches; nothing else sends anything. What the user needs: ranges
-// of four values as easy to set as ranges of sixty-four, and presets stored on the controller left
-// alone.
+// with value 1, the three beside it undo, redo and compare, the four left of those browse
+// the library, and the last encoder of the bottom row travels between two patches; nothing
+// else sends anything. What the user needs: ranges of four values as easy to set as ranges
+// of sixty-four, and presets stored on the controller left alone.
 #include "controller/setup_file_generator.h"
 
 #include "controller/bcl_message.h"
@@ -51,6 +51,21 @@ constexpr int kRandomiseButton = 48;
 constexpr int kUndoButton = 45;
 constexpr int kRedoButton = 46;
 constexpr int kCompareButton = 47;
+
+// Lower button row, columns 1 to 4, the free buttons left of "Undo": browsing the library
+// from the controller, back and on through the list as the "Lib" page shows it, then keep
+// the patch browsed to or leave back to the patch from before. Buttons rather than the free
+// encoder 55: one press is one patch, every time, where an absolute encoder stops sending at
+// either end of its range and a turn gives as many steps as the turning speed makes; and a
+// button sends the same value whatever the editor last sent it, so nothing has to be put
+// back between steps. Leave is a button of its own, since a user stepping through sounds
+// expects to come back to the edit with one press; anything else that changes the patch
+// ends browsing too: an edit starts from the patch browsed to, an undo or Compare goes back
+// to the patch from before.
+constexpr int kBrowseBackButton = 41;
+constexpr int kBrowseOnButton = 42;
+constexpr int kBrowseKeepButton = 43;
+constexpr int kBrowseLeaveButton = 44;
 
 // Encoder row 3, column 8: the bottom right corner, under no value label (the row's
 // controllers 59 and 60 are unused), apart from the parameters it moves together. It
@@ -146,9 +161,13 @@ std::vector<std::string> SetupFileLines() {
     lines.push_back("  .easypar CC 1 " + std::to_string(kRandomiseController) + " " +
                     std::to_string(kRandomiseValue) + " off toggleoff");
     lines.push_back("  .showvalue off");
-    // Undo and redo: momentary like "Randomise", one step a press.
+    // Undo, redo and the browse's four: momentary like "Randomise", one step a press.
     for (const auto& [button, controller] :
-         {std::pair{kUndoButton, kUndoController}, std::pair{kRedoButton, kRedoController}}) {
+         {std::pair{kUndoButton, kUndoController}, std::pair{kRedoButton, kRedoController},
+          std::pair{kBrowseBackButton, kBrowsePreviousController},
+          std::pair{kBrowseOnButton, kBrowseNextController},
+          std::pair{kBrowseKeepButton, kBrowseKeepController},
+          std::pair{kBrowseLeaveButton, kBrowseLeaveController}}) {
         lines.push_back("$button " + std::to_string(button));
         lines.push_back("  .easypar CC 1 " + std::to_string(controller) + " " +
                         std::to_string(kButtonOnValue) + " off toggleoff");

@@ -30,6 +30,9 @@ public:
     // after the edit, nowMs a steady clock's time. While comparing, the edit ends the
     // comparison: it was made on the reference, and the stashed edit is one undo away.
     void RowEdited(int row, const PatchBytes& patch, int64_t nowMs);
+    // The rows changed without a step (a travel's or a browse's, not kept yet): the next
+    // edit is a gesture of its own, whatever row the last one moved.
+    void EndGesture() { gestureRow.reset(); }
     // A whole patch arrived and is now shown; while comparing it ends the comparison.
     void PatchArrived(PatchSource source, const PatchBytes& patch);
 

@@ -144,6 +144,19 @@ QStringList TLibraryModel::EntryNames() const {
     return names;
 }
 
+std::vector<LibraryRef> TLibraryModel::ShownPatches() const {
+    std::vector<LibraryRef> refs;
+    for (const Shown& row : shown) {
+        const LibraryEntry& entry = entries[std::size_t(row.entry)].entry;
+        const QString name = QString::fromStdString(entry.name);
+        if (!entry.bank)
+            refs.push_back({name});
+        for (int program : row.programs)
+            refs.push_back({name, entry.programs[std::size_t(program)].program});
+    }
+    return refs;
+}
+
 QModelIndex TLibraryModel::index(int row, int column, const QModelIndex& parent) const {
     if (row < 0 || column != 0 || row >= rowCount(parent))
         return {};

@@ -38,6 +38,9 @@ public:
     const LibraryEntry* EntryOf(const QModelIndex& index) const;
     // Every entry's name, in listing order.
     QStringList EntryNames() const;
+    // Every patch the list shows, in its order: the patches and the programs of the banks,
+    // opened or not, that pass the filter; banks themselves are no patches.
+    std::vector<LibraryRef> ShownPatches() const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;

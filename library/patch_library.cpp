@@ -3,6 +3,7 @@
 #include "library/library_list.h"
 #include "midi/midi_input.h"
 #include "platform/shell/dialogs.h"
+#include "session/patch_browse.h"
 #include "session/patch_session.h"
 #include "synth/synth_link.h"
 
@@ -197,6 +198,8 @@ void TPatchLibrary::Choose(const LibraryRef& ref) {
     const QSignalBlocker quiet(parts.list.selectionModel());
     parts.list.setCurrentIndex(at);
     parts.list.scrollTo(at);
+    // The view heard nothing of the new current row: it is drawn anew.
+    parts.list.viewport()->update();
 }
 
 std::vector<LibraryRef> TPatchLibrary::ChosenRows() const {
@@ -466,6 +469,37 @@ void TPatchLibrary::MarkMorphTarget() {
         emit MorphTargetMarked(PatchOfDump(*dump), name);
         Say(QStringLiteral("Morph target: ") + Quoted(name) + QStringLiteral("."));
     }
+}
+
+std::optional<TPatchLibrary::Stepped> TPatchLibrary::StepChosen(int direction) {
+    if (Busy())
+        return std::nullopt;
+    const std::vector<LibraryRef> shown = model->ShownPatches();
+    const LibraryRef chosen = model->RefOf(parts.list.currentIndex());
+    std::optional<std::size_t> from;
+    if (const auto at = std::find(shown.begin(), shown.end(), chosen); at != shown.end()) {
+        from = std::size_t(at - shown.begin());
+    } else if (!chosen.entry.isEmpty()) {
+        const auto first = std::find_if(shown.begin(), shown.end(), [&](const LibraryRef& ref) {
+            return ref.entry == chosen.entry;
+        });
+        const std::size_t program = std::size_t(first - shown.begin());
+        if (direction < 0)
+            from = program;
+        else if (program > 0)
+            from = program - 1;
+    }
+    const std::optional<std::size_t> place = BrowsePlace(from, shown.size(), direction);
+    if (!place)
+        return std::nullopt;
+    const LibraryRef& ref = shown[*place];
+    const std::optional<Dw6000Dump> dump = ReadPatch(ref);
+    if (!dump)
+        return std::nullopt;
+    Choose(ref);
+    return Stepped{ref.program < 0 ? ref.entry : ProgramText(ref.program),
+                   ref.program < 0 ? QString() : ref.entry, int(*place) + 1, int(shown.size()),
+                   PatchOfDump(*dump)};
 }
 
 void TPatchLibrary::Import() {

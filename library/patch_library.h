@@ -92,6 +92,20 @@ public:
     // "Morph Target": the chosen patch becomes the far end of the travel from the edit.
     void MarkMorphTarget();
 
+    // A patch of the list one step from the chosen row, in the order the list shows now.
+    struct Stepped {
+        QString name; // the patch's, or the program's number in its bank
+        QString bank; // empty for a patch of its own
+        int place;    // 1 for the first patch shown
+        int count;    // patches shown
+        PatchBytes patch;
+    };
+    // The patch after (direction +1) or before (-1) the chosen row, chosen in the list
+    // without being auditioned; a chosen bank stands before its first program. Nothing
+    // past either end, in an empty list, or while a backup or write runs; a file that
+    // cannot be read is said on the page and not stepped to.
+    std::optional<Stepped> StepChosen(int direction);
+
     bool Busy() const { return backup.has_value() || write.has_value(); }
 
     // How long an answer from the synthesizer is waited for before asking again.

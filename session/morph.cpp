@@ -32,31 +32,3 @@ PatchBytes Blend(const PatchBytes& a, const PatchBytes& b, int position) {
     }
     return PatchOfValues(values);
 }
-
-std::optional<int> MorphSteps::Move(int position_, int64_t nowUs) {
-    position = std::clamp(position_, 0, kMorphLast);
-    if (nowUs >= freeAtUs) {
-        waiting.reset();
-        return position;
-    }
-    waiting = position;
-    return std::nullopt;
-}
-
-void MorphSteps::Sent(std::size_t messages, int64_t nowUs) {
-    freeAtUs = nowUs + static_cast<int64_t>(messages) * kMessageUs;
-}
-
-std::optional<int64_t> MorphSteps::WaitingDue() const {
-    if (!waiting)
-        return std::nullopt;
-    return freeAtUs;
-}
-
-std::optional<int> MorphSteps::Due(int64_t nowUs) {
-    if (!waiting || nowUs < freeAtUs)
-        return std::nullopt;
-    const int due = *waiting;
-    waiting.reset();
-    return due;
-}

@@ -4,24 +4,28 @@
 #include "synth/load_plan.h"
 #include "synth/synth_link.h"
 
+#include <algorithm>
+
 PatchMorph::PatchMorph(PatchSession& session_, const SynthLink& link_, Clock clock_, Arm arm_)
-    : session(session_), link(link_), clock(std::move(clock_)), arm(std::move(arm_)) {}
+    : session(session_), link(link_),
+      road(std::move(clock_), std::move(arm_), [this](int at) { return Go(at); }) {}
 
 void PatchMorph::SetTarget(const PatchBytes& b_) {
     session.SetComparing(false);
-    session.LeaveMorph();
+    session.LeaveUnrecorded();
     b = b_;
     hasTarget = true;
     Restart();
 }
 
 void PatchMorph::Restart() {
-    steps = MorphSteps{};
+    road.Restart();
+    position = 0;
     a = session.History().Edited();
     travelling = false;
 }
 
-void PatchMorph::Move(int position) {
+void PatchMorph::Move(int to) {
     if (!hasTarget)
         return;
     // A travel starts from the edit, not from the reference compared with it.
@@ -30,34 +34,28 @@ void PatchMorph::Move(int position) {
     // Left or kept from elsewhere (an undo, an edit): the travel starts from the edit now.
     if (travelling && !session.Morphed())
         Restart();
-    if (const auto now = steps.Move(position, clock()))
-        Go(*now);
-    else if (const auto due = steps.WaitingDue())
-        arm(*due - clock());
+    position = std::clamp(to, 0, kMorphLast);
+    road.Move(position);
 }
 
 void PatchMorph::StepDue() {
-    const int64_t now = clock();
-    if (const auto due = steps.Due(now))
-        Go(*due);
-    else if (const auto later = steps.WaitingDue())
-        arm(*later - now);
+    road.StepDue();
 }
 
-void PatchMorph::Go(int position) {
-    const PatchBytes blend = Blend(a, b, position);
+std::size_t PatchMorph::Go(int at) {
+    const PatchBytes blend = Blend(a, b, at);
     const std::size_t messages = LoadPlan(link.Held(), blend, link.Channel()).size();
-    steps.Sent(messages, clock());
     travelling = true;
     session.Apply(PatchChange::Whole(blend), ChangeSource::Morph);
+    return messages;
 }
 
 void PatchMorph::Keep() {
-    session.KeepMorph();
+    session.KeepUnrecorded();
     Restart();
 }
 
 void PatchMorph::Leave() {
-    session.LeaveMorph();
+    session.LeaveUnrecorded();
     Restart();
 }

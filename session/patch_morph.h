@@ -6,19 +6,15 @@
 #include "session/morph.h"
 #include "synth/patch_bytes.h"
 
-#include <cstdint>
-#include <functional>
+#include <cstddef>
 
 class PatchSession;
 class SynthLink;
 
 class PatchMorph {
 public:
-    // A steady clock's microseconds.
-    using Clock = std::function<int64_t()>;
-    // Starts (or starts again) the single-shot timer; StepDue is to be called when it
-    // runs out, delayUs from now.
-    using Arm = std::function<void(int64_t delayUs)>;
+    using Clock = PacedRoad<int>::Clock;
+    using Arm = PacedRoad<int>::Arm;
 
     PatchMorph(PatchSession& session, const SynthLink& link, Clock clock, Arm arm);
 
@@ -35,19 +31,18 @@ public:
     // A back, the travel at position 0.
     void Leave();
 
-    int Position() const { return steps.Position(); }
+    int Position() const { return position; }
     const PatchBytes& A() const { return a; }
     const PatchBytes& B() const { return b; }
 
 private:
-    void Go(int position);
+    std::size_t Go(int position);
     void Restart();
 
     PatchSession& session;
     const SynthLink& link;
-    Clock clock;
-    Arm arm;
-    MorphSteps steps;
+    PacedRoad<int> road;
+    int position = 0; // the position last moved to
     PatchBytes a{};
     PatchBytes b{};
     bool hasTarget = false;

@@ -96,7 +96,7 @@ bool PatchSession::Apply(const PatchChange& change, ChangeSource source) {
     if (whole && outlets.display)
         step([&] { outlets.display->WholePatch(false); });
     Record(change, source);
-    for (HistoryOutlet* outlet : {outlets.history, outlets.travel})
+    for (HistoryOutlet* outlet : {outlets.history, outlets.travel, outlets.browse})
         if (outlet)
             step([outlet] { outlet->HistoryChanged(); });
     if (failed)
@@ -127,6 +127,7 @@ void PatchSession::ToSynth(const PatchChange& change, ChangeSource source) {
         link.Load(Patch());
         break;
     case ChangeSource::Library:
+    case ChangeSource::Browse:
         // The library's file keeps the bits no row holds: the synthesizer gets them too.
         link.Load(change.patch, OtherBits::Wanted);
         break;
@@ -134,7 +135,10 @@ void PatchSession::ToSynth(const PatchChange& change, ChangeSource source) {
 }
 
 void PatchSession::Record(const PatchChange& change, ChangeSource source) {
-    morphed = source == ChangeSource::Morph;
+    if (source == ChangeSource::Morph || source == ChangeSource::Browse)
+        unrecorded = source;
+    else
+        unrecorded.reset();
     switch (source) {
     case ChangeSource::Controller:
     case ChangeSource::Screen:
@@ -149,14 +153,17 @@ void PatchSession::Record(const PatchChange& change, ChangeSource source) {
     case ChangeSource::Library:
         history.PatchArrived(PatchSource::Audition, Patch());
         break;
-    case ChangeSource::History:
     case ChangeSource::Morph:
+    case ChangeSource::Browse:
+        history.EndGesture();
+        break;
+    case ChangeSource::History:
         break;
     }
 }
 
 void PatchSession::TellHistory() {
-    for (HistoryOutlet* outlet : {outlets.history, outlets.travel})
+    for (HistoryOutlet* outlet : {outlets.history, outlets.travel, outlets.browse})
         if (outlet)
             outlet->HistoryChanged();
 }
@@ -169,8 +176,8 @@ void PatchSession::ShowHistoryPatch(const std::optional<PatchBytes>& patch) {
 }
 
 void PatchSession::Undo() {
-    if (morphed)
-        LeaveMorph();
+    if (unrecorded)
+        LeaveUnrecorded();
     else
         ShowHistoryPatch(history.Undo());
 }
@@ -183,15 +190,17 @@ void PatchSession::SetComparing(bool on) {
     ShowHistoryPatch(history.SetComparing(on));
 }
 
-void PatchSession::KeepMorph() {
-    if (!morphed)
+void PatchSession::KeepUnrecorded() {
+    if (!unrecorded)
         return;
-    morphed = false;
-    history.PatchArrived(PatchSource::Morph, Patch());
+    const PatchSource kept =
+        unrecorded == ChangeSource::Browse ? PatchSource::Audition : PatchSource::Morph;
+    unrecorded.reset();
+    history.PatchArrived(kept, Patch());
     TellHistory();
 }
 
-void PatchSession::LeaveMorph() {
-    if (morphed)
+void PatchSession::LeaveUnrecorded() {
+    if (unrecorded)
         Apply(PatchChange::Whole(history.Edited()), ChangeSource::History);
 }

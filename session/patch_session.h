@@ -39,6 +39,8 @@ enum class ChangeSource {
     History,     // undo, redo, compare
     Library,     // a patch auditioned from the library
     Morph,       // a step of a travel between two patches; recorded only when kept
+    Browse,      // a patch stepped to in the library from the controller; recorded only
+                 // when kept
 };
 
 // A change of the patch: one row to a plain value, or a whole patch.
@@ -89,6 +91,7 @@ public:
         DisplayOutlet* display = nullptr;
         HistoryOutlet* history = nullptr;
         HistoryOutlet* travel = nullptr; // the travel's controls, told as the history is
+        HistoryOutlet* browse = nullptr; // the browse's display, told as the history is
     };
 
     // Milliseconds of a steady clock, for the history's gestures.
@@ -108,12 +111,16 @@ public:
     void Redo();
     void SetComparing(bool on);
 
-    // A travel's steps are not recorded: the history still holds the patch it left.
-    // Keeping makes the patch the rows hold the edit, one step; leaving (or an undo)
-    // puts the history's patch back. Either does nothing when no step is unrecorded.
-    void KeepMorph();
-    void LeaveMorph();
-    bool Morphed() const { return morphed; }
+    // A travel's and a browse's steps are not recorded: the history still holds the
+    // patch they left. Keeping makes the patch the rows hold the edit, one step (a kept
+    // browse as an audition: it becomes Compare's reference too); leaving (or an undo)
+    // puts the history's patch back. Either does nothing when no step is unrecorded. Any
+    // other change ends them: an edit starts from the patch the rows hold, one step from
+    // the history's.
+    void KeepUnrecorded();
+    void LeaveUnrecorded();
+    bool Morphed() const { return unrecorded == ChangeSource::Morph; }
+    bool Browsing() const { return unrecorded == ChangeSource::Browse; }
 
     // A row's value in its bit position, and as the user counts it.
     int32_t Value(int row) const { return values[static_cast<std::size_t>(row)]; }
@@ -137,5 +144,6 @@ private:
     Outlets outlets;
     std::array<int32_t, kParamCount> values{};
     EditHistory history;
-    bool morphed = false; // the rows hold a travel's step the history does not
+    // Morph or Browse: the rows hold that source's step, which the history does not.
+    std::optional<ChangeSource> unrecorded;
 };

@@ -8,7 +8,7 @@ namespace {
 using Action = ControllerAction;
 
 TEST(MatchControllerMessage,
-     ControlChangesOfTheTableSetTheirRowRandomiseOn120Value1HistoryOn102To104TravelOn60) {
+     ControlChangesOfTheTableSetTheirRowRandomiseOn120Value1HistoryOn102To104TravelOn60BrowseOn105To108) {
     struct Case {
         const char* what;
         uint8_t status, data1, data2;
@@ -33,7 +33,13 @@ TEST(MatchControllerMessage,
         {"compare latched on", 0xB0, 104, 127, {Action::Compare, -1, 1}},
         {"compare latched off", 0xB0, 104, 0, {Action::Compare, -1, 0}},
         {"compare with another value", 0xB0, 104, 64, {}},
-        {"a neighbour of the history's controllers", 0xB0, 105, 127, {}},
+        {"browse back pressed", 0xB0, 105, 127, {Action::Browse, -1, -1}},
+        {"browse on pressed on channel 16", 0xBF, 106, 127, {Action::Browse, -1, 1}},
+        {"browse on with another value", 0xB0, 106, 1, {}},
+        {"keep pressed", 0xB0, 107, 127, {Action::Keep}},
+        {"keep released", 0xB0, 107, 0, {}},
+        {"leave pressed", 0xB0, 108, 127, {Action::Leave}},
+        {"a neighbour of the browse's controllers", 0xB0, 109, 127, {}},
         {"the travel's encoder at its end", 0xB0, 60, 127, {Action::Morph, -1, 127}},
         {"the travel's encoder on channel 16", 0xBF, 60, 0, {Action::Morph, -1, 0}},
         {"undo's controller as a note", 0x90, 102, 127, {}},

@@ -38,6 +38,11 @@ constexpr int kRandomiseButton = 48;
 constexpr int kUndoButton = 45;
 constexpr int kRedoButton = 46;
 constexpr int kCompareButton = 47;
+// Lower button row, columns 1 to 4: browsing the library, back, on, keep and leave.
+constexpr int kBrowseBackButton = 41;
+constexpr int kBrowseOnButton = 42;
+constexpr int kBrowseKeepButton = 43;
+constexpr int kBrowseLeaveButton = 44;
 // Encoder row 3, column 8: the travel between two patches, controller 60.
 constexpr int kMorphEncoder = 56;
 
@@ -155,12 +160,15 @@ TEST_F(ProgrammedBcr, EveryButtonCyclesThroughEachValueFromWhereverItStands) {
     EXPECT_EQ(buttons, 7);
 }
 
-TEST_F(ProgrammedBcr, UndoAndRedoSendOnThePressOnlyCompareLatchesAndFollowsTheEditor) {
+TEST_F(ProgrammedBcr, UndoRedoAndBrowsingSendOnThePressOnlyCompareLatchesAndFollowsTheEditor) {
     for (const auto& [button, controller] :
-         {std::pair{kUndoButton, 102}, std::pair{kRedoButton, 103}}) {
+         {std::pair{kUndoButton, 102}, std::pair{kRedoButton, 103},
+          std::pair{kBrowseBackButton, 105}, std::pair{kBrowseOnButton, 106},
+          std::pair{kBrowseKeepButton, 107}, std::pair{kBrowseLeaveButton, 108}}) {
         for (int press = 0; press < 2; ++press) {
-            EXPECT_EQ(sim.Press(button), (MidiMessages{{0xB0, uint8_t(controller), 127}}));
-            EXPECT_TRUE(sim.Release(button).empty());
+            EXPECT_EQ(sim.Press(button), (MidiMessages{{0xB0, uint8_t(controller), 127}}))
+                << "button " << button;
+            EXPECT_TRUE(sim.Release(button).empty()) << "button " << button;
         }
     }
     EXPECT_FALSE(sim.Button(kCompareButton).lit);
@@ -200,7 +208,9 @@ TEST_F(ProgrammedBcr, TheRandomiseButtonSendsController120Value1AndNothingElseSe
     sim.Release(kRandomiseButton);
 
     std::set<int> encoders = {kMorphEncoder},
-                  buttons = {kRandomiseButton, kUndoButton, kRedoButton, kCompareButton};
+                  buttons = {kRandomiseButton,  kUndoButton,     kRedoButton,
+                             kCompareButton,    kBrowseBackButton, kBrowseOnButton,
+                             kBrowseKeepButton, kBrowseLeaveButton};
     for (const PanelRow& panel : kPanel)
         for (int column = 0; column < 8; ++column)
             if (panel.controllers[column] != 0)

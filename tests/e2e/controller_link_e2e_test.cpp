@@ -221,7 +221,7 @@ TEST_F(ControllerLinkOverJack, AnAnswerLostOnceIsGotOverBySendingTheFileAgain) {
     EXPECT_LE(tries.front().size(), 142u);
     EXPECT_EQ(tries.back(), FirstIndexes(kSetupLines));
     EXPECT_EQ(answers.refused, std::vector<std::string>{});
-    // "The BCR2000 was programmed with 225 lines at the second try: …", no warning.
+    // "The BCR2000 was programmed with 237 lines at the second try: …", no warning.
     EXPECT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no end of the send shown";
     ASSERT_NO_FATAL_FAILURE(ExpectProgrammedShowingThePatch());
     EXPECT_EQ(shown->Terminate(), 0);

@@ -216,6 +216,66 @@ TEST_F(LibraryOverJack, AWriteOfALibraryPatchStoresThatPatch) {
     })) << shown->Output();
 }
 
+// The library browsed from the controller's lower buttons 41 to 44 (back, on, keep, leave)
+// through two patches and a bank, in the order the list shows them: each step reaches the
+// synthesizer's edit buffer and the controller's rings, a press past the first stays, leave
+// puts the patch from before back, and a kept patch is one step that the controller's undo
+// takes back.
+TEST_F(LibraryOverJack, BrowsingFromTheControllerStepsKeepsAndLeaves) {
+    const Dw6000Patch first = reference.Program(20), second = reference.Program(30);
+    for (const auto& [name, patch] : {std::pair{"A 1", first}, std::pair{"A 2", second}}) {
+        QFile file(Library() + "/" + name + ".syx");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(DumpOf(patch));
+    }
+    const std::vector<Dw6000Patch> bank = PutBank(); // listed after "A 1" and "A 2"
+    Show();
+    const auto before = SynthEditBufferBytes(*sim);
+    ASSERT_TRUE(before);
+    // The controller's rings show patch, row by row, once the editor fed it back.
+    const auto ringsShow = [&](const Dw6000Patch& patch) {
+        return WaitUntil("the controller's rings showing the patch", [&] {
+            const auto controls = ControllerValues(*sim);
+            if (!controls)
+                return false;
+            for (const ParamRow& row : kParamRows) {
+                const auto at = controls->find(row.bcrController);
+                if (at == controls->end() ||
+                    at->second != (patch[row.dumpIndex] & row.mask) >> row.shift)
+                    return false;
+            }
+            return true;
+        });
+    };
+    struct Press {
+        const char* what;
+        int button;
+        Dw6000Patch holds;
+    };
+    const Press presses[] = {
+        {"on, from nothing chosen: the first", 42, first},
+        {"on", 42, second},
+        {"on: the bank's first program", 42, bank[0]},
+        {"on: its second", 42, bank[1]},
+        {"back", 41, bank[0]},
+        {"back, out of the bank", 41, second},
+        {"back", 41, first},
+        {"back at the first: it stays", 41, first},
+        {"leave: the patch from before", 44, *before},
+        {"on from the patch left", 42, second},
+        {"keep", 43, second},
+        {"undo: the patch from before, the kept one a single step", 45, *before},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.what);
+        sim->WriteLine("click " + std::to_string(press.button));
+        EXPECT_TRUE(WaitUntil("the edit buffer holding the patch",
+                              [&] { return SynthEditBufferBytes(*sim) == press.holds; }))
+            << shown->Output();
+        EXPECT_TRUE(ringsShow(press.holds));
+    }
+}
+
 // A bank written whole: every program holds its patch, read back as written, and the
 // edit (the bank's first patch, then changed on the controller) is back in the edit
 // buffer at the end.

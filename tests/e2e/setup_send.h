@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr int kSetupLines = 225;
+inline constexpr int kSetupLines = 237;
 inline const char* const kSetupFile = QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX";
 
 // What the editor sends to the controller, heard by a JACK client of the test beside

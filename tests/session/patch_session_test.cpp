@@ -2,6 +2,7 @@
 // the controller, the display and the history, and in which order.
 #include "session/patch_session.h"
 
+#include "session/patch_browse.h"
 #include "session/patch_morph.h"
 #include "synth/dw6000_sysex.h"
 #include "synth/synth_link.h"
@@ -147,6 +148,9 @@ TEST_F(PatchSessionTest, EachSourceReachesTheOthersInTheRoadsOrder) {
              s.Apply(PatchChange::Whole(step), ChangeSource::Morph);
          },
          {"hold", "synth", "controller", "display", "release", "history"}, 1, cutoff, cutoff, 0},
+        {"a browse's step: whole as a library patch is, not recorded",
+         [&](PatchSession& s) { s.Apply(PatchChange::Whole(other), ChangeSource::Browse); },
+         {"hold", "synth", "controller", "display", "release", "history"}, kPatchByteCount, all, all, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,6 +365,156 @@ TEST_F(PatchMorphTest, ATravelWhileComparingStartsFromTheEditAndLeavesBackToIt) 
     morph.Leave();
     EXPECT_EQ(session.Patch(), a);
     EXPECT_EQ(HeldRows(), a);
+}
+
+TEST(BrowsePlace, StepsWithinTheListAndStopsAtItsEnds) {
+    constexpr std::optional<std::size_t> kNone;
+    struct Case {
+        const char* name;
+        std::optional<std::size_t> from;
+        std::size_t count;
+        int direction;
+        std::optional<std::size_t> expected;
+    };
+    const Case cases[] = {
+        {"an empty library, on", kNone, 0, 1, kNone},
+        {"an empty library, back", kNone, 0, -1, kNone},
+        {"nothing chosen, on: the first", kNone, 5, 1, 0},
+        {"nothing chosen, back: the last", kNone, 5, -1, 4},
+        {"on from the middle", 2, 5, 1, 3},
+        {"back from the middle", 2, 5, -1, 1},
+        {"back from the first", 0, 5, -1, kNone},
+        {"on from the last", 4, 5, 1, kNone},
+        {"on from the first", 0, 5, 1, 1},
+        {"back from the last", 4, 5, -1, 3},
+        {"a list of one, either way", 0, 1, 1, kNone},
+        {"a place the list has lost: as if none", 7, 5, -1, 4},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BrowsePlace(c.from, c.count, c.direction), c.expected) << c.name;
+}
+
+// Browsing a list of patches from the controller, the wire's pace kept by a clock of its
+// own, every patch with bits no row holds.
+class PatchBrowseTest : public PatchSessionTest {
+protected:
+    int64_t nowUs = 0;
+    std::optional<int64_t> timerUs;
+    PatchBrowse browse{session, link, [this] { return nowUs; },
+                       [this](int64_t delayUs) { timerUs = nowUs + delayUs; }};
+
+    void RunTimer(int64_t until) {
+        while (timerUs && *timerUs <= until) {
+            nowUs = *timerUs;
+            timerUs.reset();
+            browse.StepDue();
+        }
+    }
+    // Each patch gapUs after the one before; then the timer runs out as often as set.
+    void Steps(const std::vector<PatchBytes>& patches, int64_t gapUs) {
+        for (const PatchBytes& patch : patches) {
+            RunTimer(nowUs + gapUs);
+            nowUs += gapUs;
+            browse.Step(patch);
+        }
+        RunTimer(INT64_MAX);
+    }
+};
+
+TEST_F(PatchBrowseTest, QuickStepsGoFirstAtOnceAndEndOnTheLastPatchUnrecorded) {
+    StartFrom(Filled(3));
+    std::vector<PatchBytes> patches;
+    for (uint8_t seed = 10; seed < 50; ++seed)
+        patches.push_back(Filled(seed));
+
+    nowUs = 1'000'000;
+    browse.Step(patches.front());
+    // The first step's changes are on the wire before any timer ran.
+    EXPECT_FALSE(wire.sent.empty());
+    EXPECT_EQ(link.Held().bytes, patches.front());
+    wire.sent.clear();
+    Steps(patches, 300);
+    // Each patch differs from the last in every byte: a step a patch would be 26 each.
+    EXPECT_LT(wire.sent.size(), patches.size() * kPatchByteCount / 2);
+    EXPECT_EQ(link.Held().bytes, patches.back());
+    EXPECT_EQ(session.Patch(), RowsOf(patches.back()));
+    EXPECT_TRUE(session.Browsing());
+    EXPECT_EQ(session.History().UndoCount(), 0u);
+}
+
+TEST_F(PatchBrowseTest, KeepIsOneStepAsAnAuditionAndLeavingUndoOrAnEditEndIt) {
+    StartFrom(Filled(3));
+    session.Apply(PatchChange::Row(kCutoffRow, 2), ChangeSource::Screen);
+    const PatchBytes before = session.Patch();
+    const std::size_t steps = session.History().UndoCount();
+    const PatchBytes browsed = Filled(60);
+
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        PatchBytes after;
+        std::size_t addedSteps;
+    };
+    PatchBytes edited = RowsOf(browsed);
+    edited[kParamRows[kCutoffRow].dumpIndex] =
+        uint8_t((edited[kParamRows[kCutoffRow].dumpIndex] & ~0x3F) | 5);
+    const std::vector<Case> cases{
+        {"leave", [&] { browse.Leave(); }, before, 0},
+        {"undo", [&] { session.Undo(); }, before, 0},
+        // The same row as the edit before the browse, within a gesture's time: a step of
+        // its own all the same, from the patch before.
+        {"an edit: on the patch browsed to",
+         [&] { session.Apply(PatchChange::Row(kCutoffRow, 5), ChangeSource::Controller); }, edited,
+         1},
+        {"keep", [&] { browse.Keep(); }, RowsOf(browsed), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (session.Patch() != before) {
+            session.Undo();
+            ASSERT_EQ(session.Patch(), before);
+        }
+        Steps({Filled(50), browsed}, 20'000);
+        ASSERT_TRUE(session.Browsing());
+        c.end();
+        EXPECT_FALSE(session.Browsing());
+        EXPECT_EQ(session.Patch(), c.after);
+        EXPECT_EQ(RowsOf(link.Held().bytes), c.after);
+        EXPECT_EQ(session.History().UndoCount(), steps + c.addedSteps);
+    }
+    // Kept as an audition, with the file's bits no row holds; Compare's reference is the
+    // patch kept.
+    EXPECT_EQ(link.Held().bytes, browsed);
+    EXPECT_EQ(session.History().Reference(), RowsOf(browsed));
+    // Nothing to keep or leave once it ended.
+    browse.Leave();
+    EXPECT_EQ(session.Patch(), RowsOf(browsed));
+}
+
+TEST_F(PatchBrowseTest, KeepingWhileAStepWaitsKeepsTheNewestAndLeavingDropsIt) {
+    StartFrom(Filled(3));
+    const PatchBytes before = session.Patch();
+    nowUs = 1'000'000;
+    browse.Step(Filled(20));
+    browse.Step(Filled(21)); // waits: the wire carries the first
+    browse.Step(Filled(22));
+    ASSERT_TRUE(timerUs);
+    browse.Keep();
+    EXPECT_EQ(link.Held().bytes, Filled(22));
+    EXPECT_EQ(session.History().Edited(), RowsOf(Filled(22)));
+    RunTimer(INT64_MAX);
+    EXPECT_EQ(link.Held().bytes, Filled(22));
+
+    session.Undo();
+    ASSERT_EQ(session.Patch(), before);
+    nowUs += 1'000'000;
+    browse.Step(Filled(30));
+    browse.Step(Filled(31));
+    browse.Leave();
+    RunTimer(INT64_MAX);
+    EXPECT_EQ(session.Patch(), before);
+    EXPECT_EQ(RowsOf(link.Held().bytes), before);
+    EXPECT_FALSE(session.Browsing());
 }
 
 } // namespace

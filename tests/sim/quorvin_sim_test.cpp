@@ -371,7 +371,7 @@ TEST(SimSetupFile, TheControllerStartsProgrammedOrTheSimulatorDoesNotStart) {
     options.bcrSetup = QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX";
     QuorvinSim sim(options, record);
     EXPECT_EQ(record.printed,
-              Lines{"BCR2000: programmed from " + options.bcrSetup + " (225 lines)"});
+              Lines{"BCR2000: programmed from " + options.bcrSetup + " (237 lines)"});
     ASSERT_TRUE(sim.Command("turn 33 1"));
     EXPECT_EQ(record.printed.back(), "BCR2000: encoder 33 \u2192 CC 37 = 1 on channel 1");
 
