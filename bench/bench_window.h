@@ -1,7 +1,9 @@
 #pragma once
 // What the benchmarks of the real window share: dialogs that count instead of waiting
-// for a user, and the settings file that chooses the four loopback devices.
+// for a user, the settings file that chooses the four loopback devices, and the
+// controller's set-up file beside it.
 #include "app/tf_midi.h"
+#include "controller/setup_file_generator.h"
 #include "platform/loopback/loopback_midi_services.h"
 #include "platform/shell/dialogs.h"
 
@@ -27,6 +29,17 @@ private:
     DialogAnswer answer;
 };
 
+// A run of the window with no display, its folders for Qt's runtime files and for the
+// user's data in the run's own folder (Qt says on the terminal when the runtime folder is
+// not set). Before the application is made.
+inline void UseRunFolder(const QString& folder) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(QDir(folder).filePath(QStringLiteral("data"))));
+}
+
 // The four loopback devices the settings file below chooses.
 inline void AddLoopbackDevices(LoopbackMidiServices& services) {
     services.AddInputDevice("DW In");
@@ -42,6 +55,16 @@ inline bool ChooseLoopbackDevices(const QString& folder) {
     return ini.open(QIODevice::WriteOnly) &&
            ini.write("[MidiDevices]\nInput=DW In\nOutput=DW Out\nCtrlInput=BCR In\n"
                      "CtrlOutput=BCR Out\n") > 0;
+}
+
+// Writes the set-up file the editor sends the controller into folder; false when it
+// cannot be written.
+inline bool WriteSetupFile(const QString& folder) {
+    QFile setup(QDir(folder).filePath(QStringLiteral("Quorvin.SYX")));
+    const std::vector<uint8_t> bytes = SetupFileBytes();
+    return setup.open(QIODevice::WriteOnly) &&
+           setup.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) ==
+               qint64(bytes.size());
 }
 
 // Lets start-up finish: its queued input pass, its request for the patch and, as no

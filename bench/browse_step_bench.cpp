@@ -11,11 +11,10 @@
 //     on the last patch stepped to.
 #include "app/tf_midi.h"
 #include "bench/bench_window.h"
+#include "bench/timed_synth.h"
 #include "controller/controller_input_match.h"
-#include "controller/setup_file_generator.h"
 #include "library/syx_file.h"
 #include "platform/loopback/loopback_midi_services.h"
-#include "sim/dw6000_sim.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,7 +25,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -76,75 +74,40 @@ bool PutBanks(const QString& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir folder;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.filePath("data")));
+    UseRunFolder(folder.path());
     QApplication app(argc, argv);
     LoopbackMidiServices services;
     AddLoopbackDevices(services);
-    {
-        QFile setup(folder.filePath("Quorvin.SYX"));
-        const std::vector<uint8_t> bytes = SetupFileBytes();
-        if (!ChooseLoopbackDevices(folder.path()) || !setup.open(QIODevice::WriteOnly) ||
-            !PutBanks(folder.filePath("data/quorvin/library")))
-            return 1;
-        setup.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    }
-    Dw6000Sim synth;
-    std::mutex sentLock;
-    std::vector<Clock::time_point> sent; // each parameter change handed to "DW Out"
-    services.Connect("DW Out", [&](const std::vector<uint8_t>& bytes) {
-        const Clock::time_point now = Clock::now();
-        {
-            const std::lock_guard lock(sentLock);
-            sent.push_back(now);
-        }
-        for (const auto& reply : synth.Receive(bytes.data(), bytes.size()))
-            services.Inject("DW In", reply);
-    });
+    if (!ChooseLoopbackDevices(folder.path()) || !WriteSetupFile(folder.path()) ||
+        !PutBanks(folder.filePath("data/quorvin/library")))
+        return 1;
+    TimedSynth timed(services); // each parameter change handed to "DW Out"
     CountingDialogs dialogs;
     TfMidi window(TfMidiServices{dialogs, services, folder.path(), folder.path()});
     SettleStartUp(window);
     while (window.lbLib->model()->rowCount() < kFiles)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const auto clearSent = [&] {
-        const std::lock_guard lock(sentLock);
-        sent.clear();
-    };
-    const auto runUntilQuiet = [&] {
-        for (;;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const std::lock_guard lock(sentLock);
-            if (!sent.empty() && Clock::now() - sent.back() > kQuiet)
-                return;
-        }
-    };
+    const auto runUntilQuiet = [&] { timed.RunUntilQuiet(kQuiet); };
     const std::vector<uint8_t> next = {0xB0, kBrowseNextController, kButtonOnValue};
 
     std::vector<double> stepMs, baselineMs;
     for (int run = 0; run < kRuns; ++run) {
-        clearSent();
+        timed.Clear();
         const Clock::time_point pressed = Clock::now();
         services.Inject("BCR In", next);
         runUntilQuiet();
-        {
-            const std::lock_guard lock(sentLock);
-            stepMs.push_back(Ms(sent.front() - pressed));
-        }
-        clearSent();
+        stepMs.push_back(Ms(timed.Sent().front() - pressed));
+        timed.Clear();
         const Clock::time_point turned = Clock::now();
         services.Inject("BCR In", {0xB0, kCutoffController, uint8_t(run % 2 ? 10 : 50)});
         runUntilQuiet();
-        const std::lock_guard lock(sentLock);
-        baselineMs.push_back(Ms(sent.front() - turned));
+        baselineMs.push_back(Ms(timed.Sent().front() - turned));
     }
     // Leave, then the burst from the patch left.
     services.Inject("BCR In", {0xB0, kBrowseLeaveController, kButtonOnValue});
     runUntilQuiet();
-    clearSent();
+    timed.Clear();
     std::thread presses([&] {
         const Clock::time_point start = Clock::now();
         for (int k = 0; k < kBurst; ++k) {
@@ -157,14 +120,10 @@ int main(int argc, char** argv) {
     for (const Clock::time_point end = Clock::now() + 4 * kQuiet; Clock::now() < end;)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     runUntilQuiet();
-    std::size_t burstChanges = 0;
-    {
-        const std::lock_guard lock(sentLock);
-        burstChanges = sent.size();
-    }
+    const std::size_t burstChanges = timed.Sent().size();
     // The chosen row's patch: the runs' steps and the burst's from the first program on.
     const int last = kRuns + kBurst - 1;
-    const bool endsOnLast = synth.EditBuffer() == PatchOfDump(Patch(last));
+    const bool endsOnLast = timed.synth.EditBuffer() == PatchOfDump(Patch(last));
 
     const double step = Median(stepMs);
     const double base = Median(baselineMs);

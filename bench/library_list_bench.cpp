@@ -132,14 +132,9 @@ const QStringList kKeys = {"b",       "ba",      "ban",      "bank",      "bank 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir folder;
-    // Qt says on the terminal when this is unset; the run's own folder will do.
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder.path()));
+    UseRunFolder(folder.path());
     QApplication app(argc, argv);
-    qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
     const QString library = TPatchLibrary::Folder();
     const QString singles = folder.path() + "/singles";
     PutBanks(library);

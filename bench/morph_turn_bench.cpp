@@ -7,20 +7,17 @@
 // encoder event to its first parameter change: the road every step takes.
 #include "app/tf_midi.h"
 #include "bench/bench_window.h"
-#include "controller/setup_file_generator.h"
+#include "bench/timed_synth.h"
 #include "platform/loopback/loopback_midi_services.h"
 #include "session/morph.h"
-#include "sim/dw6000_sim.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -42,45 +39,19 @@ double Ms(Clock::duration d) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     QTemporaryDir folder;
+    UseRunFolder(folder.path());
+    QApplication app(argc, argv);
     LoopbackMidiServices services;
-    services.AddInputDevice("DW In");
-    services.AddInputDevice("BCR In");
-    services.AddOutputDevice("DW Out");
-    services.AddOutputDevice("BCR Out");
-    {
-        QFile setup(folder.filePath("Quorvin.SYX"));
-        const std::vector<uint8_t> bytes = SetupFileBytes();
-        if (!ChooseLoopbackDevices(folder.path()) || !setup.open(QIODevice::WriteOnly))
-            return 1;
-        setup.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    }
-    Dw6000Sim synth;
-    std::mutex sentLock;
-    std::vector<Clock::time_point> sent; // each parameter change handed to "DW Out"
-    services.Connect("DW Out", [&](const std::vector<uint8_t>& bytes) {
-        const Clock::time_point now = Clock::now();
-        {
-            const std::lock_guard lock(sentLock);
-            sent.push_back(now);
-        }
-        for (const auto& reply : synth.Receive(bytes.data(), bytes.size()))
-            services.Inject("DW In", reply);
-    });
+    AddLoopbackDevices(services);
+    if (!ChooseLoopbackDevices(folder.path()) || !WriteSetupFile(folder.path()))
+        return 1;
+    TimedSynth timed(services); // each parameter change handed to "DW Out"
+    const Dw6000Sim& synth = timed.synth;
     CountingDialogs dialogs;
     TfMidi window(TfMidiServices{dialogs, services, folder.path(), folder.path()});
     SettleStartUp(window);
-    const auto runUntilQuiet = [&] {
-        for (;;) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            const std::lock_guard lock(sentLock);
-            if (!sent.empty() && Clock::now() - sent.back() > kQuiet)
-                return;
-        }
-    };
+    const auto runUntilQuiet = [&] { timed.RunUntilQuiet(kQuiet); };
     const Dw6000Patch reference = synth.EditBuffer();
     // The edit: a random patch; the reference stays the patch fetched at start.
     services.Inject("BCR In", {0xB0, 120, 1});
@@ -91,10 +62,7 @@ int main(int argc, char** argv) {
     std::vector<double> lastStepMs, targetMs, messages, baselineMs;
     for (int run = 0; run < 2 * kRuns; ++run) {
         const bool up = run % 2 == 0;
-        {
-            const std::lock_guard lock(sentLock);
-            sent.clear();
-        }
+        timed.Clear();
         Clock::time_point lastEvent;
         std::thread knob([&] {
             const Clock::time_point start = Clock::now();
@@ -109,7 +77,7 @@ int main(int argc, char** argv) {
         knob.join();
         wrongEnds += synth.EditBuffer() != (up ? reference : edit);
         {
-            const std::lock_guard lock(sentLock);
+            const std::vector<Clock::time_point> sent = timed.Sent();
             // The last step's parameter changes go out together.
             std::size_t first = sent.size() - 1;
             while (first > 0 && sent[first] - sent[first - 1] < std::chrono::microseconds(300))
@@ -123,16 +91,12 @@ int main(int argc, char** argv) {
         // The baseline: one step on its own, over the middle where the named rows switch,
         // the wire free; then back where the turn ended.
         for (const uint8_t position : {uint8_t(63), uint8_t(64), uint8_t(up ? kMorphLast : 0)}) {
-            {
-                const std::lock_guard lock(sentLock);
-                sent.clear();
-            }
+            timed.Clear();
             const Clock::time_point turned = Clock::now();
             services.Inject("BCR In", {0xB0, kMorphController, position});
             runUntilQuiet();
-            const std::lock_guard lock(sentLock);
             if (position == 64)
-                baselineMs.push_back(Ms(sent.front() - turned));
+                baselineMs.push_back(Ms(timed.Sent().front() - turned));
         }
     }
     const double last = Median(lastStepMs);
