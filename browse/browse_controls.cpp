@@ -11,15 +11,7 @@
 #include <QRect>
 #include <QVBoxLayout>
 
-#include <chrono>
-
 namespace {
-
-int64_t SteadyNowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // The band between the lower button row's captions and the first row of encoders, as wide
 // as the eight columns: in design units, scaled with the window as the panel is.
@@ -69,8 +61,7 @@ TBrowseControls::TBrowseControls(const Parts& parts, Dialogs& dialogs)
     auto* lines = new QVBoxLayout(pnBrowse);
     lines->setContentsMargins(4, 0, 4, 2);
     lines->setSpacing(0);
-    lBrowseName =
-        NewLabel(*pnBrowse, "lBrowseName", QStringLiteral("Browsed patch"), kNamePoints);
+    lBrowseName = NewLabel(*pnBrowse, "lBrowseName", QStringLiteral("Browsed patch"), kNamePoints);
     lBrowseBank =
         NewLabel(*pnBrowse, "lBrowseBank", QStringLiteral("Browsed patch's bank"), kBankPoints);
     pnBrowse->hide();

@@ -12,15 +12,7 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
-#include <chrono>
-
 namespace {
-
-int64_t SteadyNowUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // Between the second oscillator's picture and the VCF caption, in the page's 199 pixels.
 constexpr int kLeft = 6;

@@ -2,6 +2,7 @@
 // Whole patches on their way to the synthesizer, one step after another, never faster
 // than the wire carries them. Pure and free of Qt: the caller gives a clock and one
 // single-shot timer.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,8 +13,7 @@
 // the wire busy k times that. A step that comes while one is on the wire waits as the
 // one pending step, and a later one replaces it: the synthesizer always ends on the last
 // step, never an older one, and the first step after a pause goes at once.
-template <typename Step>
-class PacedSteps {
+template <typename Step> class PacedSteps {
 public:
     // 8 bytes at 31 250 baud, 10 bits a byte.
     static constexpr int64_t kMessageUs = 2560;
@@ -56,10 +56,16 @@ private:
     int64_t freeAtUs = 0;
 };
 
+// The steady clock in microseconds: the clock a PacedRoad of the window runs on.
+inline int64_t SteadyNowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 // PacedSteps driven by the clock and the timer: a step goes out through send at once when
 // the wire is free, else the timer is armed for when the newest waiting one may go.
-template <typename Step>
-class PacedRoad {
+template <typename Step> class PacedRoad {
 public:
     // A steady clock's microseconds.
     using Clock = std::function<int64_t()>;
