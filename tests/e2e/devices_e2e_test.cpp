@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -58,25 +59,44 @@ TEST_F(DevicesOverJack, ARememberedControllerAbsentAtStartUpIsKeptAndOpenedWhenI
 TEST_F(DevicesOverJack, AnInstrumentSwitchedOffAndOnIsOpenedAgainOnThePortItShows) {
     JackServer jack;
     ASSERT_TRUE(jack.Running());
-    // A port that goes before the instruments', so that its place comes free early in
-    // the listing.
-    auto gap = std::make_unique<FarEnd>("qvd" + std::to_string(getpid()) + "-gap");
+    // Ports that go before the instruments', so that their places come free early in the
+    // listing: three, as a server may give a freed place to another object of the next
+    // client first (PipeWire does).
+    std::vector<std::unique_ptr<FarEnd>> gaps;
+    for (int k = 0; k < 3; ++k)
+        gaps.push_back(std::make_unique<FarEnd>("qvd" + std::to_string(getpid()) + "-gap" +
+                                                std::to_string(k)));
     auto synth = std::make_unique<FarEnd>(synthName);
     FarEnd controller(controllerName);
     editor.WriteIni(devices);
     editor.Start();
     ASSERT_TRUE(Connected(synth->Source())) << editor.Output();
     ASSERT_TRUE(Connected(controller.Sink()));
-    gap.reset();
+    gaps.clear();
 
-    FarEnd newcomer("qvd" + std::to_string(getpid()) + "-new");
-    // Listed as the editor lists them: a port's place is its device number.
+    // A newcomer that takes a place before the synthesizer's; while the one made last
+    // lists after it, another is made. Listed as the editor lists them: a port's place is
+    // its device number.
     RtMidiServices listing("qvd-list-" + std::to_string(getpid()));
-    const std::vector<std::string> names = TMidiInput(listing).DeviceNames();
     const auto place = [&](const std::string& port) {
+        std::vector<std::string> names;
+        WaitUntil("the port listed", [&] {
+            names = TMidiInput(listing).DeviceNames();
+            return std::find(names.begin(), names.end(), port) != names.end();
+        });
         return std::find(names.begin(), names.end(), port) - names.begin();
     };
-    ASSERT_LT(place(newcomer.Source()), place(synth->Source()));
+    std::vector<std::unique_ptr<FarEnd>> newcomers;
+    do
+        newcomers.push_back(std::make_unique<FarEnd>("qvd" + std::to_string(getpid()) + "-new" +
+                                                     std::to_string(newcomers.size())));
+    while (place(newcomers.back()->Source()) > place(synth->Source()) && newcomers.size() < 4);
+    // PipeWire hands out its objects' numbers, and so the ports' order, as it sees fit:
+    // where no place before the synthesizer's came free, this case cannot be set up there.
+    if (place(newcomers.back()->Source()) > place(synth->Source()) &&
+        std::getenv("PIPEWIRE_REMOTE") != nullptr)
+        GTEST_SKIP() << "PipeWire gave no new port a place before the synthesizer's";
+    ASSERT_LT(place(newcomers.back()->Source()), place(synth->Source()));
 
     synth.reset();
     synth = std::make_unique<FarEnd>(synthName);
@@ -88,8 +108,10 @@ TEST_F(DevicesOverJack, AnInstrumentSwitchedOffAndOnIsOpenedAgainOnThePortItShow
         const auto received = synth->Received();
         return std::find(received.begin(), received.end(), dumpRequest) != received.end();
     }));
-    EXPECT_TRUE(JackConnections(newcomer.Source()).empty());
-    EXPECT_TRUE(JackConnections(newcomer.Sink()).empty());
+    for (const auto& newcomer : newcomers) {
+        EXPECT_TRUE(JackConnections(newcomer->Source()).empty());
+        EXPECT_TRUE(JackConnections(newcomer->Sink()).empty());
+    }
     EXPECT_FALSE(JackConnections(controller.Source()).empty());
     ExpectEndedCleanly();
 }
