@@ -296,9 +296,11 @@ TEST_F(JackPorts, NamesThatDifferOnlyPastTheLimitAreListedApartAndOpenTheirOwnPo
         input->SetProductName(name);
         input->OpenAndStart();
         const std::vector<unsigned char> fromOther = {0x90, 1, 1}, fromSender = {0x90, 2, 2};
+        RtMidiOut* const from = sender;
+        RtMidiOut* const elsewhere = other;
         const auto send = [&] {
-            other->sendMessage(&fromOther);
-            sender->sendMessage(&fromSender);
+            elsewhere->sendMessage(&fromOther);
+            from->sendMessage(&fromSender);
         };
         ASSERT_TRUE(SendUntil("an event", send, [&] { return !events.empty(); }));
         Settle();
