@@ -13,6 +13,7 @@
 #include "platform/midi_services/rtmidi_services.h"
 #include "support/jack_far_end.h"
 #include "support/jack_thru.h"
+#include "support/tree_paths.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
     const std::string own = std::to_string(getpid());
     const QString name = QStringLiteral("qvbfind%1").arg(getpid());
     QProcess sim;
-    sim.start(QStringLiteral(QUORVIN_BINARY_DIR "/quorvin-sim"),
+    sim.start(QString::fromStdString(BinaryPath("quorvin-sim")),
               {"--api", "jack", "--name", name, "--no-input", "--channel", "5"});
     QByteArray said;
     while (sim.waitForReadyRead(10000) && !said.contains("ready"))

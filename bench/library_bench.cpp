@@ -16,6 +16,7 @@
 #include "library/patch_library.h"
 #include "platform/midi_services/rtmidi_services.h"
 #include "platform/shell/dialogs.h"
+#include "support/tree_paths.h"
 #include "synth/synth_link.h"
 #include "synth/synth_port.h"
 
@@ -78,7 +79,7 @@ int main(int argc, char** argv) {
 
     const QString name = QStringLiteral("qvbench%1").arg(QCoreApplication::applicationPid());
     QProcess sim;
-    sim.start(QStringLiteral(QUORVIN_BINARY_DIR "/quorvin-sim"),
+    sim.start(QString::fromStdString(BinaryPath("quorvin-sim")),
               {"--api", "jack", "--name", name, "--no-input"});
     QByteArray said;
     while (sim.waitForReadyRead(10000) && !said.contains("ready"))

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         return Fail("quorvin-sim did not start");
     EditorProcess editor;
     editor.WriteIni(DevicesIni(ports.synthOut, ports.synthIn, "None", ports.controllerIn));
-    if (!QFile::copy(kSetupFile, editor.Folder() + "/Quorvin.SYX"))
+    if (!QFile::copy(QString::fromStdString(kSetupFile), editor.Folder() + "/Quorvin.SYX"))
         return Fail("cannot copy the set-up file");
     ShownEditor shown(display, editor.Folder());
     if (!shown.Started())

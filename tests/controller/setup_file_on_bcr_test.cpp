@@ -2,6 +2,7 @@
 // controller's language independently of the generator, and the controller it makes:
 // every control under a value label sends its parameter's channel, controller and values.
 #include "sim/bcr2000_sim.h"
+#include "support/tree_paths.h"
 #include "synth/param_rows.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ const ParamRow* RowOfController(int controller) {
 class ProgrammedBcr : public testing::Test {
 protected:
     void SetUp() override {
-        std::ifstream in(QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX", std::ios::binary);
+        std::ifstream in(SourcePath("assets/Quorvin.SYX"), std::ios::binary);
         ASSERT_TRUE(in);
         file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         replies = sim.Receive(file.data(), file.size());

@@ -3,6 +3,7 @@
 #include "controller/bcl_message.h"
 #include "controller/setup_file_generator.h"
 #include "controller/setup_file_split.h"
+#include "support/tree_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -65,12 +66,12 @@ TEST(SetupFile, IsOneMessageALineWithConsecutiveIndexes) {
 }
 
 TEST(SetupFile, CommittedCopyIsTheGeneratorsOutput) {
-    std::ifstream in(QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX", std::ios::binary);
+    std::ifstream in(SourcePath("assets/Quorvin.SYX"), std::ios::binary);
     ASSERT_TRUE(in) << "assets/Quorvin.SYX is missing";
     const Bytes committed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_TRUE(committed == SetupFileBytes())
-        << "assets/Quorvin.SYX is stale: the build wrote the new one to " QUORVIN_BINARY_DIR
-           "/Quorvin.SYX; copy it over the committed file";
+        << "assets/Quorvin.SYX is stale: the build wrote the new one to "
+        << BinaryPath("Quorvin.SYX") << "; copy it over the committed file";
 }
 
 } // namespace

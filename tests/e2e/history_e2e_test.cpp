@@ -6,6 +6,7 @@
 #include "e2e/sim_readings.h"
 #include "sim/dw6000_patch.h"
 #include "sim/dw6000_sim.h"
+#include "support/tree_paths.h"
 #include "synth/param_rows.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,7 @@ protected:
     UseOverJack() : SimEditorTest("qvuse") {}
 
     void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(
-            StartSim({"--bcr-setup", QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX"}));
+        ASSERT_NO_FATAL_FAILURE(StartSim({"--bcr-setup", SourcePath("assets/Quorvin.SYX")}));
         ChooseSimPorts();
         ASSERT_NO_FATAL_FAILURE(Show());
         // On a busy machine JACK may lose the start-up request: a program chosen on the

@@ -9,6 +9,7 @@
 #include "support/jack_far_end.h"
 #include "support/jack_thru.h"
 #include "support/sim_process.h"
+#include "support/tree_paths.h"
 #include "support/wait.h"
 #include "synth/param_rows.h"
 
@@ -55,8 +56,8 @@ TEST_F(FindInstrumentsOverJack, AFirstStartFindsBothAndEditsOnChannel5) {
     JackThru thru("qvfind-thru-" + own);
     FarEnd silent("qvfind-silent-" + own);
     ASSERT_TRUE(thru.Active());
-    ASSERT_NO_FATAL_FAILURE(StartSim(
-        {"--channel", "5", "--strict", "--bcr-setup", QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX"}));
+    ASSERT_NO_FATAL_FAILURE(
+        StartSim({"--channel", "5", "--strict", "--bcr-setup", SourcePath("assets/Quorvin.SYX")}));
     ASSERT_NO_FATAL_FAILURE(Show());
 
     int controls = 0;

@@ -11,6 +11,7 @@
 #include "sim/dw6000_sim.h"
 #include "support/e2e_harness.h"
 #include "support/sim_process.h"
+#include "support/tree_paths.h"
 #include "synth/param_rows.h"
 
 #include <QDir>
@@ -58,8 +59,7 @@ protected:
 
     void SetUp() override {
         // The controller programmed, so that an encoder turned edits the patch.
-        std::vector<std::string> options = {"--bcr-setup",
-                                            QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX"};
+        std::vector<std::string> options = {"--bcr-setup", SourcePath("assets/Quorvin.SYX")};
         options.insert(options.end(), simOptions.begin(), simOptions.end());
         ASSERT_NO_FATAL_FAILURE(StartSim(options));
         ChooseSimPorts();

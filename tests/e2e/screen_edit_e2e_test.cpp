@@ -9,6 +9,7 @@
 #include "screen_edit/envelope_edit.h"
 #include "support/e2e_harness.h"
 #include "support/sim_process.h"
+#include "support/tree_paths.h"
 #include "synth/param_rows.h"
 #include "widgets/envelope_geometry.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char* const kSetupFile = QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX";
+const std::string kSetupFile = SourcePath("assets/Quorvin.SYX");
 
 class ScreenEditOverJack : public SimEditorTest {
 protected:

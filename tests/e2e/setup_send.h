@@ -6,6 +6,7 @@
 #include "e2e/shown_editor.h"
 #include "sim/message_ring.h"
 #include "support/sim_process.h"
+#include "support/tree_paths.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -19,7 +20,7 @@
 #include <vector>
 
 inline constexpr int kSetupLines = 237;
-inline const char* const kSetupFile = QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX";
+inline const std::string kSetupFile = SourcePath("assets/Quorvin.SYX");
 
 // What the editor sends to the controller, heard by a JACK client of the test beside
 // the simulated controller: the line index and frame of each message, and the frames at

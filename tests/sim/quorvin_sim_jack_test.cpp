@@ -2,6 +2,7 @@
 // running JACK server.
 #include "platform/midi_services/rtmidi_apis.h"
 #include "support/sim_process.h"
+#include "support/tree_paths.h"
 #include "support/wait.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST_F(QuorvinSimOnJack, AnswersADataSaveRequestAndRunsItsScript) {
 
 TEST_F(QuorvinSimOnJack, StartsWithTheControllerProgrammedFromASetupFile) {
     SimProcess sim(
-        {"--api", "jack", "--name", name, "--bcr-setup", QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX"});
+        {"--api", "jack", "--name", name, "--bcr-setup", SourcePath("assets/Quorvin.SYX")});
     const auto start = sim.ReadUntil("ready");
     ASSERT_TRUE(start) << "quorvin-sim did not start";
     EXPECT_EQ(start->front().rfind("BCR2000: programmed from ", 0), 0u) << start->front();

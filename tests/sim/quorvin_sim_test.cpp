@@ -2,6 +2,7 @@
 // ports, with what it prints and sends recorded by a sink of the test's own.
 #include "sim/quorvin_sim.h"
 #include "sim/sim_options.h"
+#include "support/tree_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -368,14 +369,14 @@ TEST(SimLostAnswers, TheChosenLinesAnswerIsLostOnceOrEveryTime) {
 TEST(SimSetupFile, TheControllerStartsProgrammedOrTheSimulatorDoesNotStart) {
     Record record;
     SimOptions options;
-    options.bcrSetup = QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX";
+    options.bcrSetup = SourcePath("assets/Quorvin.SYX");
     QuorvinSim sim(options, record);
     EXPECT_EQ(record.printed,
               Lines{"BCR2000: programmed from " + options.bcrSetup + " (237 lines)"});
     ASSERT_TRUE(sim.Command("turn 33 1"));
     EXPECT_EQ(record.printed.back(), "BCR2000: encoder 33 \u2192 CC 37 = 1 on channel 1");
 
-    options.bcrSetup = QUORVIN_SOURCE_DIR "/README.md";
+    options.bcrSetup = SourcePath("README.md");
     EXPECT_THROW(QuorvinSim(options, record), std::runtime_error) << "holds no BCL line";
 }
 

@@ -3,6 +3,7 @@
 #include "platform/midi_services/rtmidi_apis.h"
 #include "platform/midi_services/rtmidi_output_close.h"
 #include "sim/message_ring.h"
+#include "support/tree_paths.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -117,7 +118,7 @@ TestMidiPorts::WaitFor(const std::string& sink,
 }
 
 EditorProcess::EditorProcess() {
-    const QString binary = QStringLiteral(QUORVIN_BINARY_DIR "/quorvin");
+    const QString binary = QString::fromStdString(BinaryPath("quorvin"));
     if (!folder.isValid() || !QFile::copy(binary, folder.filePath("quorvin")))
         throw std::runtime_error("cannot copy the editor into a test folder");
     QFile::setPermissions(folder.filePath("quorvin"),

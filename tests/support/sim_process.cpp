@@ -1,5 +1,6 @@
 #include "support/sim_process.h"
 
+#include "support/tree_paths.h"
 #include "support/wait.h"
 
 #include <poll.h>
@@ -23,7 +24,7 @@ SimProcess::SimProcess(const std::vector<std::string>& args) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0)
         throw std::runtime_error("pipe failed");
-    const std::string program = std::string(QUORVIN_BINARY_DIR) + "/quorvin-sim";
+    const std::string program = BinaryPath("quorvin-sim");
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));

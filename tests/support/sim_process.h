@@ -17,7 +17,7 @@ SimPorts SimPortsNamed(const std::string& name);
 
 class SimProcess {
 public:
-    // Runs QUORVIN_BINARY_DIR/quorvin-sim with args.
+    // Runs the build's quorvin-sim with args.
     explicit SimProcess(const std::vector<std::string>& args);
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
