@@ -80,7 +80,8 @@ protected:
             simOptions.insert(simOptions.begin(), {"--bcr-setup", kSetupFile});
         ASSERT_NO_FATAL_FAILURE(SimEditorTest::StartSim(simOptions));
         ChooseSimPorts(controllerInput);
-        ASSERT_TRUE(QFile::copy(kSetupFile, editor.Folder() + "/Quorvin.SYX"));
+        ASSERT_TRUE(
+            QFile::copy(QString::fromStdString(kSetupFile), editor.Folder() + "/Quorvin.SYX"));
         ASSERT_NO_FATAL_FAILURE(Show());
         AwaitStartUp(*sim);
     }
@@ -348,9 +349,12 @@ TEST_F(ControllerLinkOverJack, AnEditMadeWhileAPatchIsFetchedIsNotUndoneByTheAns
 
 TEST_F(ControllerLinkOverJack, TheControllersRandomiseButtonLeavesAllThreeOnOnePatch) {
     ASSERT_NO_FATAL_FAILURE(StartSim(true));
+    // PipeWire may drop a period of MIDI: the button is pressed again there, up to three
+    // times. Over JACK 2 nothing may be lost, and one press must do.
+    const int presses = UnderPipeWire() ? 3 : 1;
     int controls = 0, parameterChanges = 0;
-    for (int attempt = 0; attempt < 3 && (controls < kParamCount || parameterChanges < kParamCount);
-         ++attempt) {
+    for (int press = 0;
+         press < presses && (controls < kParamCount || parameterChanges < kParamCount); ++press) {
         controls = parameterChanges = 0;
         sim->WriteLine("click 48");
         LinesUntil(*sim, [&](const std::string& line) {

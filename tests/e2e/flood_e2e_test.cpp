@@ -96,10 +96,11 @@ TEST_F(EditorOverJack, AFloodOnBothInputsLeavesTheEditorAliveWithFlatMemory) {
         EXPECT_LT(afterSecond - afterFirst, 4096) << "kB, after " << afterFirst << " kB";
     }
 
-    // Still answering: a program change is followed by a dump request. A client starved
-    // of the processor may lose a period of MIDI, so it is asked up to three times.
+    // Still answering: a program change is followed by a dump request. PipeWire may drop a
+    // period of MIDI of a client starved of the processor, so there it is asked up to three
+    // times; over JACK 2 once.
     bool answered = false;
-    for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+    for (int attempt = 0; attempt < (UnderPipeWire() ? 3 : 1) && !answered; ++attempt) {
         const auto before = requests(ports.Received(toSynth));
         ports.Send(fromSynth, {0xC0, 5});
         answered = ports.WaitFor(

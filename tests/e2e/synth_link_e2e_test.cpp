@@ -10,6 +10,7 @@
 #include "sim/dw6000_sim.h"
 #include "support/e2e_harness.h"
 #include "support/sim_process.h"
+#include "support/tree_paths.h"
 #include "synth/param_rows.h"
 
 #include <gtest/gtest.h>
@@ -97,16 +98,16 @@ void LetPass(SimProcess& sim) {
     }
 }
 
-// On a busy machine JACK may miss a cycle of a client: the far end then reads the
-// client's buffer of the cycle before once more and never the one it was late with, so
-// a message comes twice and the next never. A step whose traffic does not come whole
-// (seen, the step's first traffic) is made again (again()), three times in all at most;
-// the checks that follow hold the last traffic to what is right. What is still on its way
-// of the step before is let pass first, or a message lost early in it would shift every
-// later count by the messages of the step before's tail.
+// Under PipeWire a client late in its cycle loses that period's MIDI, and no xrun tells
+// of it. There a step whose traffic does not come whole (seen, the step's first traffic)
+// is made again (again()), three times in all at most; the checks that follow hold the
+// last traffic to what is right. What is still on its way of the step before is let pass
+// first, or a message lost early in it would shift every later count by the messages of
+// the step before's tail. Over JACK 2 nothing may be lost: the first traffic is judged.
 Traffic Complete(SimProcess& sim, Traffic seen, const std::function<void()>& again,
                  int parameterChanges = 0) {
-    for (int attempt = 1; attempt < 3 && !Whole(seen, parameterChanges); ++attempt) {
+    for (int attempt = 1; UnderPipeWire() && attempt < 3 && !Whole(seen, parameterChanges);
+         ++attempt) {
         LetPass(sim);
         again();
         seen = Await(sim, kParamCount, parameterChanges);
@@ -168,6 +169,10 @@ TEST_F(SynthLinkOverJack, AClickOnRandomiseLeavesTheSynthesizerWithThePatchTheEd
                   .controls.size(),
               std::size_t(kParamCount));
 
+    // A start-up request answered after the half second its second try waits for is asked
+    // again, and that answer is shown too: it is let pass before the click, or its
+    // control changes would be taken for the click's.
+    LetPass(*sim);
     // Inside "Randomise", at 632, 244 on the panel.
     const auto click = [&] { shown->Click(650, 251); };
     click();
@@ -197,8 +202,8 @@ protected:
 };
 
 TEST_F(SynthChannelOverJack, ASynthesizerOnChannel5IsFetchedAndEditedOnIt) {
-    ASSERT_NO_FATAL_FAILURE(StartSim(
-        {"--channel", "5", "--strict", "--bcr-setup", QUORVIN_SOURCE_DIR "/assets/Quorvin.SYX"}));
+    ASSERT_NO_FATAL_FAILURE(
+        StartSim({"--channel", "5", "--strict", "--bcr-setup", SourcePath("assets/Quorvin.SYX")}));
     editor.WriteIni(
         DevicesIni(ports.synthOut, ports.synthIn, ports.controllerOut, ports.controllerIn) +
         "SynthChannel=5\n");

@@ -1,6 +1,7 @@
 #include "support/jack_server.h"
 
 #include "platform/midi_services/rtmidi_apis.h"
+#include "support/tree_paths.h"
 #include "support/wait.h"
 
 #include <QFile>
@@ -14,20 +15,14 @@
 
 namespace {
 
-const QString kJackScript = QStringLiteral(QUORVIN_SOURCE_DIR "/scripts/lib/jack.sh");
-const QString kPipeWireScript = QStringLiteral(QUORVIN_SOURCE_DIR "/scripts/lib/pipewire.sh");
+const QString kJackScript = QString::fromStdString(SourcePath("scripts/lib/jack.sh"));
+const QString kPipeWireScript = QString::fromStdString(SourcePath("scripts/lib/pipewire.sh"));
 
 // Runs a function of a script of scripts/lib with the arguments given, in the place of a
 // shell.
 QStringList ScriptCall(const QString& function, const QStringList& args = {},
                        const QString& script = kJackScript) {
     return QStringList{"-c", ". \"$0\" && " + function + " \"$@\"", script} + args;
-}
-
-// Whether the test runs as a client of PipeWire, with its JACK library (scripts/test says
-// so with QUORVIN_MIDI_SERVER=pipewire).
-bool UnderPipeWire() {
-    return qgetenv("QUORVIN_MIDI_SERVER") == "pipewire";
 }
 
 // What names the server to the clients that name none: JACK 2's library reads one
@@ -123,4 +118,8 @@ bool JackServer::Running() const {
 std::string JackServer::Output() const {
     QFile log(logFolder.filePath("server.log"));
     return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
+}
+
+bool UnderPipeWire() {
+    return qgetenv("QUORVIN_MIDI_SERVER") == "pipewire";
 }

@@ -20,6 +20,12 @@
 
 #include <string>
 
+// Whether the test runs as a client of PipeWire, with its JACK library (scripts/test says
+// so with QUORVIN_MIDI_SERVER=pipewire). PipeWire 0.3 drops the MIDI of a client late in
+// its cycle and reports no xrun, so a test over it may send again what such a cycle lost;
+// over JACK 2, which the editor relies on to lose nothing, a loss fails the test.
+bool UnderPipeWire();
+
 class JackServer {
 public:
     enum class Use {
