@@ -33,10 +33,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The answers until the controller heard nothing for a while.
-SetupAnswers AnswersUntilQuiet(SimProcess& sim) {
+// The answers the simulator has printed so far.
+SetupAnswers AnswersSoFar(SimProcess& sim) {
     SetupAnswers answers;
-    for (const std::string& line : LinesUntil(sim, [](const std::string&) { return false; }))
+    for (const std::string& line : LinesSoFar(sim))
         answers.Take(line);
     return answers;
 }
@@ -122,11 +122,14 @@ protected:
     }
 
     // Clicks "Send Sysex to  BCR" on the "Midi" page; the lines the controller took until
-    // it heard nothing for a while.
-    SetupAnswers SendChecked() {
+    // the send ended with its message: titled "Quorvin" when it programmed the
+    // controller, "Warning" when it stopped. Each line's answer came before that.
+    SetupAnswers SendChecked(const QString& end) {
         EXPECT_TRUE(shown->Click(818, 62));  // the "Midi" tab
         EXPECT_TRUE(shown->Click(823, 551)); // "Send Sysex to  BCR"
-        return AnswersUntilQuiet(*sim);
+        // Three tries of up to 237 lines and a second's wait for a lost answer each.
+        EXPECT_TRUE(shown->Shows(end, 30s)) << "no end of the send shown";
+        return AnswersSoFar(*sim);
     }
 
     ReferenceWindow looks;
@@ -186,7 +189,7 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
 // one before, and a line the controller refuses is the last one sent.
 TEST_F(ControllerLinkOverJack, TheCheckedSendProgramsAFactoryFreshController) {
     ASSERT_NO_FATAL_FAILURE(StartSim(false));
-    const SetupAnswers answers = SendChecked();
+    const SetupAnswers answers = SendChecked("Quorvin");
     EXPECT_EQ(LastTry(answers.answered), FirstIndexes(kSetupLines)) << shown->Output();
     EXPECT_EQ(answers.refused, std::vector<std::string>{});
 
@@ -198,7 +201,7 @@ TEST_F(ControllerLinkOverJack, TheCheckedSendProgramsAFactoryFreshController) {
 
 TEST_F(ControllerLinkOverJack, TheCheckedSendStopsAtTheLineTheControllerRefuses) {
     ASSERT_NO_FATAL_FAILURE(StartSim(false, true, {"--bcr-refuse", "12:11"}));
-    const SetupAnswers answers = SendChecked();
+    const SetupAnswers answers = SendChecked("Warning");
     EXPECT_EQ(answers.answered, FirstIndexes(12)) << shown->Output();
     ASSERT_EQ(answers.refused.size(), 1u);
     EXPECT_EQ(answers.refused[0].rfind("BCR2000: BCL 11 ", 0), 0u) << answers.refused[0];
@@ -211,7 +214,7 @@ TEST_F(ControllerLinkOverJack, TheCheckedSendStopsAtTheLineTheControllerRefuses)
 // file's first line and programs the controller at the second try.
 TEST_F(ControllerLinkOverJack, AnAnswerLostOnceIsGotOverBySendingTheFileAgain) {
     ASSERT_NO_FATAL_FAILURE(StartSim(false, true, {"--bcr-lose-answer", "142"}));
-    const SetupAnswers answers = SendChecked();
+    const SetupAnswers answers = SendChecked("Quorvin");
     // The first try stops at line 142, the last programs the whole file. (A server that
     // drops a late client's MIDI, as PipeWire's does now and then, may stop a try earlier
     // or cost one more.)
@@ -232,7 +235,7 @@ TEST_F(ControllerLinkOverJack, AnAnswerLostOnceIsGotOverBySendingTheFileAgain) {
 // Lost at every try, the send stops after the third with a warning.
 TEST_F(ControllerLinkOverJack, AnAnswerLostEveryTimeStopsTheSendAfterTheThirdTry) {
     ASSERT_NO_FATAL_FAILURE(StartSim(false, true, {"--bcr-lose-answer", "142:always"}));
-    const SetupAnswers answers = SendChecked();
+    const SetupAnswers answers = SendChecked("Warning");
     // Three tries, none past line 142 (a server that drops a late client's MIDI may end
     // one earlier).
     const std::vector<std::vector<int>> tries = Tries(answers.answered);

@@ -291,14 +291,15 @@ TEST_F(LibraryOverJack, ABankWriteFillsEveryProgramAndGivesTheEditBack) {
     }));
 
     WriteBank();
-    // The write ends by reading the bank back and putting the edit back; its result goes
-    // to the page's status line. The simulator falls quiet then.
+    // The write ends by reading the bank back and putting the edit back, which no program
+    // of the bank holds; its result goes to the page's status line.
     ASSERT_TRUE(sim->ReadUntil("DW-6000: write request: edit buffer written to program 88",
                                std::chrono::seconds(60)))
         << shown->Output();
-    LinesUntil(
-        *sim, [](const std::string&) { return false; }, std::chrono::milliseconds(1500));
-    EXPECT_EQ(SynthEditBuffer(*sim), edited);
+    EXPECT_TRUE(WaitUntil(
+        "the edit put back", [&] { return SynthEditBufferFields(*sim) == edited; },
+        std::chrono::seconds(30), std::chrono::milliseconds(100)))
+        << shown->Output();
     for (int program = 0; program < 64; ++program)
         EXPECT_EQ(SynthProgram(*sim, program), bank[std::size_t(program)]) << program;
 }
@@ -330,10 +331,12 @@ TEST_F(LibraryDroppingOneChange, AWriteWhoseLoadLostAChangeStopsUnwritten) {
     ASSERT_TRUE(dropped) << shown->Output();
     EXPECT_NE(dropped->back().find("(dropped, as --drop-param-change asks)"), std::string::npos);
     // "Program 23 was not written: the DW-6000 did not take the patch (byte …)." on the
-    // page's status line; the edit goes back to the edit buffer.
-    LinesUntil(
-        *sim, [](const std::string&) { return false; }, std::chrono::milliseconds(1500));
-    EXPECT_EQ(SynthEditBuffer(*sim), bank[0]) << shown->Output();
+    // page's status line; the edit goes back to the edit buffer, which held program 23's
+    // load until then.
+    EXPECT_TRUE(WaitUntil(
+        "the edit put back", [&] { return SynthEditBufferFields(*sim) == bank[0]; },
+        std::chrono::seconds(10), std::chrono::milliseconds(100)))
+        << shown->Output();
     for (int program = 0; program < 10; ++program)
         EXPECT_EQ(SynthProgram(*sim, program), bank[std::size_t(program)]) << program;
     for (int program = 10; program < 64; ++program)

@@ -117,18 +117,31 @@ bool ShownEditor::Drag(QPoint from, QPoint to) {
     return bool(Run("xdotool", args));
 }
 
-bool ShownEditor::KeysTo(const QString& title, const QStringList& keys) {
+QString ShownEditor::Dialog(const QString& title, std::chrono::milliseconds patience) {
     const QString main = WindowId();
     QString dialog;
-    WaitUntil("a window titled " + title.toStdString(), [&] {
-        const auto ids = Run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
-        for (const QByteArray& id : ids ? ids->split('\n') : QList<QByteArray>())
-            if (!id.trimmed().isEmpty() && QString::fromLatin1(id.trimmed()) != main)
-                dialog = QString::fromLatin1(id.trimmed());
-        return !dialog.isEmpty();
-    });
+    WaitUntil(
+        "a window titled " + title.toStdString(),
+        [&] {
+            const auto ids =
+                Run("xdotool", {"search", "--onlyvisible", "--name", "^" + title + "$"});
+            for (const QByteArray& id : ids ? ids->split('\n') : QList<QByteArray>())
+                if (!id.trimmed().isEmpty() && QString::fromLatin1(id.trimmed()) != main)
+                    dialog = QString::fromLatin1(id.trimmed());
+            return !dialog.isEmpty();
+        },
+        patience);
+    return dialog;
+}
+
+bool ShownEditor::KeysTo(const QString& title, const QStringList& keys) {
+    const QString dialog = Dialog(title, std::chrono::seconds(10));
     return !dialog.isEmpty() && Run("xdotool", {"windowfocus", "--sync", dialog}) &&
            Run("xdotool", QStringList{"key", "--delay", "50"} + keys);
+}
+
+bool ShownEditor::Shows(const QString& title, std::chrono::milliseconds patience) {
+    return !Dialog(title, patience).isEmpty();
 }
 
 QImage ShownEditor::Capture() {

@@ -56,6 +56,9 @@ public:
     // Keys pressed in a dialog of the editor's, once a window of that title other than
     // the main window shows: xdotool key names, such as "Return", "2" or "y".
     bool KeysTo(const QString& title, const QStringList& keys);
+    // Whether a window of that title other than the main window shows within patience.
+    bool Shows(const QString& title,
+               std::chrono::milliseconds patience = std::chrono::seconds(10));
     // The editor's window as it shows now; a null image when it cannot be taken.
     QImage Capture();
     // Sends SIGTERM and waits for the end; the exit code, or -1 when it had to be killed.
@@ -67,6 +70,9 @@ private:
     // Runs program with args on the display; its standard output, none when it fails.
     std::optional<QByteArray> Run(const QString& program, const QStringList& args) const;
     QString WindowId() const;
+    // The id of a shown window of that title other than the main window, once one shows
+    // within patience; empty when none does.
+    QString Dialog(const QString& title, std::chrono::milliseconds patience);
 
     QString display;
     mutable QString mainWindow;

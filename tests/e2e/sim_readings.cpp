@@ -47,6 +47,16 @@ std::optional<Dw6000Patch> SynthEditBufferBytes(SimProcess& sim) {
     return HexLine(sim, "show dw", "DW-6000: edit buffer:");
 }
 
+std::optional<Dw6000Patch> SynthEditBufferFields(SimProcess& sim) {
+    std::optional<Dw6000Patch> bytes = SynthEditBufferBytes(sim);
+    if (!bytes)
+        return std::nullopt;
+    Dw6000Patch fields{};
+    for (const Dw6000Field& field : Dw6000Fields())
+        fields[field.byte] |= (*bytes)[field.byte] & field.mask;
+    return fields;
+}
+
 std::optional<Dw6000Patch> SynthEditBuffer(SimProcess& sim) {
     sim.WriteLine("show dw");
     if (!sim.ReadUntil("DW-6000: program"))
@@ -110,6 +120,19 @@ std::vector<std::string> LinesUntil(SimProcess& sim,
         if (done(lines.back()))
             break;
     }
+    return lines;
+}
+
+std::vector<std::string> LinesSoFar(SimProcess& sim) {
+    // A command of one line in answer, about what nothing changes here.
+    const std::string answer = "DW-6000: program 11 in memory:";
+    sim.WriteLine("memory 11");
+    std::vector<std::string> lines =
+        LinesUntil(sim, [&](const std::string& line) { return line.rfind(answer, 0) == 0; });
+    if (lines.empty() || lines.back().rfind(answer, 0) != 0)
+        ADD_FAILURE() << "the simulator did not answer \"memory 11\"";
+    else
+        lines.pop_back();
     return lines;
 }
 

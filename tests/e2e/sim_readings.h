@@ -25,6 +25,10 @@ std::optional<Dw6000Patch> SynthEditBuffer(SimProcess& sim);
 // too, which SynthEditBuffer cannot see.
 std::optional<Dw6000Patch> SynthEditBufferBytes(SimProcess& sim);
 
+// The edit buffer's fields, as SynthEditBuffer reads them, from its bytes: read so, it
+// may be asked while the synthesizer logs what it receives.
+std::optional<Dw6000Patch> SynthEditBufferFields(SimProcess& sim);
+
 // A program 0-63 of the synthesizer's memory, as its "memory" command prints its bytes.
 std::optional<Dw6000Patch> SynthProgram(SimProcess& sim, int program);
 
@@ -37,6 +41,11 @@ std::optional<std::map<int, int>> ControllerValues(SimProcess& sim);
 std::vector<std::string> LinesUntil(SimProcess& sim,
                                     const std::function<bool(const std::string&)>& done,
                                     std::chrono::milliseconds quiet = std::chrono::seconds(3));
+
+// Every line the simulator printed before now, read up to its answer to a command asked
+// now: it prints in order, so all of them come first. What a test waits for once it knows
+// the thing has happened, where waiting for a quiet while would only guess.
+std::vector<std::string> LinesSoFar(SimProcess& sim);
 
 // A control change the controller received ("BCR2000: encoder 33 ← 40", or one that
 // matched no control).
