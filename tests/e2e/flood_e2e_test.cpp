@@ -16,8 +16,14 @@
 namespace {
 
 // AddressSanitizer keeps freed memory aside for a while on purpose, so under it the
-// resident size says nothing about leaks, which it finds by itself.
-#if defined(__SANITIZE_ADDRESS__)
+// resident size says nothing about leaks, which it finds by itself. GCC tells of it with
+// a macro of its own, Clang as a feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORVIN_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(QUORVIN_ADDRESS_SANITIZER)
 constexpr bool kResidentSizeTellsLeaks = false;
 #else
 constexpr bool kResidentSizeTellsLeaks = true;
