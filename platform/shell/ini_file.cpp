@@ -1,7 +1,6 @@
 #include "platform/shell/ini_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 // Names and values are UTF-8 bytes, so no wide-character conversion is needed; the
 // template bodies are compiled here, in the one file that uses them.
 #define SI_NO_CONVERSION
@@ -119,15 +118,14 @@ void IniFile::WriteString(const QString& section, const QString& key, const QStr
     std::string text;
     if (profile.ini.Save(text) < 0)
         WriteFailed(fileName);
-    // Written whole beside it and then put in its place, so that whoever reads it meanwhile,
-    // or the next start after a crash, finds the settings from before or the new ones,
-    // never an empty file. Where its folder takes no new file, it is written in place.
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         WriteFailed(fileName);
     const auto size = static_cast<qint64>(text.size());
-    if (file.write(text.data(), size) != size || !file.commit())
+    if (file.write(text.data(), size) != size || !file.flush())
+        WriteFailed(fileName);
+    file.close();
+    if (file.error() != QFileDevice::NoError)
         WriteFailed(fileName);
 }
 

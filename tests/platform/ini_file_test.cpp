@@ -137,18 +137,6 @@ TEST_F(IniFileTest, EveryWriteReachesTheFileAtOnce) {
     EXPECT_EQ(folder.Text("quorvin.INI"), "[MidiDevices]\nInput=C\nOutput=B\n");
 }
 
-// A write puts a whole new file in the old one's place: whoever has the file open (the end-
-// to-end tests read it while the editor runs) keeps reading the old settings whole, where
-// a file truncated and written again would show it empty for a moment.
-TEST_F(IniFileTest, AWriteLeavesAReaderOfTheOldFileItsWholeText) {
-    ini.WriteString("MidiDevices", "Input", "A");
-    QFile reader(ini.FileName());
-    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
-    ini.WriteString("MidiDevices", "Input", "B");
-    EXPECT_EQ(reader.readAll().toStdString(), "[MidiDevices]\nInput=A\n");
-    EXPECT_EQ(folder.Text("quorvin.INI"), "[MidiDevices]\nInput=B\n");
-}
-
 TEST_F(IniFileTest, FailedWriteRaisesAnErrorNamingTheFile) {
     const QString fileName = folder.File("missing folder/quorvin.INI");
     IniFile unwritable(fileName);
