@@ -48,7 +48,10 @@ TEST_F(DevicesOverJack, ARememberedControllerAbsentAtStartUpIsKeptAndOpenedWhenI
     editor.Start();
     ASSERT_TRUE(Connected(synth.Source())) << editor.Output();
     ASSERT_TRUE(Connected(synth.Sink()));
-    EXPECT_EQ(editor.ReadIni().substr(0, devices.size()), devices);
+    // The editor may be writing the file as the ports open; it holds the four in the end.
+    EXPECT_TRUE(WaitUntil("the settings file to keep the four devices", [&] {
+        return editor.ReadIni().substr(0, devices.size()) == devices;
+    })) << editor.ReadIni();
 
     FarEnd controller(controllerName);
     EXPECT_TRUE(Connected(controller.Source())) << editor.Output();
