@@ -114,6 +114,8 @@ void TMorphControls::Leave() {
 void TMorphControls::HistoryChanged() {
     if (!inMove && !session.Morphed() && sMorph->value() != 0)
         BackAtA();
+    else
+        ShowEnds();
 }
 
 void TMorphControls::BackAtA() {
@@ -132,12 +134,13 @@ void TMorphControls::BackAtA() {
 
 void TMorphControls::ShowEnds() {
     lMorphA->setText(QStringLiteral("A: your edit"));
-    if (!morph.HasTarget())
-        lMorphB->setText(QStringLiteral("B: none (mark one in Lib)"));
-    else if (targetName.isEmpty())
+    // Without a marked patch, the next move takes Compare's reference, once there is one.
+    if (!targetName.isEmpty())
+        lMorphB->setText(QStringLiteral("B: ") + targetName);
+    else if (session.History().Reference())
         lMorphB->setText(QStringLiteral("B: Compare reference"));
     else
-        lMorphB->setText(QStringLiteral("B: ") + targetName);
+        lMorphB->setText(QStringLiteral("B: none (mark one in Lib)"));
     lMorphB->setToolTip(lMorphB->text());
     const bool travelling = session.Morphed();
     bMorphKeep->setEnabled(travelling);

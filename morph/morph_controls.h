@@ -41,7 +41,8 @@ public:
     void SetTarget(const PatchBytes& patch, const QString& name);
     void Keep();
     void Leave();
-    // A travel left or kept elsewhere (an undo, an edit) brings the slider back to A.
+    // A travel left or kept elsewhere (an undo, an edit) brings the slider back to A; a
+    // reference come (a fetch, an audition) names end B.
     void HistoryChanged() override;
 
     QLabel* lMorphA = nullptr;

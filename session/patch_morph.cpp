@@ -22,7 +22,6 @@ void PatchMorph::Restart() {
     road.Restart();
     position = 0;
     a = session.History().Edited();
-    travelling = false;
 }
 
 void PatchMorph::Move(int to) {
@@ -31,8 +30,9 @@ void PatchMorph::Move(int to) {
     // A travel starts from the edit, not from the reference compared with it.
     if (session.History().Comparing())
         session.SetComparing(false);
-    // Left or kept from elsewhere (an undo, an edit): the travel starts from the edit now.
-    if (travelling && !session.Morphed())
+    // No step of this travel is on the rows (none went yet, or it was kept or left, or an
+    // undo, redo or edit came since): the travel starts from the edit as it is now.
+    if (!session.Morphed())
         Restart();
     position = std::clamp(to, 0, kMorphLast);
     road.Move(position);
@@ -45,7 +45,6 @@ void PatchMorph::StepDue() {
 std::size_t PatchMorph::Go(int at) {
     const PatchBytes blend = Blend(a, b, at);
     const std::size_t messages = LoadPlan(link.Held(), blend, link.Channel()).size();
-    travelling = true;
     session.Apply(PatchChange::Whole(blend), ChangeSource::Morph);
     return messages;
 }

@@ -23,7 +23,9 @@ public:
     void SetTarget(const PatchBytes& b);
     bool HasTarget() const { return hasTarget; }
 
-    // The control moved to position (0 A, kMorphLast B); nothing without a target.
+    // The control moved to position (0 A, kMorphLast B); nothing without a target. Unless
+    // the rows hold a step of this travel, it starts from the edit as it is now, whatever
+    // undo, redo, Compare or a kept travel did before.
     void Move(int position);
     void StepDue();
     // The blend becomes the edit, one step in the history, and the new end A.
@@ -46,5 +48,4 @@ private:
     PatchBytes a{};
     PatchBytes b{};
     bool hasTarget = false;
-    bool travelling = false; // a step has gone since the travel started from A
 };

@@ -45,7 +45,8 @@ TEST_F(MorphControlsTest, TheKeysMoveTheSliderItsValueIsToldAndTheSynthesizerFol
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(slider);
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Morph from A to B"));
-    EXPECT_EQ(Controls().lMorphB->text(), QStringLiteral("B: none (mark one in Lib)"));
+    // Nothing marked in the library: the fetched patch is end B before the first move.
+    EXPECT_EQ(Controls().lMorphB->text(), QStringLiteral("B: Compare reference"));
 
     Key(Qt::Key_Right);
     EXPECT_EQ(slider->value(), 1);

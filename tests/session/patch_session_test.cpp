@@ -352,6 +352,53 @@ TEST_F(PatchMorphTest, KeepIsOneStepAndLeavingOrAnUndoPutsABack) {
     EXPECT_EQ(HeldRows(), a);
 }
 
+TEST_F(PatchMorphTest, ATravelStartsFromTheEditAsItIsNowWhateverCameBefore) {
+    StartFrom(Filled(3));
+    session.Apply(PatchChange::Row(kCutoffRow, 2), ChangeSource::Screen);
+    const PatchBytes r = session.Patch();
+    struct Case {
+        const char* name;
+        int keptAt; // the travel kept there first; -1: left at the middle
+        std::function<void()> after;
+    };
+    const std::vector<Case> cases{
+        {"kept halfway, undone", 64, [&] { session.Undo(); }},
+        {"kept at B, undone", kMorphLast, [&] { session.Undo(); }},
+        {"kept, undone, redone", 64,
+         [&] {
+             session.Undo();
+             session.Redo();
+         }},
+        {"kept, then a row edited", 64,
+         [&] { session.Apply(PatchChange::Row(kCutoffRow, 9), ChangeSource::Screen); }},
+        {"kept, compared and back", 64,
+         [&] {
+             session.SetComparing(true);
+             session.SetComparing(false);
+         }},
+        {"left, an earlier edit undone", -1, [&] { session.Undo(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.Apply(PatchChange::Whole(r), ChangeSource::Randomise);
+        morph.SetTarget(b);
+        Turn(0, c.keptAt < 0 ? 64 : c.keptAt, 20'000);
+        if (c.keptAt < 0)
+            morph.Leave();
+        else
+            morph.Keep();
+        c.after();
+        const PatchBytes now = session.Patch();
+        ASSERT_NE(now, b);
+
+        Turn(0, 32, 20'000);
+        EXPECT_EQ(session.Patch(), Blend(now, b, 32));
+        EXPECT_EQ(HeldRows(), Blend(now, b, 32));
+        morph.Leave();
+        EXPECT_EQ(session.Patch(), now);
+    }
+}
+
 TEST_F(PatchMorphTest, ATravelWhileComparingStartsFromTheEditAndLeavesBackToIt) {
     StartFrom(Filled(3));
     session.Apply(PatchChange::Row(kCutoffRow, 2), ChangeSource::Screen);
