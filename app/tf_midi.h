@@ -227,6 +227,8 @@ public:
     TMorphControls* Morph = nullptr;
     // Browsing the library from the controller (browse/).
     TBrowseControls* Browse = nullptr;
+    // The session's messages to the controller.
+    const TFeedbackSender& Feedback() const { return *feedback; }
 
 private:
     class ListsBusy;

@@ -3,24 +3,25 @@
 #include "controller/controller_feedback.h"
 #include "controller/setup_file_send.h"
 #include "midi/midi_output.h"
-
-#include <chrono>
-#include <thread>
+#include "platform/shell/dialogs.h"
+#include "session/paced_steps.h"
 
 TFeedbackSender::TFeedbackSender(TMidiOutput& port_, const TSetupFileSend& setupSend_,
-                                 const PatchSession& session_)
-    : port(port_), setupSend(setupSend_), session(session_) {}
+                                 const PatchSession& session_, Dialogs& dialogs)
+    : port(port_), setupSend(setupSend_), session(session_),
+      pace(
+          SteadyNowUs,
+          [this](int64_t delayUs) { paceTimer.start(static_cast<int>((delayUs + 999) / 1000)); },
+          [this](int row) { Send(row); }) {
+    paceTimer.setSingleShot(true);
+    paceTimer.setTimerType(Qt::PreciseTimer);
+    ConnectGuarded(dialogs, &paceTimer, &QTimer::timeout, &paceTimer, [this] { pace.Due(); });
+}
 
 void TFeedbackSender::RowsChanged(const RowSet& rows, bool wholePatch) {
     if (port.PortState() == mosClosed)
         return;
-    for (int row = 0; row < kParamCount; ++row) {
-        if (!rows.test(static_cast<std::size_t>(row)))
-            continue;
-        Send(row);
-        if (wholePatch)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    pace.Add(rows, wholePatch);
 }
 
 void TFeedbackSender::SendPatch() {

@@ -2,19 +2,25 @@
 // Controller feedback: a row's value sent back to its control, so the BCR2000 shows a
 // patch that did not come from its own controls. It is the session's controller outlet:
 // every change not made on the controller reaches the controller through it. Nothing
-// goes while the set-up file is being sent, whose end sends every row.
+// goes while the set-up file is being sent, whose end sends every row. A whole patch's
+// messages go 1 ms apart on a timer; the window's thread never waits for them.
 #include "controller/feedback_crossings.h"
+#include "controller/paced_feedback.h"
 #include "session/patch_session.h"
 
+#include <QTimer>
+
+class Dialogs;
 class TMidiOutput;
 class TSetupFileSend;
 
 class TFeedbackSender : public PatchSession::ControllerOutlet {
 public:
-    TFeedbackSender(TMidiOutput& port, const TSetupFileSend& setupSend,
-                    const PatchSession& session);
+    TFeedbackSender(TMidiOutput& port, const TSetupFileSend& setupSend, const PatchSession& session,
+                    Dialogs& dialogs);
 
-    // A whole patch's rows are spaced at least 1 ms apart.
+    // A whole patch's rows are spaced at least 1 ms apart, each with the value it holds
+    // when its message goes.
     void RowsChanged(const RowSet& rows, bool wholePatch) override;
     // Every row, as after the controller was programmed: its controls were reset to the
     // set-up file's defaults, and its first turn must move from the patch's value.
@@ -22,6 +28,8 @@ public:
     // A turn of the row's control is in the rows: when the editor's own message for that
     // control crossed it, the turn's value goes back once.
     void TurnApplied(int row) override;
+    // A whole patch's messages are still on their way.
+    bool Sending() const { return pace.Waiting(); }
 
 private:
     // The row's value to its control, counted as told.
@@ -33,4 +41,6 @@ private:
     const TSetupFileSend& setupSend;
     const PatchSession& session;
     FeedbackCrossings crossings;
+    QTimer paceTimer;
+    PacedFeedback pace;
 };

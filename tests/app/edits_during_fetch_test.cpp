@@ -110,6 +110,8 @@ TEST_F(FetchWhileEditingTest, SynthesizerScreenAndControllerAgreeOnTheLastEdit) 
                 else
                     Turn(turned[turns++]);
             }
+            // The patch's messages to the controller are spaced: all gone first.
+            ASSERT_TRUE(ControllerGot(0));
             for (int row = 0; row < kParamCount; ++row) {
                 SCOPED_TRACE(testing::Message() << "row " << row);
                 const ParamRow& param = kParamRows[std::size_t(row)];

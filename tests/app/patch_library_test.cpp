@@ -396,6 +396,7 @@ TEST_F(PatchLibraryTest, AuditionLoadsTheEditBufferAndShowsThePatchNotMemory) {
                   (Bytes{0xF0, 0x42, 0x30, 0x04, 0x41}));
     EXPECT_EQ(synth.EditBuffer(), Numbered(1));
     EXPECT_EQ(Shown(), Dump(Numbered(1)));
+    ASSERT_TRUE(ControllerGot(kParamCount));
     EXPECT_EQ(midi.Sent("BCR Out").size(), std::size_t(kParamCount));
 
     // The arrow keys choose as the mouse does; a dump from another channel goes on

@@ -52,6 +52,7 @@ TEST_F(RandomiseTest, EveryRowWithinItsRangeSentSynthesizerFirstAndTheSynthesize
         midi.ClearSent("DW Out");
         midi.ClearSent("BCR Out");
         window->Randomise();
+        ASSERT_TRUE(ControllerGot(kParamCount));
 
         const auto feedback = midi.Sent("BCR Out");
         const auto changes = midi.Sent("DW Out");
@@ -82,6 +83,7 @@ TEST_F(RandomiseTest, EveryRowWithinItsRangeSentSynthesizerFirstAndTheSynthesize
 
 TEST_F(RandomiseTest, AClickOnTheLabelRandomises) {
     ClickLabel17();
+    ASSERT_TRUE(ControllerGot(kParamCount));
     EXPECT_EQ(midi.Sent("BCR Out").size(), std::size_t(kParamCount));
     EXPECT_EQ(midi.Sent("DW Out").size(), std::size_t(kParamCount));
     EXPECT_EQ(synth.EditBuffer(), EditorsPatch());
@@ -92,8 +94,9 @@ TEST_F(RandomiseTest, AFailingSynthesizerOutputEndsTheRunWithTheGraphsShown) {
     ClickLabel17();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ShownKind::ErrorBox);
-    EXPECT_EQ(midi.Sent("BCR Out").size(), std::size_t(kParamCount))
+    EXPECT_TRUE(ControllerGot(kParamCount))
         << "the controller still shows the patch the screen shows";
+    EXPECT_EQ(midi.Sent("BCR Out").size(), std::size_t(kParamCount));
     EXPECT_TRUE(GraphsShown());
 }
 
@@ -111,6 +114,7 @@ TEST_F(SynthLinkTest, RandomiseWithTheSynthesizerClosedStillShowsAndFeedsBack) {
     window->Randomise();
     EXPECT_NE(texts(), before) << "labels keep their design text";
     EXPECT_TRUE(midi.Sent("DW Out").empty());
+    ASSERT_TRUE(ControllerGot(kParamCount));
     EXPECT_EQ(midi.Sent("BCR Out").size(), std::size_t(kParamCount));
 }
 

@@ -2,9 +2,10 @@
 // A real window with both instruments on loopback devices: "DW In"/"DW Out" towards the
 // synthesizer, "BCR In"/"BCR Out" towards the controller. The simulated DW-6000 can be
 // put behind "DW Out", so that it answers as the instrument would.
+#include "controller/feedback_sender.h"
 #include "sim/dw6000_sim.h"
-#include "synth/dw6000_sysex.h"
 #include "support/wait.h"
+#include "synth/dw6000_sysex.h"
 #include "window_fixture.h"
 
 #include <algorithm>
@@ -46,9 +47,11 @@ protected:
     }
 
     // Waits for the controller to have received count messages.
+    // At least count messages, and none of a whole patch's still on its way.
     testing::AssertionResult ControllerGot(std::size_t count) {
-        return WaitUntil("the controller to get " + std::to_string(count) + " messages",
-                         [&] { return midi.Sent("BCR Out").size() >= count; });
+        return WaitUntil("the controller to get " + std::to_string(count) + " messages", [&] {
+            return midi.Sent("BCR Out").size() >= count && !window->Feedback().Sending();
+        });
     }
 
     static Bytes Dump(const Dw6000Patch& patch) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -178,6 +179,7 @@ TEST_F(SynthLinkTest, BlocksAreDecodedAsFarAsTheyReach) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         window->AcceptSynthSysex(Dump(Dw6000Patch{}));
+        ASSERT_TRUE(ControllerGot(0));
         midi.ClearSent("BCR Out");
         dialogs.Clear();
 
@@ -194,6 +196,7 @@ TEST_F(SynthLinkTest, BlocksAreDecodedAsFarAsTheyReach) {
         for (int row = 0; row < kParamCount; ++row)
             EXPECT_EQ(window->params[row].value, row < c.rows ? kParamRows[row].mask : 0)
                 << "row " << row;
+        ASSERT_TRUE(ControllerGot(std::size_t(c.rows)));
         EXPECT_EQ(midi.Sent("BCR Out").size(), std::size_t(c.rows));
         if (c.tooSmall) {
             ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -242,32 +245,50 @@ TEST_F(SynthLinkTest, AFailingControllerOutputEndsTheDecodeWithTheGraphsShown) {
     EXPECT_EQ(window->params[1].value, kParamRows[1].mask) << "the whole patch is shown";
     EXPECT_TRUE(window->VCFadsr->isVisibleTo(window.get()));
     EXPECT_TRUE(window->VCAadsr->isVisibleTo(window.get()));
+    // The rows after the one that failed still go.
+    ASSERT_TRUE(ControllerGot(kParamCount - 1));
 
     // The next dump goes through whole.
+    midi.ClearSent("BCR Out");
     FromSynth(Dump(EveryBitSet()));
+    ASSERT_TRUE(ControllerGot(kParamCount));
     EXPECT_EQ(midi.Sent("BCR Out").size(), std::size_t(kParamCount));
 }
 
-// A decode and Randomise hide both graphs while they work through the rows: every
-// control change they send goes out with the graphs hidden, and both are shown after.
+// Records a widget hidden and shown within its parent.
+class VisibilityLog : public QObject {
+public:
+    explicit VisibilityLog(QWidget& widget) { widget.installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::HideToParent || event->type() == QEvent::ShowToParent)
+            log.push_back(event->type() == QEvent::ShowToParent ? "shown" : "hidden");
+        return false;
+    }
+    std::vector<std::string> log;
+};
+
+// A decode and Randomise hide both graphs while they work through the rows, and show
+// them once after; the controller is sent every row, spaced, the window not held meanwhile.
 TEST_F(SynthLinkTest, WholePatchOperationsHideTheGraphsWhileTheyRun) {
     OpenOn();
-    std::vector<std::pair<bool, bool>> shownAtSend; // VCF graph, VCA graph
-    midi.Connect("BCR Out", [&](const Bytes&) {
-        shownAtSend.emplace_back(window->VCFadsr->isVisibleTo(window.get()),
-                                 window->VCAadsr->isVisibleTo(window.get()));
-    });
+    VisibilityLog vcf(*window->VCFadsr);
+    VisibilityLog vca(*window->VCAadsr);
     const std::pair<const char*, std::function<void()>> operations[] = {
         {"decode", [&] { FromSynth(Dump(EveryBitSet())); }},
         {"Randomise", [&] { window->Randomise(); }},
     };
     for (const auto& [what, run] : operations) {
         SCOPED_TRACE(what);
-        shownAtSend.clear();
+        vcf.log.clear();
+        vca.log.clear();
+        midi.ClearSent("BCR Out");
         run();
-        EXPECT_EQ(shownAtSend, decltype(shownAtSend)(kParamCount, {false, false}));
-        EXPECT_TRUE(window->VCFadsr->isVisibleTo(window.get()));
-        EXPECT_TRUE(window->VCAadsr->isVisibleTo(window.get()));
+        EXPECT_TRUE(window->Feedback().Sending()) << "the patch's messages wait for the window";
+        ASSERT_TRUE(ControllerGot(kParamCount));
+        EXPECT_EQ(midi.Sent("BCR Out").size(), std::size_t(kParamCount));
+        const std::vector<std::string> once{"hidden", "shown"};
+        EXPECT_EQ(vcf.log, once);
+        EXPECT_EQ(vca.log, once);
     }
 }
 
@@ -317,9 +338,14 @@ TEST_F(SynthLinkTest, InputThatCameDuringAStartUpDialogIsHandledAfterStartUp) {
     EXPECT_EQ(labelDuringDialog, "") << "handled in the middle of start-up";
     EXPECT_TRUE(midi.Sent("BCR Out").empty());
 
-    ASSERT_TRUE(ControllerGot(2 * kParamCount));
+    ASSERT_TRUE(ControllerGot(kParamCount));
     EXPECT_EQ(window->lEnc37->text(), "40") << "the later dump last";
-    EXPECT_EQ(SentTo("BCR Out").back(), (Bytes{0xB0, 27, 7}));
+    // The controller ends on the later dump's values.
+    std::map<uint8_t, uint8_t> rings;
+    for (const Bytes& message : SentTo("BCR Out"))
+        rings[message[1]] = message[2];
+    EXPECT_EQ(rings[27], 7);
+    EXPECT_EQ(rings[37], 40);
     EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{kDumpRequest});
     EXPECT_EQ(looping.shown.size(), 1u);
 }

@@ -93,6 +93,7 @@ TEST_F(ControllerInputTest, Controller120Value1OnAnyChannelDrawsAPatch) {
         midi.ClearSent("DW Out");
         midi.ClearSent("BCR Out");
         FromController({{status, 120, 1}});
+        ASSERT_TRUE(ControllerGot(kParamCount)) << int(status);
         EXPECT_EQ(SentTo("BCR Out").size(), std::size_t(kParamCount)) << int(status);
         EXPECT_EQ(SentTo("DW Out").size(), std::size_t(kParamCount)) << int(status);
     }

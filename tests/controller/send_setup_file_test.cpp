@@ -15,7 +15,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,6 +108,7 @@ TEST_F(SendSetupFileTest, SendsEachMessageWholeAndPausesAfterItThenShowsThePatch
     const std::vector<Bytes> patchShown = PatchArrives();
     dialogs.Clear();
     Click();
+    ASSERT_TRUE(ControllerGot(messages.size() + kParamCount));
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(SentTo("BCR Out"), Joined(messages, patchShown));
     const auto sent = midi.Sent("BCR Out");
@@ -130,8 +133,14 @@ TEST_F(SendSetupFileTest, TheCompareButtonWaitsForTheFileAndIsLitAgainAfterIt) {
     ASSERT_TRUE(window->History->Model().Comparing());
     EXPECT_TRUE(
         WaitUntil("the send button enabled again", [&] { return window->bLoadBCR->isEnabled(); }));
-    EXPECT_EQ(SentTo("BCR Out"),
-              Joined(Joined(messages, patchShown), std::vector<Bytes>{{0xB0, 104, 127}}));
+    ASSERT_TRUE(ControllerGot(messages.size() + kParamCount + 1));
+    // The patch's messages are spaced; the light goes among them, after the file.
+    std::vector<Bytes> sent = SentTo("BCR Out");
+    const auto light = std::find(sent.begin(), sent.end(), Bytes{0xB0, 104, 127});
+    ASSERT_NE(light, sent.end());
+    EXPECT_GE(light - sent.begin(), std::ptrdiff_t(messages.size()));
+    sent.erase(light);
+    EXPECT_EQ(sent, Joined(messages, patchShown));
 }
 
 // The window goes on during the send: the button counts the messages sent, clicks
@@ -162,6 +171,7 @@ TEST_F(SendSetupFileTest, TheWindowGoesOnDuringTheSendAndClicksStartNothing) {
         midi.Inject("DW In", Dump(Dw6000Patch{}));
     });
     Click();
+    ASSERT_TRUE(ControllerGot(messages.size() + kParamCount));
     Settle();
 
     const std::vector<Bytes> sent = SentTo("BCR Out");
@@ -395,6 +405,7 @@ TEST_F(CheckedSendTest, EachEndIsToldAndTheControllerShownThePatchAgain) {
         busyWhileSending.clear();
         dialogs.Clear();
         Click();
+        ASSERT_TRUE(ControllerGot(c.lines.size() + kParamCount));
         EXPECT_EQ(SentTo("BCR Out"), Joined(c.lines, patchShown));
         EXPECT_EQ(busyWhileSending, Joined(std::vector<bool>(c.lines.size(), true),
                                            std::vector<bool>(kParamCount, false)));

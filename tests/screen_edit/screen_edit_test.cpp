@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -575,9 +576,15 @@ TEST_F(ScreenEditTest, AValueChangedByAnySourceIsReadAndOneSetThroughTheTreeIsAn
         EXPECT_EQ(read.value, QVariant(c.plain));
         EXPECT_EQ(read.text, c.text);
     }
-    // The edit through the tree went the road of every screen edit.
+    // The edit through the tree went the road of every screen edit; the controller's
+    // control ends on it, among the dump's messages still on their way.
     EXPECT_EQ(synth.EditBuffer()[14] & 0x1F, 31);
-    EXPECT_EQ(SentTo("BCR Out").back(), (Bytes{0xB0, 53, 31}));
+    ASSERT_TRUE(ControllerGot(1));
+    const std::vector<Bytes> sent = SentTo("BCR Out");
+    const auto last = std::find_if(sent.rbegin(), sent.rend(),
+                                   [](const Bytes& message) { return message[1] == 53; });
+    ASSERT_NE(last, sent.rend());
+    EXPECT_EQ(*last, (Bytes{0xB0, 53, 31}));
 }
 
 } // namespace
