@@ -177,12 +177,15 @@ void TPatchLibrary::CreateControls() {
     ConnectGuarded(dialogs, list->selectionModel(), &QItemSelectionModel::currentChanged, this,
                    [this](const QModelIndex& current) {
                        deletionIsLast = false;
-                       const LibraryRef ref = model->RefOf(current);
-                       // A bank is opened, not heard: its programs are.
-                       if (!ref.entry.isEmpty() &&
-                           !(model->EntryOf(current)->bank && ref.program < 0))
-                           Audition(ref);
+                       Play(current);
                    });
+}
+
+void TPatchLibrary::Play(const QModelIndex& at) {
+    const LibraryRef ref = model->RefOf(at);
+    // A bank is opened, not heard: its programs are.
+    if (!ref.entry.isEmpty() && !(model->EntryOf(at)->bank && ref.program < 0))
+        Audition(ref);
 }
 
 void TPatchLibrary::Say(const QString& text) {
@@ -506,6 +509,7 @@ void TPatchLibrary::Import() {
     const QString path = dialogs.OpenFileName(QStringLiteral("Import SysEx file"), kSyxFilter);
     if (path.isEmpty())
         return;
+    fileFolder = QFileInfo(path).absolutePath();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Say(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + file.errorString());
@@ -543,7 +547,10 @@ void TPatchLibrary::Import() {
         if (!SaveDump(QString::fromStdString(imported.name), imported.bytes))
             return;
     Refill();
-    Choose({QString::fromStdString(files.front().name)});
+    const LibraryRef first{QString::fromStdString(files.front().name)};
+    Choose(first);
+    // Heard as a click on it would be: the list and the sound agree.
+    Play(model->IndexOf(first));
     Say(Plural(qsizetype(read.programs.size()), "patch", "patches") +
         QStringLiteral(" imported, ") + skipped);
 }
@@ -561,14 +568,17 @@ void TPatchLibrary::Export() {
         Say(QStringLiteral("The library holds no patch to export."));
         return;
     }
+    // Offered in the folder last used for a file, or else the library's.
     const QString path = dialogs.SaveFileName(
         QStringLiteral("Export SysEx file"),
-        (refs.size() == 1 ? model->IndexOf(refs.front()).data(Qt::UserRole).toString()
-                          : QStringLiteral("patches")) +
-            QStringLiteral(".syx"),
+        QDir(fileFolder.isEmpty() ? Folder() : fileFolder)
+            .filePath((refs.size() == 1 ? model->IndexOf(refs.front()).data(Qt::UserRole).toString()
+                                        : QStringLiteral("patches")) +
+                      QStringLiteral(".syx")),
         kSyxFilter);
     if (path.isEmpty())
         return;
+    fileFolder = QFileInfo(path).absolutePath();
     SyxBank out;
     QStringList entries; // whole entries chosen: their programs go, not again one by one
     for (const LibraryRef& ref : refs) {

@@ -125,6 +125,8 @@ private:
     void Rebuild(const std::function<void()>& change);
     void Say(const QString& text);
     void Choose(const LibraryRef& ref);
+    // The row heard as a click on it is: a patch or a bank's program, not a bank.
+    void Play(const QModelIndex& at);
     // The chosen rows that are shown, in listing order.
     std::vector<LibraryRef> ChosenRows() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -157,6 +159,8 @@ private:
     // Ctrl+Z in the list takes back a deletion only while nothing else happened there
     // since: otherwise it is the patch's undo, as everywhere in the window.
     bool deletionIsLast = false;
+    // The folder a file was last imported from or exported to; empty before.
+    QString fileFolder;
     std::optional<BackupSequence> backup;
     std::optional<WriteSequence> write;
     std::tm backupStarted{};

@@ -543,6 +543,56 @@ TEST_F(PatchLibraryTest, ImportKeepsABankAndExportGivesItBackInEitherForm) {
     EXPECT_TRUE(dialogs.Texts(ShownKind::MessageDialog).empty());
 }
 
+// Export offers the library's folder, then the folder a file was last imported from or
+// exported to; a patch imported is heard as a click on it is, a bank is not.
+TEST_F(PatchLibraryTest, ExportOpensWhereFilesWereLastAndAnImportedPatchIsHeard) {
+    ConnectSynth();
+    PutInLibrary("one", Dump(Numbered(1)));
+    OpenOn();
+    ASSERT_TRUE(ControllerGot(kParamCount));
+    window->PatchLibrary->bExport->click(); // the whole library, cancelled
+    ASSERT_EQ(dialogs.suggestedFiles.size(), 1u);
+    EXPECT_EQ(dialogs.suggestedFiles.back().toStdString(),
+              QDir(TPatchLibrary::Folder()).filePath("one.syx").toStdString());
+
+    const Bytes horn = Dump(Numbered(7));
+    Bytes set = Dump(Numbered(3));
+    const Bytes second = Dump(Numbered(4));
+    set.insert(set.end(), second.begin(), second.end());
+    QDir(folder.Path()).mkpath("in");
+    folder.Write("in/Horn.syx", QByteArray(reinterpret_cast<const char*>(horn.data()), 32));
+    folder.Write("in/Set.syx", QByteArray(reinterpret_cast<const char*>(set.data()), 64));
+    struct Case {
+        const char* file;
+        const char* chosen;
+        Dw6000Patch heard; // the synthesizer's edit buffer after the import
+    };
+    const Case cases[] = {
+        {"in/Horn.syx", "Horn", Numbered(7)},
+        {"in/Set.syx", "Set", Numbered(7)}, // a bank is opened, not heard
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        dialogs.fileNames = {folder.File(c.file)};
+        window->PatchLibrary->bImport->click();
+        EXPECT_EQ(window->lbLib->currentIndex().data(Qt::UserRole).toString(), c.chosen);
+        EXPECT_EQ(synth.EditBuffer(), c.heard);
+        window->PatchLibrary->bExport->click(); // cancelled
+        EXPECT_EQ(
+            dialogs.suggestedFiles.back().toStdString(),
+            QDir(folder.File("in")).filePath(QString::fromLatin1(c.chosen) + ".syx").toStdString());
+    }
+    EXPECT_EQ(Shown(), horn);
+
+    // A file exported elsewhere: the next export offers that folder.
+    QDir(folder.Path()).mkpath("out");
+    dialogs.fileNames = {folder.File("out/Set.syx")};
+    window->PatchLibrary->bExport->click();
+    window->PatchLibrary->bExport->click(); // cancelled
+    EXPECT_EQ(dialogs.suggestedFiles.back().toStdString(),
+              QDir(folder.File("out")).filePath("Set.syx").toStdString());
+}
+
 // A bank's programs are heard, marked and written as patches are; the bank alone is
 // renamed and deleted, whole.
 TEST_F(PatchLibraryTest, ABanksProgramsAreHeardMarkedAndGoWithTheirBank) {

@@ -33,6 +33,8 @@ public:
     DialogAnswer defaultAnswer = DialogAnswer::No;
     // Answers to file dialogs and choices, in order; cancelled when none is left.
     std::deque<QString> fileNames;
+    // What each save dialog offered.
+    std::vector<QString> suggestedFiles;
     std::deque<std::optional<int>> choices;
     std::vector<int> choiceInitials;
 
@@ -56,7 +58,9 @@ public:
     QString OpenFileName(const QString& caption, const QString&) override {
         return NextFileName(ShownKind::OpenFile, caption);
     }
-    QString SaveFileName(const QString& caption, const QString&, const QString&) override {
+    QString SaveFileName(const QString& caption, const QString& suggested,
+                         const QString&) override {
+        suggestedFiles.push_back(suggested);
         return NextFileName(ShownKind::SaveFile, caption);
     }
     // A choice dialog: recorded with the text it shows for the item first chosen; each
