@@ -2,6 +2,8 @@
 // the "Randomise" label on the panel photograph.
 #include "app/tf_midi.h"
 #include "platform/shell/dialogs.h"
+#include "widgets/face_key_click.h"
+#include "widgets/panel_geometry.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -44,4 +46,7 @@ void TfMidi::ConnectSynthControls() {
     ConnectGuarded(services.dialogs, bGetPatch, &QPushButton::clicked, this,
                    [this] { bGetPatchClick(); });
     new LabelClick(Label17, Guarded(services.dialogs, [this] { Label17Click(); }));
+    // The key above the caption too: the lower row's last.
+    new TFaceKeyClick(*Wallpaper1, kLowerButtonRow, kPanelColumns - 1,
+                      Guarded(services.dialogs, [this] { Label17Click(); }));
 }

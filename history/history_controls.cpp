@@ -1,11 +1,12 @@
 #include "history/history_controls.h"
 
-#include "widgets/panel_geometry.h"
 #include "controller/controller_input_match.h"
 #include "controller/setup_file_send.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
 #include "widgets/controller_face.h"
+#include "widgets/face_key_click.h"
+#include "widgets/panel_geometry.h"
 
 #include <QKeySequence>
 #include <QLabel>
@@ -44,6 +45,14 @@ THistoryControls::THistoryControls(const Parts& parts_, PatchSession& session_,
     lRedo->setToolTip(QStringLiteral("Redo the change undone last (Ctrl+Shift+Z or Ctrl+Y)"));
     lCompare = NewCaption("lCompare", QStringLiteral("Compare"), kCompareColumn);
     lCompare->setToolTip(kCompareTip);
+    // The keys drawn above the captions act as the captions do.
+    const std::array<std::pair<int, std::function<void()>>, 3> drawnKeys{{
+        {kUndoColumn, [this] { Undo(); }},
+        {kRedoColumn, [this] { Redo(); }},
+        {kCompareColumn, [this] { ToggleCompare(); }},
+    }};
+    for (const auto& [column, action] : drawnKeys)
+        new TFaceKeyClick(parts.face, kLowerButtonRow, column, Guarded(dialogs, action));
 
     const std::array<std::pair<QKeySequence, std::function<void()>>, 4> keys{{
         {QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { Undo(); }},

@@ -1,7 +1,8 @@
 #pragma once
 // The window's side of the edit history: it tells the model of every change of the patch,
 // and carries out undo, redo and compare on the rows, the screen and both instruments.
-// Reached by the "Undo", "Redo" and "Compare" captions on the panel, by Ctrl+Z,
+// Reached by the "Undo", "Redo" and "Compare" captions on the panel and the keys drawn
+// above them, by Ctrl+Z,
 // Ctrl+Shift+Z / Ctrl+Y and Ctrl+B, and by the controller's three buttons beside
 // "Randomise".
 #include "session/patch_session.h"

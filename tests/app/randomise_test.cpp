@@ -89,6 +89,15 @@ TEST_F(RandomiseTest, AClickOnTheLabelRandomises) {
     EXPECT_EQ(synth.EditBuffer(), EditorsPatch());
 }
 
+TEST_F(RandomiseTest, AClickOnTheKeyAboveTheLabelRandomises) {
+    const Dw6000Patch before = synth.EditBuffer();
+    ASSERT_TRUE(ClickLowerKey(kPanelColumns - 1)) << "a widget over the key";
+    ASSERT_TRUE(ControllerGot(kParamCount));
+    EXPECT_EQ(midi.Sent("DW Out").size(), std::size_t(kParamCount));
+    EXPECT_NE(synth.EditBuffer(), before);
+    EXPECT_EQ(synth.EditBuffer(), EditorsPatch());
+}
+
 TEST_F(RandomiseTest, AFailingSynthesizerOutputEndsTheRunWithTheGraphsShown) {
     midi.FailNext(LoopbackCall::SendLong, 67);
     ClickLabel17();

@@ -6,9 +6,14 @@
 #include "sim/dw6000_sim.h"
 #include "support/wait.h"
 #include "synth/dw6000_sysex.h"
+#include "widgets/controller_face.h"
+#include "widgets/panel_geometry.h"
 #include "window_fixture.h"
 
+#include <QMouseEvent>
+
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +52,24 @@ protected:
     }
 
     // Waits for the controller to have received count messages.
+    // A left click on the key drawn in the lower button row's column, where the user's
+    // lands: false when a widget lies over the key and would take the click. The
+    // release is optional: elsewhere, at `releaseAt`.
+    bool ClickLowerKey(int column, std::optional<QPointF> releaseAt = std::nullopt) {
+        TControllerFace& face = *window->Wallpaper1;
+        const QPointF at = QRectF(face.ControlRect(kLowerButtonRow, column)).center();
+        if (face.childAt(at.toPoint()) != nullptr)
+            return false;
+        QMouseEvent press(QEvent::MouseButtonPress, at, face.mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&face, &press);
+        const QPointF end = releaseAt.value_or(at);
+        QMouseEvent release(QEvent::MouseButtonRelease, end, face.mapToGlobal(end), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&face, &release);
+        return true;
+    }
+
     // At least count messages, and none of a whole patch's still on its way.
     testing::AssertionResult ControllerGot(std::size_t count) {
         return WaitUntil("the controller to get " + std::to_string(count) + " messages", [&] {

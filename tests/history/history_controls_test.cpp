@@ -149,6 +149,30 @@ TEST_F(HistoryControlsTest, TheControllersButtonsUndoAndRedoOnThePressOnly) {
     EXPECT_EQ(synth.EditBuffer()[5], OtherCutoff());
 }
 
+TEST_F(HistoryControlsTest, TheKeysDrawnAboveTheCaptionsActAsTheCaptions) {
+    FromController({0xB0, 37, OtherCutoff()});
+    struct Case {
+        const char* key;
+        int column;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"Undo", 4, [&] { return synth.EditBuffer() == startPatch; }},
+        {"Redo", 5, [&] { return synth.EditBuffer()[5] == OtherCutoff(); }},
+        {"Compare", 6, [&] { return History().Model().Comparing(); }},
+        {"Compare again", 6, [&] { return !History().Model().Comparing(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_TRUE(ClickLowerKey(c.column)) << "a widget over the key";
+        EXPECT_TRUE(c.done());
+    }
+    // Pressed on the key and let go elsewhere, as a click taken back: nothing.
+    ASSERT_TRUE(ClickLowerKey(6, QPointF(3, 3)));
+    EXPECT_FALSE(History().Model().Comparing());
+    EXPECT_EQ(synth.EditBuffer()[5], OtherCutoff());
+}
+
 TEST_F(HistoryControlsTest, CompareSendsWhatDiffersFromTheReferenceLightsTheButtonAndAnEditEndsIt) {
     FromController({0xB0, 37, OtherCutoff()});
     const Dw6000Patch edited = synth.EditBuffer();
