@@ -14,6 +14,12 @@ bool IsBclAnswer(const MidiMessage& m) {
            m[6] == 0x21;
 }
 
+// "encoder 33 ← 40", "button 48 ← 127 (lit)": a control change the controller took and
+// shows, which a patch brings some 35 of.
+bool IsControlShown(const std::string& line) {
+    return line.find(" \u2190 ") != std::string::npos;
+}
+
 // " 01 29 11 …": each byte as two hex digits after a space.
 std::string HexPatch(const Dw6000Patch& patch) {
     std::string bytes;
@@ -37,7 +43,7 @@ int ProgramNamed(const std::string& name) {
 QuorvinSim::QuorvinSim(const SimOptions& options, SimSink& sink_)
     : sink(sink_), synth(options.synth), controller(options.deviceId),
       answerDelay(options.bcrAnswerDelayMs), lostAnswerIndex(options.bcrLostAnswerLine - 1),
-      loseAlways(options.bcrLoseAlways) {
+      loseAlways(options.bcrLoseAlways), verbose(options.verbose) {
     if (!options.bcrSetup.empty())
         ProgramController(options.bcrSetup);
     // Only for what comes over MIDI: the file of --bcr-setup is taken whole.
@@ -69,7 +75,8 @@ void QuorvinSim::Receive(SimInstrument to, const uint8_t* data, size_t size) {
     const MidiMessages replies =
         toSynth ? synth.Receive(data, size) : controller.Receive(data, size);
     for (const std::string& line : toSynth ? synth.TakeLog() : controller.TakeLog())
-        sink.Print((toSynth ? "DW-6000: " : "BCR2000: ") + line);
+        if (toSynth || verbose || !IsControlShown(line))
+            sink.Print((toSynth ? "DW-6000: " : "BCR2000: ") + line);
     for (const MidiMessage& reply : replies) {
         if (!toSynth && LosesAnswer(reply))
             continue;

@@ -69,5 +69,7 @@ private:
     const int lostAnswerIndex;
     const bool loseAlways;
     bool answerLost = false;
+    // The control changes the controller receives are printed too.
+    const bool verbose;
     std::deque<std::pair<Clock::time_point, MidiMessage>> lateAnswers;
 };

@@ -6,8 +6,9 @@
 const char* const kSimHelpText = R"(Usage: quorvin-sim [options]
 
 A simulated Korg DW-6000 and Behringer BCR2000 on virtual MIDI ports. It prints what
-each instrument receives and takes commands on standard input; it stops at the end of
-its input, on "quit", Ctrl-C or SIGTERM.
+each instrument receives (the BCR2000's control changes with --verbose only) and takes
+commands on standard input; it stops at the end of its input, on "quit", Ctrl-C or
+SIGTERM.
 
 Options:
   --channel N        DW-6000 receive channel, 1-16 (default 1)
@@ -34,6 +35,8 @@ Options:
   --no-bcr           the DW-6000's ports alone, without a BCR2000 (a second
                      synthesizer beside another quorvin-sim)
   --no-input         do not read commands; run until SIGINT or SIGTERM
+  --verbose          print every control change the BCR2000 receives as well
+                     ("BCR2000: encoder 33 ← 40"), some 35 lines a patch
   --help             this text
 
 Commands:
@@ -141,6 +144,8 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
             options.controller = false;
         } else if (option == "--no-input" && !value) {
             options.readInput = false;
+        } else if (option == "--verbose" && !value) {
+            options.verbose = true;
         } else {
             throw std::invalid_argument("unknown option " + args[i] + " (see --help)");
         }

@@ -31,6 +31,9 @@ struct SimOptions {
     // quorvin-sim.
     bool controller = true;
     bool readInput = true;
+    // Every control change the BCR2000 receives is printed, some 35 lines a patch; without
+    // it those lines are left out, so that commands can be typed among the rest.
+    bool verbose = false;
     bool help = false; // --help: print kSimHelpText and stop
 };
 

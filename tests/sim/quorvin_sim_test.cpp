@@ -53,7 +53,7 @@ std::string Summary(const SimOptions& o) {
            std::to_string(o.bcrAnswerDelayMs) + " refuse " + std::to_string(o.bcrRefusedLine) +
            ":" + std::to_string(o.bcrRefusal) + ", api " + api + ", name " + o.name +
            (o.readInput ? ", input" : ", no input") + (o.controller ? "" : ", no bcr") +
-           (o.help ? ", help" : "");
+           (o.verbose ? ", verbose" : "") + (o.help ? ", help" : "");
 }
 
 TEST(SimOptions, EachOptionInBothSpellings) {
@@ -63,9 +63,9 @@ TEST(SimOptions, EachOptionInBothSpellings) {
          "quorvin-sim, input"},
         {{"--channel", "16", "--loose", "--write-protect", "--device-id=3", "--bcr-setup", "a.syx",
           "--bcr-slow=5", "--bcr-refuse", "11:11", "--api=alsa", "--name", "rig", "--no-input",
-          "--no-bcr"},
+          "--no-bcr", "--verbose"},
          "channel 16 loose protected, device 3, setup 'a.syx' slow 5 refuse 11:11, api alsa, "
-         "name rig, no input, no bcr"},
+         "name rig, no input, no bcr, verbose"},
         {{"--channel=2", "--loose", "--strict", "--device-id", "16", "--bcr-setup=b=c.syx",
           "--bcr-slow", "10000", "--bcr-refuse=16384:127", "--api", "jack", "--name=x"},
          "channel 2 strict enabled, device 16, setup 'b=c.syx' slow 10000 refuse 16384:127, "
@@ -100,6 +100,7 @@ TEST(SimOptions, AWrongOptionIsToldInTheUsersWords) {
         {{"--name="}, "--name needs a name without ':'"},
         {{"--loose=yes"}, "unknown option --loose=yes (see --help)"},
         {{"--expansion-bits=on"}, "unknown option --expansion-bits=on (see --help)"},
+        {{"--verbose=yes"}, "unknown option --verbose=yes (see --help)"},
         {{"--drop-param-change"}, "--drop-param-change needs a value"},
         {{"--drop-param-change", "0"},
          "--drop-param-change takes a number from 1 to 1000000, not \"0\""},
@@ -239,6 +240,26 @@ TEST_F(SimCommands, EachInputIsAnsweredOnItsInstrumentsPort) {
     EXPECT_EQ(record.sent, (Sent{{SimInstrument::Controller, kBclAnswer}}));
     ASSERT_FALSE(record.printed.empty());
     EXPECT_EQ(record.printed.front().rfind("BCR2000: BCL 0 ", 0), 0u);
+}
+
+// The control changes the controller takes and shows, some 35 a patch, are printed only
+// when asked for; one that no control takes is always said.
+TEST(SimVerbose, TheControllersControlChangesArePrintedOnlyWhenAskedFor) {
+    const MidiMessage shown{0xB0, 81, 40};   // encoder 33 of the factory preset
+    const MidiMessage nowhere{0xB5, 81, 40}; // no control on channel 6
+    for (const bool verbose : {false, true}) {
+        SCOPED_TRACE(verbose ? "verbose" : "quiet");
+        Record record;
+        SimOptions options;
+        options.verbose = verbose;
+        QuorvinSim sim(options, record);
+        sim.Receive(SimInstrument::Controller, shown.data(), shown.size());
+        sim.Receive(SimInstrument::Controller, nowhere.data(), nowhere.size());
+        Lines expected{"BCR2000: CC 81 = 40 on channel 6: no control"};
+        if (verbose)
+            expected.insert(expected.begin(), "BCR2000: encoder 33 \u2190 40");
+        EXPECT_EQ(record.printed, expected);
+    }
 }
 
 // A data dump sent to the synthesizer changes nothing, and the terminal says why.

@@ -25,7 +25,10 @@ SimProcess::SimProcess(const std::vector<std::string>& args) {
     if (pipe(in) != 0 || pipe(out) != 0)
         throw std::runtime_error("pipe failed");
     const std::string program = BinaryPath("quorvin-sim");
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    // The tests read every control change the controller takes.
+    static const std::string verbose = "--verbose";
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()),
+                               const_cast<char*>(verbose.c_str())};
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

@@ -17,7 +17,8 @@ SimPorts SimPortsNamed(const std::string& name);
 
 class SimProcess {
 public:
-    // Runs the build's quorvin-sim with args.
+    // Runs the build's quorvin-sim with args, printing every control change the
+    // controller takes (--verbose).
     explicit SimProcess(const std::vector<std::string>& args);
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
