@@ -56,3 +56,37 @@ quorvin_build() { # folder, targets...
     [ $# -eq 0 ] || targets=(--target "$@")
     cmake --build "$dir" "${targets[@]}" -- --quiet | { grep -v '^ninja: no work to do\.$' || true; }
 }
+
+# Builds the targets as quorvin_build does, for a user who waits for them: when there is
+# work to do it says so at its first step, naming what ($2), and shows the build's
+# progress, on a terminal as one line kept up to date, elsewhere a line for each step.
+# CMake's check of its globbed folders and its re-run are no work to tell of; a build
+# with nothing to do prints nothing.
+quorvin_build_shown() { # folder, what, targets...
+    local dir=$1 what=$2 columns=0
+    shift 2
+    [ ! -t 1 ] || columns=$(tput cols 2>/dev/null || echo 80)
+    NINJA_STATUS="[%f/%t %p] " cmake --build "$dir" --target "$@" |
+        awk -v what="$what" -v dir="$dir" -v columns="$columns" '
+            /^ninja: no work to do\.$/ || /Re-checking globbed directories|Re-running CMake/ ||
+                /^-- / { next }
+            /^\[[0-9]+\/[0-9]+/ {
+                if (!told) {
+                    print "Building " what " in " dir " (a first build takes several minutes)"
+                    told = 1
+                }
+                if (columns > 0) {
+                    printf "\r%-*.*s", columns - 1, columns - 1, $0
+                    fflush()
+                    shown = 1
+                    next
+                }
+            }
+            {
+                if (shown) printf "\n"
+                shown = 0
+                print
+                fflush()
+            }
+            END { if (shown) printf "\n" }'
+}
