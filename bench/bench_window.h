@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <memory>
+
 // A dialog would block the run: none is expected, and any is counted.
 class CountingDialogs : public Dialogs {
 public:
@@ -75,4 +77,17 @@ inline void SettleStartUp(TfMidi& window) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     while (window.patchRefetch->isActive())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The window on the four loopback devices, shown and started up; none when its settings
+// file cannot be written into folder.
+inline std::unique_ptr<TfMidi> ShownLoopbackWindow(Dialogs& dialogs, LoopbackMidiServices& midi,
+                                                   const QString& folder) {
+    AddLoopbackDevices(midi);
+    if (!ChooseLoopbackDevices(folder))
+        return nullptr;
+    auto window = std::make_unique<TfMidi>(TfMidiServices{dialogs, midi, folder, folder});
+    window->show();
+    SettleStartUp(*window);
+    return window;
 }

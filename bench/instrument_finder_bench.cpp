@@ -4,11 +4,13 @@
 // device (the search's own set-up), the search itself (waiting for replies, and the
 // replies' way), and closing its ports until the ports found are chosen. The baseline, in the same
 // run, is the same search among the simulator's two outputs alone. Medians of five runs each, and
-// the wire floor of the bytes that pass at MIDI's 31,250 baud (320 µs a byte).
+// the wire floor of the bytes that pass at MIDI's 31,250 baud (320 µs a byte). Also the
+// longest event-loop gap of each search, from the button to the ports chosen.
 //
 // Needs a running JACK server (JACK_DEFAULT_SERVER names it, as for every JACK client;
 // "jackd -d dummy" will do) and a built quorvin-sim beside this program's build tree.
 #include "bench/bench_window.h"
+#include "bench/loop_gap.h"
 #include "instrument_finder/instrument_finder.h"
 #include "platform/midi_services/rtmidi_services.h"
 #include "support/jack_far_end.h"
@@ -46,6 +48,7 @@ struct Times {
     double opening = 0;
     double waiting = 0;
     double closing = 0;
+    double longestGap = 0;
     bool found = false;
 };
 
@@ -53,6 +56,8 @@ struct Times {
 // the time to the ports chosen.
 Times Search(TInstrumentFinder& finder, bool& chosen, FoundPorts& found) {
     chosen = false;
+    LoopGapMeter meter;
+    meter.Start();
     const Clock::time_point start = Clock::now();
     finder.Find();
     const Clock::time_point opened = Clock::now();
@@ -63,7 +68,7 @@ Times Search(TInstrumentFinder& finder, bool& chosen, FoundPorts& found) {
     while (!chosen)
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     const Clock::time_point end = Clock::now();
-    return {Ms(opened - start), Ms(searched - opened), Ms(end - searched),
+    return {Ms(opened - start), Ms(searched - opened), Ms(end - searched), meter.StopMs(),
             found.channel == 4 &&
                 std::ranges::all_of(found.names, [](const auto& n) { return n.has_value(); })};
 }
@@ -100,17 +105,19 @@ int main(int argc, char** argv) {
 
     constexpr int kRuns = 5;
     const auto runs = [&](const char* what) {
-        std::vector<double> opening, waiting, closing;
+        std::vector<double> opening, waiting, closing, gaps;
         bool all = true;
         for (int run = 0; run < kRuns; ++run) {
             const Times times = Search(finder, chosen, found);
             opening.push_back(times.opening);
             waiting.push_back(times.waiting);
             closing.push_back(times.closing);
+            gaps.push_back(times.longestGap);
             all = all && times.found;
         }
-        std::printf("%-34s opening %7.1f ms, search %7.1f ms, closing %6.1f ms%s\n", what,
-                    Median(opening), Median(waiting), Median(closing),
+        std::printf("%-34s opening %7.1f ms, search %7.1f ms, closing %6.1f ms, longest "
+                    "event-loop gap %6.1f ms%s\n",
+                    what, Median(opening), Median(waiting), Median(closing), Median(gaps),
                     all ? "" : "  (NOT FOUND in every run)");
         return Median(waiting);
     };
