@@ -12,7 +12,7 @@ TFeedbackSender::TFeedbackSender(TMidiOutput& port_, const TSetupFileSend& setup
       pace(
           SteadyNowUs,
           [this](int64_t delayUs) { paceTimer.start(static_cast<int>((delayUs + 999) / 1000)); },
-          [this](int row) { Send(row); }) {
+          [this](int row) { Send(row); }, [this] { return port.PortState() != mosClosed; }) {
     paceTimer.setSingleShot(true);
     paceTimer.setTimerType(Qt::PreciseTimer);
     ConnectGuarded(dialogs, &paceTimer, &QTimer::timeout, &paceTimer, [this] { pace.Due(); });

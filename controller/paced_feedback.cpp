@@ -2,8 +2,9 @@
 
 #include <utility>
 
-PacedFeedback::PacedFeedback(Clock clock_, Arm arm_, Send send_)
-    : clock(std::move(clock_)), arm(std::move(arm_)), send(std::move(send_)) {}
+PacedFeedback::PacedFeedback(Clock clock_, Arm arm_, Send send_, Ready ready_)
+    : clock(std::move(clock_)), arm(std::move(arm_)), send(std::move(send_)),
+      ready(std::move(ready_)) {}
 
 void PacedFeedback::Add(const std::bitset<kParamCount>& rows, bool wholePatch) {
     const bool idle = line.empty();
@@ -20,14 +21,15 @@ void PacedFeedback::Add(const std::bitset<kParamCount>& rows, bool wholePatch) {
             inLine.set(bit);
         }
     }
-    // The first of a line goes at once; otherwise the timer is armed already.
-    if (idle) {
+    // The first of a line goes at once.
+    if (idle)
         lastSentUs.reset();
+    if (!armed)
         Go();
-    }
 }
 
 void PacedFeedback::Due() {
+    armed = false;
     Go();
 }
 
@@ -37,14 +39,19 @@ void PacedFeedback::Go() {
     const int64_t now = clock();
     if (lastSentUs && now - *lastSentUs < kGapUs) {
         arm(*lastSentUs + kGapUs - now);
+        armed = true;
         return;
     }
+    if (!ready())
+        return;
     const int row = line.front();
     line.pop_front();
     inLine.reset(static_cast<std::size_t>(row));
     lastSentUs = now;
     // Armed first: a send that fails leaves the rest of the line on its way.
-    if (!line.empty())
+    if (!line.empty()) {
         arm(kGapUs);
+        armed = true;
+    }
     send(row);
 }

@@ -25,8 +25,11 @@ public:
     using Arm = std::function<void(int64_t delayUs)>;
     // Sends the row's value as it is now.
     using Send = std::function<void(int row)>;
+    // Whether a message can go now (the port is open): while it cannot, the line waits,
+    // and goes on with the next rows added.
+    using Ready = std::function<bool()>;
 
-    PacedFeedback(Clock clock, Arm arm, Send send);
+    PacedFeedback(Clock clock, Arm arm, Send send, Ready ready);
 
     // Rows whose values are to go. A whole patch's are spaced; a single row goes at once
     // unless rows are waiting, then it joins them.
@@ -42,6 +45,8 @@ private:
     Clock clock;
     Arm arm;
     Send send;
+    Ready ready;
+    bool armed = false;
     std::deque<int> line;
     std::bitset<kParamCount> inLine;
     std::optional<int64_t> lastSentUs; // the last message of the line

@@ -23,6 +23,7 @@ protected:
     std::optional<int64_t> timerUs;
     std::array<int, kParamCount> values{};
     std::vector<Sent> sent;
+    bool open = true;
     PacedFeedback pace{[this] { return nowUs; },
                        [this](int64_t delayUs) {
                            ASSERT_GT(delayUs, 0);
@@ -30,7 +31,8 @@ protected:
                        },
                        [this](int row) {
                            sent.push_back({row, values[static_cast<std::size_t>(row)], nowUs});
-                       }};
+                       },
+                       [this] { return open; }};
 
     // Time passes until untilUs, the timer running out as often as it is set.
     void RunUntil(int64_t untilUs) {
@@ -125,6 +127,26 @@ TEST_F(PacedFeedbackTest, WhatComesWhileAPatchGoesEndsOnTheLatestValuesInOrder) 
         for (std::size_t i = 1; i < sent.size(); ++i)
             EXPECT_GE(sent[i].atUs - sent[i - 1].atUs, PacedFeedback::kGapUs) << i;
     }
+}
+
+// The port closed while a patch goes: what waits stays in line, and goes on, in its place,
+// with the patch that comes once it is open again.
+TEST_F(PacedFeedbackTest, ALineWaitsWhileThePortIsClosedAndGoesOnWithTheNextPatch) {
+    Change(AllRows(), 1, true);
+    RunUntil(nowUs + 4 * PacedFeedback::kGapUs);
+    ASSERT_EQ(sent.size(), 5u);
+    open = false;
+    RunUntil(nowUs + 1'000'000);
+    EXPECT_EQ(sent.size(), 5u);
+    EXPECT_TRUE(pace.Waiting());
+    EXPECT_FALSE(timerUs) << "no timer runs while the port is closed";
+    open = true;
+    Change(AllRows(), 2, true);
+    RunUntil(nowUs + 1'000'000);
+    std::vector<int> expected = AllRows();
+    expected.insert(expected.end(), {0, 1, 2, 3, 4});
+    EXPECT_EQ(SentRows(), expected);
+    EXPECT_EQ(Shown(), values);
 }
 
 TEST_F(PacedFeedbackTest, ASingleRowGoesAtOnceWhenNothingWaits) {
