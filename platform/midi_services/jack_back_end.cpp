@@ -11,6 +11,10 @@ namespace {
 // open fails: a server may list a port before it takes links to it.
 constexpr int kConnectAttempts = 3;
 constexpr auto kConnectRetryWait = std::chrono::milliseconds(25);
+// How long a connection made is given to carry messages (see JackMidiPorts::Linked);
+// one still not ready then is taken as it is, being made.
+constexpr auto kLinkReadyWait = std::chrono::milliseconds(500);
+constexpr auto kLinkPoll = std::chrono::milliseconds(1);
 
 } // namespace
 
@@ -69,7 +73,9 @@ uint32_t JackBackEnd::Open(const Port& far, bool input, MidiInputDelivery* deliv
         std::this_thread::sleep_for(kConnectRetryWait * (attempt + 1));
     }
     // So that the first message sent, or sent to it, is not lost.
-    client_.AwaitLinked(port);
+    const auto giveUp = std::chrono::steady_clock::now() + kLinkReadyWait;
+    while (!JackMidiPorts::Linked(*port) && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(kLinkPoll);
     link = std::move(made);
     return MidiResult::kOk;
 }

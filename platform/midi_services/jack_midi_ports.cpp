@@ -186,8 +186,6 @@ void JackMidiPorts::Transmit(Port& port, jack_nframes_t frames) {
     if (buffer == nullptr)
         return;
     jack_midi_clear_buffer(buffer);
-    if (held_.load(std::memory_order_acquire))
-        return;
     // What the period's buffer holds, and the most one event can carry in a period of
     // its own.
     std::size_t budget = jack_midi_max_event_size(buffer);

@@ -62,9 +62,6 @@ public:
     // before jack_connect returns; PipeWire makes it ready a little later, and drops what
     // a port sends before.
     static bool Linked(const Port& port);
-    // While held, the outputs keep what they are given in their rings: a connection is
-    // being made ready. Any thread.
-    void Hold(bool on) { held_.store(on, std::memory_order_release); }
 
     static int Process(uint32_t frames, void* self);
 
@@ -83,7 +80,6 @@ private:
     std::array<Table, 2> tables_{};
     std::atomic<Table*> current_;
     std::atomic<bool> processing_ = false;
-    std::atomic<bool> held_ = false;
     // Read by the process thread: set before the client is activated.
     _jack_client* client_ = nullptr;
     std::array<std::unique_ptr<Port>, kMaxPorts> owned_;

@@ -5,16 +5,9 @@
 #include <jack/jack.h>
 
 JackPortList::JackPortList(std::string clientName, DeviceChangeNotice& notice)
-    : clientName_(std::move(clientName)), notice_(notice),
-      linkWait_(
-          [](const void* port) {
-              return JackMidiPorts::Linked(*static_cast<const JackMidiPorts::Port*>(port));
-          },
-          [this](bool on) { ports_.Hold(on); }),
-      serverWatch_(notice) {}
+    : clientName_(std::move(clientName)), notice_(notice), serverWatch_(notice) {}
 
 JackPortList::~JackPortList() {
-    linkWait_.Stop();
     if (client_ != nullptr)
         jack_client_close(client_);
 }
@@ -40,7 +33,6 @@ void JackPortList::OnRename(uint32_t, const char*, const char*, void* self) {
 void JackPortList::ForgetServer() {
     if (client_ == nullptr)
         return;
-    linkWait_.Stop();
     jack_client_close(client_);
     ports_.Forget();
     client_ = nullptr;
@@ -109,13 +101,7 @@ JackMidiPorts::Port* JackPortList::OpenPort(const std::string& name, MidiInputDe
 }
 
 void JackPortList::ClosePort(JackMidiPorts::Port* port) {
-    linkWait_.Drop(port);
     ports_.Close(client_, port);
-}
-
-void JackPortList::AwaitLinked(const JackMidiPorts::Port* port) {
-    if (!JackMidiPorts::Linked(*port))
-        linkWait_.Await(port);
 }
 
 bool JackPortList::Own(const std::string& port) const {

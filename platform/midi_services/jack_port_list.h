@@ -13,11 +13,10 @@
 // Threads: every call from the main thread. JACK's notice thread reports ports coming
 // and going and the server's end: it marks watched ports, sets a flag and passes the
 // notice on, nothing more. JACK's process thread moves the ports' bytes (see
-// JackMidiPorts). A thread of LinkReadyWait's watches connections being made ready.
+// JackMidiPorts).
 #include "platform/midi_services/device_change_notice.h"
 #include "platform/midi_services/jack_midi_ports.h"
 #include "platform/midi_services/jack_server_watch.h"
-#include "platform/midi_services/link_ready_wait.h"
 #include "platform/midi_services/watched_ports.h"
 
 #include <atomic>
@@ -49,9 +48,6 @@ public:
     // refuses the port.
     JackMidiPorts::Port* OpenPort(const std::string& name, MidiInputDelivery* delivery);
     void ClosePort(JackMidiPorts::Port* port);
-    // The port was just connected: when the connection does not carry messages yet, the
-    // outputs hold theirs until it does (see LinkReadyWait). Returns at once.
-    void AwaitLinked(const JackMidiPorts::Port* port);
     bool Send(JackMidiPorts::Port& port, const uint8_t* bytes, std::size_t count) {
         return ports_.Send(port, bytes, count);
     }
@@ -84,7 +80,6 @@ private:
     std::string ownPrefix_;
     WatchedPorts watched_;
     JackMidiPorts ports_;
-    LinkReadyWait linkWait_;
     // Last: its thread goes before what it might reach.
     JackServerWatch serverWatch_;
 };
