@@ -7,6 +7,7 @@
 #include "synth/synth_channel.h"
 #include "synth/synth_port.h"
 
+#include <optional>
 #include <span>
 
 SynthLink& TfMidi::Synth() {
@@ -27,8 +28,10 @@ void TfMidi::MidiSynthToPCMidiInput() {
                 Synth().Answer(std::span(event->SysexData.get(), event->SysexSize));
             continue;
         }
-        if ((event->StatusByte & 0xF0) == 0xC0) {
-            // The synthesizer has changed program: ask for the new one.
+        if (const std::optional<int> channel = ChannelOfProgramChange(event->StatusByte)) {
+            // A program chosen on the synthesizer's panel: it sends the change on its
+            // channel, which the editor thus sees. Ask for the new program.
+            SynthChannel->Seen(*channel);
             Synth().ProgramChanged(event->DataByte1 & 0x3F);
             bGetPatchClick();
         } else if (event->SysexSize > 0) {
@@ -42,14 +45,9 @@ void TfMidi::MidiSynthToPCMidiInput() {
 void TfMidi::AcceptSynthSysex(const std::vector<uint8_t>& stream) {
     const std::size_t kept = KeepSysexBlock(stream, sysexBuffer);
     lastSysexSize = static_cast<int32_t>(kept);
-    const std::span block(sysexBuffer.data(), kept);
-    const int channel = Dw6000DumpChannel(block);
-    if (channel == Synth().Channel())
+    // A dump tells no channel: the synthesizer's input carries the synthesizer's.
+    if (IsDw6000PatchDump(std::span(sysexBuffer.data(), kept)))
         DecodePatch(sysexBuffer.data());
-    else if (channel >= 0)
-        // Another synthesizer's, or ours set to another channel: it is not taken, but
-        // the user learns where it answers.
-        SynthChannel->HeardOn(channel);
 }
 
 void TfMidi::DecodePatch(const uint8_t* data) {

@@ -9,6 +9,7 @@
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
 #include "screen_edit/screen_edit.h"
+#include "synth/synth_channel.h"
 #include "widgets/controller_face.h"
 #include "widgets/mbadsr2.h"
 #include "widgets/panel_geometry.h"
@@ -57,9 +58,10 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     CreatePorts();
     session = std::make_unique<PatchSession>(Synth(), SteadyNowMs);
     // The library lays out the whole "Lib" page, the three controls made for it too.
-    PatchLibrary = new TPatchLibrary(
-        {*tsPatches, *lbLib, *ePatchName, *bSavePatch, *session, Synth(), *MidiSynthToPC},
-        services.dialogs);
+    PatchLibrary =
+        new TPatchLibrary({*tsPatches, *lbLib, *ePatchName, *bSavePatch, *session, Synth(),
+                           *MidiSynthToPC, [this] { return SynthChannel->Confirmed(); }},
+                          services.dialogs);
     ConnectPortLists();
     ConnectControllerLink();
     feedback = std::make_unique<TFeedbackSender>(*MidiPCtoBC, *setupSend, *session);

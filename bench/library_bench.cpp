@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
     ini.write(QStringLiteral("[MidiDevices]\nInput=%1-dw-out:DW-6000 out\nOutput=%1-dw-in:DW-6000 "
-                             "in\nCtrlInput=None\nCtrlOutput=None\n")
+                             "in\nCtrlInput=None\nCtrlOutput=None\nSynthChannelSource=chosen\n")
                   .arg(name)
                   .toUtf8());
     ini.close();
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
         bool ended = false;
         const auto run = [&](std::vector<WriteJob> jobs, bool bank) {
             ended = false;
-            write.emplace(std::move(jobs), link.Held(), bank, link.Channel());
+            write.emplace(std::move(jobs), link.Held(), bank, link.Address());
             link.Start(*write, 1000, [&] { ended = write->Ended(); });
         };
         timed(

@@ -4,31 +4,25 @@
 
 namespace {
 
-uint8_t FormatByte(int channel) {
-    return static_cast<uint8_t>(0x30 | (channel & 0x0F));
-}
-
-// A two-byte answer F0 42 3n 04 kk F7 from the synthesizer on channel n.
-bool IsAnswer(std::span<const uint8_t> block, uint8_t kind, int channel) {
-    const uint8_t answer[] = {0xF0, 0x42, FormatByte(channel), 0x04, kind, 0xF7};
-    return std::equal(block.begin(), block.end(), std::begin(answer), std::end(answer));
+// A two-byte answer F0 42 3n 04 kk F7 from the synthesizer, whatever its n.
+bool IsAnswer(std::span<const uint8_t> block, uint8_t kind) {
+    return block.size() == 6 && block[0] == 0xF0 && block[1] == 0x42 && (block[2] & 0xF0) == 0x30 &&
+           block[3] == 0x04 && block[4] == kind && block[5] == 0xF7;
 }
 constexpr uint8_t kWriteCompleted = 0x21;
 constexpr uint8_t kWriteError = 0x22;
 
-bool IsDumpOn(std::span<const uint8_t> block, int channel) {
-    return IsWholeDw6000Dump(block) && block[2] == FormatByte(channel);
-}
-
-MidiBytes DumpRequest(int channel) {
-    const auto request = DumpRequestMessage(channel);
+MidiBytes DumpRequest(const SynthAddress& address) {
+    const auto request = DumpRequestMessage(address.SysexNibble());
     return {request.begin(), request.end()};
 }
 
 } // namespace
 
-MidiBytes WriteRequest(int program, int channel) {
-    return {0xF0, 0x42, FormatByte(channel), 0x04, 0x11, static_cast<uint8_t>(program), 0xF7};
+MidiBytes WriteRequest(int program, int nibble) {
+    return {0xF0, 0x42, static_cast<uint8_t>(0x30 | (nibble & 0x0F)),
+            0x04, 0x11, static_cast<uint8_t>(program),
+            0xF7};
 }
 
 MidiBytes ProgramChange(int program, int channel) {
@@ -42,7 +36,8 @@ SequenceStep BackupSequence::Start() {
 
 SequenceStep BackupSequence::Ask() {
     ++unanswered;
-    return {{ProgramChange(program, channel), DumpRequest(channel)}, SequenceStep::Timer::Restart};
+    return {{ProgramChange(program, address.channel), DumpRequest(address)},
+            SequenceStep::Timer::Restart};
 }
 
 SequenceStep BackupSequence::Next() {
@@ -57,7 +52,7 @@ SequenceStep BackupSequence::Next() {
 }
 
 SequenceStep BackupSequence::Answer(std::span<const uint8_t> block) {
-    if (!Running() || !IsDumpOn(block, channel))
+    if (!Running() || !IsWholeDw6000Dump(block))
         return {};
     auto& kept = dumps[static_cast<std::size_t>(program)];
     if (!kept && !givenUp) {
@@ -103,9 +98,9 @@ std::vector<int> BackupSequence::Missing() const {
 }
 
 WriteSequence::WriteSequence(std::vector<WriteJob> jobs_, const HeldPatch& held_, bool readBack_,
-                             int channel_)
+                             SynthAddress address_)
     : jobs(std::move(jobs_)), loaded(jobs.size()), held(held_), readBack(readBack_),
-      channel(channel_) {}
+      address(address_) {}
 
 SequenceStep WriteSequence::Start() {
     if (jobs.empty())
@@ -121,9 +116,9 @@ SequenceStep WriteSequence::LoadAndVerify() {
     const WriteJob& job = jobs[next];
     loaded[next] = LoadedPatch(held, job.patch, job.bits);
     SequenceStep step{{}, SequenceStep::Timer::Restart};
-    for (const ParamChangeMsg& change : LoadPlan(held, job.patch, channel, job.bits))
+    for (const ParamChangeMsg& change : LoadPlan(held, job.patch, address.SysexNibble(), job.bits))
         step.send.emplace_back(change.begin(), change.end());
-    step.send.push_back(DumpRequest(channel));
+    step.send.push_back(DumpRequest(address));
     return step;
 }
 
@@ -136,7 +131,7 @@ SequenceStep WriteSequence::AskReadBack() {
 }
 
 SequenceStep WriteSequence::ReadBackRequest() const {
-    return {{ProgramChange(written[next], channel), DumpRequest(channel)},
+    return {{ProgramChange(written[next], address.channel), DumpRequest(address)},
             SequenceStep::Timer::Restart};
 }
 
@@ -148,10 +143,10 @@ SequenceStep WriteSequence::Stop(Outcome why) {
 SequenceStep WriteSequence::Answer(std::span<const uint8_t> block) {
     if (outcome != Outcome::Running)
         return {};
-    const bool dump = IsDumpOn(block, channel);
-    if (phase == Phase::Write && IsAnswer(block, kWriteError, channel))
+    const bool dump = IsWholeDw6000Dump(block);
+    if (phase == Phase::Write && IsAnswer(block, kWriteError))
         return Stop(Outcome::Refused);
-    const bool completed = phase == Phase::Write && IsAnswer(block, kWriteCompleted, channel);
+    const bool completed = phase == Phase::Write && IsAnswer(block, kWriteCompleted);
     if (!dump && !completed)
         return {};
     unanswered = std::max(unanswered - 1, 0);
@@ -173,7 +168,8 @@ SequenceStep WriteSequence::Answer(std::span<const uint8_t> block) {
         phase = Phase::Write;
         retried = false;
         ++unanswered;
-        return {{WriteRequest(jobs[next].program, channel)}, SequenceStep::Timer::Restart};
+        return {{WriteRequest(jobs[next].program, address.SysexNibble())},
+                SequenceStep::Timer::Restart};
     }
     if (phase == Phase::Write) {
         if (completed && !done) {
@@ -240,8 +236,9 @@ SequenceStep WriteSequence::Timeout() {
     retried = true;
     ++unanswered;
     if (phase == Phase::Verify)
-        return {{DumpRequest(channel)}, SequenceStep::Timer::Restart};
-    return {{WriteRequest(jobs[next].program, channel)}, SequenceStep::Timer::Restart};
+        return {{DumpRequest(address)}, SequenceStep::Timer::Restart};
+    return {{WriteRequest(jobs[next].program, address.SysexNibble())},
+            SequenceStep::Timer::Restart};
 }
 
 SequenceStep WriteSequence::Cancel() {

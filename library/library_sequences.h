@@ -6,6 +6,7 @@
 #include "library/patch_names.h"
 #include "library/syx_file.h"
 #include "synth/load_plan.h"
+#include "synth/synth_address.h"
 #include "synth/synth_sequence.h"
 
 #include <array>
@@ -14,8 +15,8 @@
 #include <span>
 #include <vector>
 
-// For each program 0-63 in order: a program change and a data save request on the
-// synthesizer's channel (0 for MIDI channel 1);
+// For each program 0-63 in order: a program change on the synthesizer's channel and a data
+// save request in its SysEx form;
 // the dump that answers is kept and the next program asked for at once. A program that
 // stays silent is asked once more, then left out.
 //
@@ -25,10 +26,9 @@
 // dropped, and a program left out drops what still comes for it.
 class BackupSequence : public SynthSequence {
 public:
-    explicit BackupSequence(int channel = 0) : channel(channel) {}
+    explicit BackupSequence(SynthAddress address = {}) : address(address) {}
     SequenceStep Start() override;
-    // A SysEx block from the synthesizer; anything but a whole dump on its channel is
-    // ignored.
+    // A SysEx block from the synthesizer; anything but a whole dump is ignored.
     SequenceStep Answer(std::span<const uint8_t> block) override;
     SequenceStep Timeout() override;
     SequenceStep Cancel() override;
@@ -46,7 +46,7 @@ private:
     SequenceStep Ask();
     SequenceStep Next();
 
-    int channel;
+    SynthAddress address;
     std::array<std::optional<Dw6000Dump>, kProgramCount> dumps{};
     int program = 0;
     int unanswered = 0; // requests for this program that no answer has met yet
@@ -77,7 +77,8 @@ struct WriteJob {
 //
 // With readBack (a bank), every program written is read back at the end with a program
 // change and a data save request, and those that differ from what was loaded are named.
-// Every message goes on the synthesizer's channel, and only answers on it count.
+// Program changes go on the synthesizer's channel and SysEx in its form; an answer is
+// taken whatever the n of its format byte.
 class WriteSequence : public SynthSequence {
 public:
     enum class Outcome { Running, Written, NotTaken, Refused, NoAnswer, Cancelled };
@@ -85,7 +86,7 @@ public:
     // held: what the synthesizer is known to hold, as the link follows it while the
     // sequence runs; it must outlive the sequence.
     WriteSequence(std::vector<WriteJob> jobs, const HeldPatch& held, bool readBack = false,
-                  int channel = 0);
+                  SynthAddress address = {});
     SequenceStep Start() override;
     SequenceStep Answer(std::span<const uint8_t> block) override;
     SequenceStep Timeout() override;
@@ -130,7 +131,7 @@ private:
     std::vector<PatchBytes> loaded; // per job, what its load should leave in the edit buffer
     const HeldPatch& held;
     bool readBack;
-    int channel;
+    SynthAddress address;
     Phase phase = Phase::Verify;
     std::size_t next = 0; // the job (or, reading back, the written program) at hand
     int unanswered = 0;   // requests for it that no answer has met yet
@@ -144,7 +145,7 @@ private:
     std::vector<int> readBackSilent;
 };
 
-// F0 42 3n 04 11 pp F7: write the edit buffer into program pp (0-63), n the channel.
-MidiBytes WriteRequest(int program, int channel = 0);
+// F0 42 3n 04 11 pp F7: write the edit buffer into program pp (0-63).
+MidiBytes WriteRequest(int program, int nibble = 0);
 // Cn pp: program change on channel n (0 for MIDI channel 1).
 MidiBytes ProgramChange(int program, int channel = 0);

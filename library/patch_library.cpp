@@ -606,8 +606,19 @@ bool TPatchLibrary::SynthPortsOpen(const QString& what) {
     return false;
 }
 
+bool TPatchLibrary::ChannelConfirmed(const QString& what) {
+    if (parts.channelConfirmed())
+        return true;
+    Say(what + QStringLiteral(" changes program on the DW-6000's MIDI channel, which is not "
+                              "known yet: choose a program on the DW-6000 (it then sends its "
+                              "channel), or choose the channel on the \"Midi\" page, and "
+                              "start again."));
+    return false;
+}
+
 void TPatchLibrary::Backup() {
-    if (Busy() || !SynthPortsOpen(QStringLiteral("The backup")) || !EnsureFolder())
+    if (Busy() || !SynthPortsOpen(QStringLiteral("The backup")) ||
+        !ChannelConfirmed(QStringLiteral("The backup")) || !EnsureFolder())
         return;
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &backupStarted);
@@ -617,7 +628,7 @@ void TPatchLibrary::Backup() {
         ++backupTake;
     kept = 0;
     keepFailed.clear();
-    backup.emplace(parts.link.Channel());
+    backup.emplace(parts.link.Address());
     Say(QStringLiteral("Getting the 64 programs…"));
     SetBusy(true);
     Progress(0, kProgramCount);
@@ -650,7 +661,7 @@ void TPatchLibrary::WritePatch() {
     if (!program)
         return;
     write.emplace(std::vector<WriteJob>{{*program, parts.session.Patch()}}, parts.link.Held(),
-                  false, parts.link.Channel());
+                  false, parts.link.Address());
     bankWrite = false;
     Say(QStringLiteral("Writing program ") + ProgramText(*program) + QStringLiteral("…"));
     SetBusy(true);
@@ -680,7 +691,8 @@ void TPatchLibrary::WriteBank() {
             absent.join(QStringLiteral(", ")) + QStringLiteral(": nothing was written."));
         return;
     }
-    if (!SynthPortsOpen(QStringLiteral("Writing")))
+    if (!SynthPortsOpen(QStringLiteral("Writing")) ||
+        !ChannelConfirmed(QStringLiteral("Writing a bank")))
         return;
     // The bank's programs are in program order, one each.
     std::vector<WriteJob> jobs;
@@ -691,7 +703,7 @@ void TPatchLibrary::WriteBank() {
                 Quoted(bankName) + QStringLiteral("?"),
             DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
         return;
-    write.emplace(std::move(jobs), parts.link.Held(), true, parts.link.Channel());
+    write.emplace(std::move(jobs), parts.link.Held(), true, parts.link.Address());
     bankWrite = true;
     Say(QStringLiteral("Writing the bank ") + Quoted(bankName) + QStringLiteral("…"));
     SetBusy(true);

@@ -46,6 +46,8 @@ public:
         PatchSession& session;
         SynthLink& link;
         const TMidiInput& synthIn; // the synthesizer's answers come in here
+        // The synthesizer's MIDI channel was seen on it or chosen by the user.
+        std::function<bool()> channelConfirmed;
     };
 
     // Lays out the page, adding its further controls, and lists the library.
@@ -135,6 +137,9 @@ private:
     std::optional<LibraryEntry> ReadEntry(const QString& name);
     std::optional<Dw6000Dump> ReadPatch(const LibraryRef& ref);
     bool SynthPortsOpen(const QString& what);
+    // A backup or a bank's read-back changes program on the synthesizer's channel: on one
+    // not confirmed, the user is asked to choose a program on its panel first.
+    bool ChannelConfirmed(const QString& what);
     void Run(SynthSequence& sequence);
     // After each step of a backup or a write: the programs kept, the progress, the end.
     void AfterStep();

@@ -44,7 +44,7 @@ void PatchMorph::StepDue() {
 
 std::size_t PatchMorph::Go(int at) {
     const PatchBytes blend = Blend(a, b, at);
-    const std::size_t messages = LoadPlan(link.Held(), blend, link.Channel()).size();
+    const std::size_t messages = LoadPlan(link.Held(), blend, link.Address().SysexNibble()).size();
     travelling = true;
     session.Apply(PatchChange::Whole(blend), ChangeSource::Morph);
     return messages;

@@ -40,6 +40,13 @@ void AddExpansionBits(Dw6000Patch& patch, int program) {
 }
 } // namespace
 
+std::string DescribeMidiSettings(const Dw6000Settings& settings) {
+    const int nibble = settings.sysexOnChannel ? settings.channel - 1 : 0;
+    return "channel " + std::to_string(settings.channel) + ", OMNI " +
+           (settings.omni ? "on" : "off") + ", SysEx format byte 3" + "0123456789ABCDEF"[nibble] +
+           " only";
+}
+
 std::string Dw6000ProgramName(int program) {
     return std::to_string(program / 8 + 1) + std::to_string(program % 8 + 1);
 }
@@ -100,8 +107,8 @@ std::vector<std::string> Dw6000Sim::DescribeEditBuffer() const {
     return lines;
 }
 
-bool Dw6000Sim::ChannelMatches(uint8_t nibble) const {
-    return !settings.strictChannel || nibble == settings.channel - 1;
+uint8_t Dw6000Sim::FormatByte() const {
+    return static_cast<uint8_t>(0x30 | (settings.sysexOnChannel ? settings.channel - 1 : 0));
 }
 
 MidiMessage Dw6000Sim::Reply(std::initializer_list<uint8_t> body) const {
@@ -124,8 +131,8 @@ void Dw6000Sim::Handle(std::span<const uint8_t> message, MidiMessages& replies) 
     }
     if ((status & 0xF0) != 0xC0)
         return; // notes, controllers and bends make sound, not state
-    if ((status & 0x0F) != settings.channel - 1) {
-        Ignore(message, "program change for another channel");
+    if (!settings.omni && (status & 0x0F) != settings.channel - 1) {
+        Ignore(message, "program change for another channel, OMNI off");
         return;
     }
     currentProgram = message[1] % kProgramCount;
@@ -140,21 +147,20 @@ void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& repl
         Ignore(message, "not for a Korg instrument");
         return;
     }
-    const uint8_t format = message[2] & 0xF0;
-    const uint8_t nibble = message[2] & 0x0F;
-    if (format == 0x40 && size == 4) {
-        // Answered whatever its channel, as the family asks with F0 42 40 F7 to find an
-        // instrument; the answer carries the synthesizer's own channel.
+    if (message[2] == 0x40 && size == 4) {
+        // Its own form of the request, whatever its reading and channel; the answer carries
+        // its format byte.
         replies.push_back(Reply({}));
         log.push_back("device id request: answered");
         return;
     }
-    if (format != 0x30 || size < 6 || message[3] != kDw6000Id) {
+    if ((message[2] & 0xF0) != 0x30 || size < 6 || message[3] != kDw6000Id) {
         Ignore(message, "not for a DW-6000");
         return;
     }
-    if (!ChannelMatches(nibble)) {
-        Ignore(message, "for another channel");
+    if (message[2] != FormatByte()) {
+        Ignore(message, settings.sysexOnChannel ? "format byte not 3n of its channel"
+                                                : "format byte not 30");
         return;
     }
     const uint8_t function = message[4];

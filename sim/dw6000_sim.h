@@ -10,8 +10,13 @@
 #include <vector>
 
 struct Dw6000Settings {
-    int channel = 1;             // receive (and send) channel, 1-16
-    bool strictChannel = true;   // SysEx must carry the receive channel in its format byte
+    int channel = 1; // receive (and send) channel of its channel messages, 1-16
+    // OMNI on: program changes are taken on every channel, not only on its own.
+    bool omni = false;
+    // How it reads the format byte of its SysEx. Off: it takes only 30, whatever its channel,
+    // and its own messages carry 30. On (the other reading of its manual): it takes only 3n,
+    // n its channel (0 for channel 1), and its own messages carry 3n.
+    bool sysexOnChannel = false;
     bool writeProtected = false; // the rear WRITE switch on DISABLE
     // The start-up programs carry the bits a widely fitted waveform expansion keeps (byte 1
     // bits 6-5, byte 2 bit 6), a non-zero pattern in each; off, those bits are 0.
@@ -32,8 +37,9 @@ public:
 
     // Everything the synthesizer does with the bytes: the messages it answers with, in
     // order. Reads data[0, size) only. It takes what the service manual lists: the device
-    // id request (for any channel, answered on its own), the data save request, parameter
-    // changes and write requests, and program changes. A data dump is ignored (the DW-6000
+    // id request F0 42 40 F7, the data save request, parameter changes and write requests
+    // (in the format byte its reading takes), and program changes (on its channel, or any
+    // with OMNI on). A data dump is ignored (the DW-6000
     // only sends one). A parameter change stores its whole byte and a write the whole edit
     // buffer, bits no parameter holds included.
     MidiMessages Receive(const uint8_t* data, size_t size);
@@ -58,8 +64,7 @@ public:
 private:
     void Handle(std::span<const uint8_t> message, MidiMessages& replies);
     void HandleSysex(std::span<const uint8_t> message, MidiMessages& replies);
-    uint8_t FormatByte() const { return static_cast<uint8_t>(0x30 | (settings.channel - 1)); }
-    bool ChannelMatches(uint8_t nibble) const;
+    uint8_t FormatByte() const;
     MidiMessage Reply(std::initializer_list<uint8_t> body) const;
     void Ignore(std::span<const uint8_t> message, const char* why);
 
@@ -70,6 +75,9 @@ private:
     std::vector<std::string> log;
     int paramChangesReceived = 0; // addressed to it, since start
 };
+
+// Its MIDI settings in words: "channel 5, OMNI off, SysEx format byte 30 only".
+std::string DescribeMidiSettings(const Dw6000Settings& settings);
 
 // The panel's name of a program: 0 is "11", 7 is "18", 8 is "21", 63 is "88".
 std::string Dw6000ProgramName(int program);

@@ -195,9 +195,8 @@ void QuorvinSim::SendControls(const std::string& what, const MidiMessages& messa
 
 void QuorvinSim::ShowSynth() {
     const Dw6000Settings& s = synth.Settings();
-    sink.Print("DW-6000: program " + Dw6000ProgramName(synth.CurrentProgram()) + ", channel " +
-               std::to_string(s.channel) + (s.strictChannel ? ", strict" : ", loose") +
-               " channel matching, write " + (s.writeProtected ? "protected" : "enabled") +
+    sink.Print("DW-6000: program " + Dw6000ProgramName(synth.CurrentProgram()) + ", " +
+               DescribeMidiSettings(s) + ", write " + (s.writeProtected ? "protected" : "enabled") +
                (s.expansionBits ? ", expansion bits" : "") +
                (s.dropParamChange > 0
                     ? ", drops parameter change " + std::to_string(s.dropParamChange)

@@ -292,14 +292,12 @@ int main(int argc, char** argv) {
         Simulator simulator(options, api);
         simulator.Flush();
         const Dw6000Settings& synth = options.synth;
-        std::printf("quorvin-sim: DW-6000 on channel %d, %s channel matching, write %s; "
-                    "%s; MIDI through %s\n",
-                    synth.channel, synth.strictChannel ? "strict" : "loose",
-                    synth.writeProtected ? "protected" : "enabled",
-                    options.controller
-                        ? ("BCR2000 device id " + std::to_string(options.deviceId)).c_str()
-                        : "no BCR2000",
-                    api == RtMidi::UNIX_JACK ? "JACK" : "ALSA");
+        std::printf(
+            "quorvin-sim: DW-6000 on %s, write %s; %s; MIDI through %s\n",
+            DescribeMidiSettings(synth).c_str(), synth.writeProtected ? "protected" : "enabled",
+            options.controller ? ("BCR2000 device id " + std::to_string(options.deviceId)).c_str()
+                               : "no BCR2000",
+            api == RtMidi::UNIX_JACK ? "JACK" : "ALSA");
         for (const std::string& port : simulator.PortLines())
             std::printf("%s\n", port.c_str());
         std::printf("ready%s\n", options.readInput ? " (type help for commands)" : "");

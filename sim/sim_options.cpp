@@ -10,9 +10,12 @@ each instrument receives and takes commands on standard input; it stops at the e
 its input, on "quit", Ctrl-C or SIGTERM.
 
 Options:
-  --channel N        DW-6000 receive channel, 1-16 (default 1)
-  --strict           DW-6000 SysEx must carry its channel (default)
-  --loose            DW-6000 takes SysEx for any channel
+  --channel N        DW-6000 receive channel, 1-16 (default 1): its program changes
+                     go out on it and only those on it are taken
+  --omni             DW-6000 OMNI on: program changes taken on any channel
+  --sysex-on-channel DW-6000 takes SysEx only with format byte 3n, n its channel (0
+                     for channel 1), and its own carry 3n; without it, it takes only
+                     30 whatever its channel, and its own carry 30
   --write-protect    DW-6000 WRITE switch on DISABLE: write requests fail
   --expansion-bits   DW-6000 programs carry the bits a waveform expansion keeps (byte 1
                      bits 6-5, byte 2 bit 6), non-zero in each program
@@ -91,10 +94,10 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
             return options;
         } else if (option == "--channel") {
             options.synth.channel = ParseSimNumber(option, argument(), 1, 16);
-        } else if (option == "--strict" && !value) {
-            options.synth.strictChannel = true;
-        } else if (option == "--loose" && !value) {
-            options.synth.strictChannel = false;
+        } else if (option == "--omni" && !value) {
+            options.synth.omni = true;
+        } else if (option == "--sysex-on-channel" && !value) {
+            options.synth.sysexOnChannel = true;
         } else if (option == "--write-protect" && !value) {
             options.synth.writeProtected = true;
         } else if (option == "--expansion-bits" && !value) {

@@ -35,9 +35,9 @@ PatchBytes LoadedPatch(const HeldPatch& held, const PatchBytes& wanted,
                        OtherBits bits = OtherBits::Held);
 
 // One parameter change for each byte that a load of wanted changes or that held does not
-// know, in byte order, on the synthesizer's channel (0 for MIDI channel 1).
+// know, in byte order, with format byte 3n (dw6000_sysex.h).
 std::vector<ParamChangeMsg> LoadPlan(const HeldPatch& held, const PatchBytes& wanted,
-                                     int channel = 0, OtherBits bits = OtherBits::Held);
+                                     int nibble = 0, OtherBits bits = OtherBits::Held);
 
 // The first byte in which two patches differ, or -1.
 int FirstDifference(const PatchBytes& a, const PatchBytes& b);

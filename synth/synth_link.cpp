@@ -34,7 +34,7 @@ void SynthLink::Send(std::span<const uint8_t> message) {
 }
 
 void SynthLink::Heard(std::span<const uint8_t> block) {
-    if (!IsWholeDw6000Dump(block) || (block[2] & 0x0F) != channel)
+    if (!IsWholeDw6000Dump(block))
         return;
     std::copy_n(block.begin() + kPatchDataOffset, kPatchByteCount, held.bytes.begin());
     held.known.set();
@@ -47,26 +47,36 @@ void SynthLink::SetChannel(int newChannel) {
     held.known.reset();
 }
 
+void SynthLink::SetForm(SysexForm form_, bool known) {
+    form = SysexFormProbe(form_, known);
+}
+
 void SynthLink::RequestPatch() {
     // While a conversation runs its answers are its own: an answer to the window would
     // be taken for one of them.
     if (!wire.Open() || Busy() || waiting)
         return;
-    const auto request = DumpRequestMessage(channel);
+    const auto request = DumpRequestMessage(Address().SysexNibble());
     Send(request);
     editsDuringFetch.RequestSent();
     windowAnswerDue = true;
+    // On channel 1 the other form is the same bytes: only a new connection's request is
+    // asked again.
+    if (askAgain || channel != 0)
+        wire.StartTimer(Timer::Refetch, kRefetchMs);
 }
 
 void SynthLink::RequestPatchOnNewLink() {
     held.known.reset();
+    askAgain = true;
     RequestPatch();
-    if (wire.Open())
-        wire.StartTimer(Timer::Refetch, kRefetchMs);
 }
 
 void SynthLink::RefetchDue() {
-    RequestPatch();
+    if (!windowAnswerDue || Busy() || waiting)
+        return;
+    if (form.Unanswered(channel) || std::exchange(askAgain, false))
+        RequestPatch();
 }
 
 void SynthLink::ProgramChanged(int program_) {
@@ -80,11 +90,11 @@ void SynthLink::SendRow(int row, const PatchBytes& rows) {
     const auto at = static_cast<std::size_t>(byte);
     const uint8_t value =
         held.known.test(at) ? WithRowBits(held.bytes[at], rows[at], byte) : rows[at];
-    Send(ParamChangeMessage(byte, value, channel));
+    Send(ParamChangeMessage(byte, value, Address().SysexNibble()));
 }
 
 std::size_t SynthLink::Load(const PatchBytes& wanted, OtherBits bits) {
-    const std::vector<ParamChangeMsg> plan = LoadPlan(held, wanted, channel, bits);
+    const std::vector<ParamChangeMsg> plan = LoadPlan(held, wanted, Address().SysexNibble(), bits);
     for (const ParamChangeMsg& message : plan) {
         for (int row = 0; row < kParamCount; ++row)
             if (kParamRows[static_cast<std::size_t>(row)].dumpIndex == message[5])
@@ -96,7 +106,10 @@ std::size_t SynthLink::Load(const PatchBytes& wanted, OtherBits bits) {
 
 EditsDuringFetch::Rows SynthLink::DumpArrived(std::span<const uint8_t> block) {
     wire.StopTimer(Timer::Refetch);
+    askAgain = false;
     Heard(block);
+    if (IsWholeDw6000Dump(block) && form.Answered() && formLearned)
+        formLearned(form.Form());
     windowAnswerDue = false;
     // The conversation waiting for this answer begins once the window has shown it.
     if (waiting)

@@ -7,6 +7,7 @@
 // it the port and two single-shot timers.
 #include "synth/edits_during_fetch.h"
 #include "synth/load_plan.h"
+#include "synth/synth_address.h"
 #include "synth/synth_sequence.h"
 
 #include <cstddef>
@@ -17,7 +18,7 @@
 class SynthLink {
 public:
     enum class Timer {
-        Refetch, // the patch asked for over a new connection: asked once more at its end
+        Refetch, // the window's request waits for its answer: asked again at its end
         Answer,  // a conversation waits for an answer
     };
 
@@ -38,12 +39,13 @@ public:
     explicit SynthLink(Wire& wire);
 
     // The patch being played, asked for with a data save request, when the port is open
-    // and no conversation runs.
+    // and no conversation runs. When no dump has come within kRefetchMs, it is asked for
+    // in the other SysEx form, once (synth_address.h).
     void RequestPatch();
-    // The same over connections just made: asked once more when no dump has come within
-    // kRefetchMs. What the synthesizer held before is not known any more.
+    // The same over connections just made, and then once more in the form it went in
+    // first. What the synthesizer held before is not known any more.
     void RequestPatchOnNewLink();
-    // The refetch timer ran out.
+    // The refetch timer ran out: no dump came.
     void RefetchDue();
     // The synthesizer changed program on its own panel: its edit buffer is another patch,
     // and program (0-63) is the one it plays.
@@ -77,11 +79,18 @@ public:
 
     bool Open() const { return wire.Open(); }
     const HeldPatch& Held() const { return held; }
-    // The synthesizer's MIDI channel, 0 for channel 1: every message goes on it and only
-    // its dumps are taken. A change forgets what the synthesizer held, since another
-    // channel may be another synthesizer.
+    // The synthesizer's MIDI channel, 0 for channel 1: its program changes go on it, and
+    // its SysEx too when it takes SysEx on its channel only. A dump is taken whatever its
+    // format byte. A change forgets what the synthesizer held, since another channel may be
+    // another synthesizer.
     int Channel() const { return channel; }
     void SetChannel(int channel);
+    // The SysEx form its requests go in, and whether an answer has shown it.
+    const SysexFormProbe& Form() const { return form; }
+    void SetForm(SysexForm form, bool known);
+    // Called when a dump answering the window shows a form not known before.
+    void OnFormLearned(std::function<void(SysexForm)> learned) { formLearned = std::move(learned); }
+    SynthAddress Address() const { return {channel, form.Form()}; }
 
 private:
     // Every message goes here, so that what the synthesizer holds is followed from what
@@ -101,4 +110,7 @@ private:
     std::function<void()> afterStep;
     int answerTimeoutMs = 1000;
     int channel = 0;
+    SysexFormProbe form;
+    std::function<void(SysexForm)> formLearned;
+    bool askAgain = false; // a new connection's request goes once more in its first form
 };

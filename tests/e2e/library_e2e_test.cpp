@@ -35,8 +35,10 @@ constexpr int kWriteBankX = 883, kWriteBankY = 569;
 // Encoder 33 sits under "VCF Cutoff", in byte 5.
 constexpr int kCutoffByte = 5;
 
-QByteArray DumpOf(const Dw6000Patch& patch) {
+// A dump with format byte format, as the synthesizer sends it.
+QByteArray DumpOf(const Dw6000Patch& patch, uint8_t format = 0x30) {
     QByteArray dump("\xF0\x42\x30\x04\x40", 5);
+    dump[2] = char(format);
     for (const uint8_t byte : patch)
         dump.append(char(byte));
     dump.append('\xF7');
@@ -54,15 +56,20 @@ int BytesDiffering(const Dw6000Patch& a, const Dw6000Patch& b) {
 
 class LibraryOverJack : public SimEditorTest {
 protected:
-    explicit LibraryOverJack(std::vector<std::string> options = {})
-        : SimEditorTest("qvlib"), simOptions(std::move(options)) {}
+    // channel: the settings file's lines for the synthesizer's channel; format: the
+    // format byte of the simulator's dumps.
+    explicit LibraryOverJack(std::vector<std::string> options = {},
+                             std::string channel = "SynthChannelSource=chosen\n",
+                             uint8_t format = 0x30)
+        : SimEditorTest("qvlib"), simOptions(std::move(options)), channelLines(std::move(channel)),
+          format(format) {}
 
     void SetUp() override {
         // The controller programmed, so that an encoder turned edits the patch.
         std::vector<std::string> options = {"--bcr-setup", SourcePath("assets/Quorvin.SYX")};
         options.insert(options.end(), simOptions.begin(), simOptions.end());
         ASSERT_NO_FATAL_FAILURE(StartSim(options));
-        ChooseSimPorts();
+        ChooseSimPorts(true, channelLines);
         qputenv("XDG_DATA_HOME", (editor.Folder() + "/data").toUtf8());
         QDir().mkpath(Library());
     }
@@ -142,38 +149,89 @@ protected:
         ASSERT_TRUE(shown->KeysTo("Warning", {"y"}));
     }
 
+    // A backup of a patch in no program: the bank file holds the 64 programs as the memory
+    // does, and the edit comes back.
+    void CheckBackup() {
+        PutProbe();
+        Show();
+        ASSERT_TRUE(shown->Click(kFirstRowX, kFirstRowY));
+        ASSERT_TRUE(WaitUntil("the probe in the synthesizer's edit buffer",
+                              [&] { return SynthEditBuffer(*sim) == probe; }));
+        QFile::remove(Library() + "/Probe.syx");
+
+        ASSERT_TRUE(shown->Click(kBackupX, kBackupY));
+        // One bank file, under its partial name until the last program came.
+        ASSERT_TRUE(WaitUntil(
+            "the bank's file",
+            [&] { return Files().size() == 1 && !Files()[0].contains("partial"); },
+            std::chrono::seconds(60)))
+            << Files().join(", ").toStdString() << "\n"
+            << shown->Output();
+        QByteArray memory;
+        for (int program = 0; program < 64; ++program) {
+            const auto stored = SynthProgram(*sim, program);
+            ASSERT_TRUE(stored);
+            memory += DumpOf(*stored, format);
+        }
+        EXPECT_EQ(Read(Files()[0]), memory) << "the 64 dumps in program order";
+        EXPECT_TRUE(Files().front().startsWith("DW-6000 backup "));
+        EXPECT_TRUE(WaitUntil("the probe back in the synthesizer's edit buffer", [&] {
+            return SynthEditBuffer(*sim) == probe;
+        })) << "the edit is not back in the edit buffer";
+    }
+    // The patch being played written into program 23, read back equal; refused once the
+    // synthesizer is protected.
+    void CheckWrite() {
+        Show();
+        const auto edited = SynthEditBuffer(*sim);
+        ASSERT_TRUE(edited);
+        ASSERT_NE(reference.Program(10), *edited);
+
+        EXPECT_EQ(WriteTo("23"), "DW-6000: write request: edit buffer written to program 23");
+        EXPECT_TRUE(WaitUntil("the edited patch in the program at index 10", [&] {
+            return SynthProgram(*sim, 10) == edited;
+        })) << shown->Output();
+
+        sim->WriteLine("protect on");
+        ASSERT_TRUE(sim->ReadUntil("DW-6000: write protection on"));
+        EXPECT_EQ(WriteTo("24"), "DW-6000: write request for program 24: refused, write protected");
+        EXPECT_EQ(SynthProgram(*sim, 11), reference.Program(11));
+    }
+    // A bank written over an edit: every program holds the bank, and the edit comes back.
+    void CheckBankWrite() {
+        const std::vector<Dw6000Patch> bank = PutBank();
+        Show();
+        AuditionFirstProgram(bank[0]);
+        sim->WriteLine("turn 33 5");
+        std::optional<Dw6000Patch> edited;
+        ASSERT_TRUE(WaitUntil("the cutoff turned in the edit buffer", [&] {
+            edited = SynthEditBuffer(*sim);
+            return edited && (*edited)[kCutoffByte] != bank[0][kCutoffByte];
+        }));
+
+        WriteBank();
+        // The write ends by reading the bank back and putting the edit back, which no
+        // program of the bank holds; its result goes to the page's status line.
+        ASSERT_TRUE(sim->ReadUntil("DW-6000: write request: edit buffer written to program 88",
+                                   std::chrono::seconds(60)))
+            << shown->Output();
+        EXPECT_TRUE(WaitUntil(
+            "the edit put back", [&] { return SynthEditBufferFields(*sim) == edited; },
+            std::chrono::seconds(30), std::chrono::milliseconds(100)))
+            << shown->Output();
+        for (int program = 0; program < 64; ++program)
+            EXPECT_EQ(SynthProgram(*sim, program), bank[std::size_t(program)]) << program;
+    }
+
     const std::vector<std::string> simOptions;
+    const std::string channelLines;
+    const uint8_t format;
     const Dw6000Sim reference; // the simulator's memory as it starts
     Dw6000Patch probe{};
 };
 
 TEST_F(LibraryOverJack, ABackupEqualsTheMemoryAndGivesTheEditBack) {
-    // The patch being edited is one in no program.
-    PutProbe();
-    Show();
-    ASSERT_TRUE(shown->Click(kFirstRowX, kFirstRowY));
-    ASSERT_TRUE(WaitUntil("the probe in the synthesizer's edit buffer",
-                          [&] { return SynthEditBuffer(*sim) == probe; }));
-    QFile::remove(Library() + "/Probe.syx");
-
-    ASSERT_TRUE(shown->Click(kBackupX, kBackupY));
-    // One bank file, under its partial name until the last program came.
-    ASSERT_TRUE(WaitUntil(
-        "the bank's file", [&] { return Files().size() == 1 && !Files()[0].contains("partial"); },
-        std::chrono::seconds(60)))
-        << Files().join(", ").toStdString() << "\n"
-        << shown->Output();
-    QByteArray memory;
-    for (int program = 0; program < 64; ++program) {
-        const auto stored = SynthProgram(*sim, program);
-        ASSERT_TRUE(stored);
-        memory += DumpOf(*stored);
-    }
-    EXPECT_EQ(Read(Files()[0]), memory) << "the 64 dumps in program order";
-    EXPECT_TRUE(Files().front().startsWith("DW-6000 backup "));
-    EXPECT_TRUE(WaitUntil("the probe back in the synthesizer's edit buffer", [&] {
-        return SynthEditBuffer(*sim) == probe;
-    })) << "the edit is not back in the edit buffer";
+    CheckBackup();
 }
 
 TEST_F(LibraryOverJack, AnAuditionChangesTheEditBufferNotTheMemory) {
@@ -187,20 +245,7 @@ TEST_F(LibraryOverJack, AnAuditionChangesTheEditBufferNotTheMemory) {
 }
 
 TEST_F(LibraryOverJack, AWriteReadsBackEqualAndProtectionRefusesIt) {
-    Show();
-    const auto edited = SynthEditBuffer(*sim);
-    ASSERT_TRUE(edited);
-    ASSERT_NE(reference.Program(10), *edited);
-
-    EXPECT_EQ(WriteTo("23"), "DW-6000: write request: edit buffer written to program 23");
-    EXPECT_TRUE(WaitUntil("the edited patch in the program at index 10", [&] {
-        return SynthProgram(*sim, 10) == edited;
-    })) << shown->Output();
-
-    sim->WriteLine("protect on");
-    ASSERT_TRUE(sim->ReadUntil("DW-6000: write protection on"));
-    EXPECT_EQ(WriteTo("24"), "DW-6000: write request for program 24: refused, write protected");
-    EXPECT_EQ(SynthProgram(*sim, 11), reference.Program(11));
+    CheckWrite();
 }
 
 // A library patch other than the sound being played: auditioned, then written, it is
@@ -269,9 +314,9 @@ TEST_F(LibraryOverJack, BrowsingFromTheControllerStepsKeepsAndLeaves) {
     for (const Press& press : presses) {
         SCOPED_TRACE(press.what);
         sim->WriteLine("click " + std::to_string(press.button));
-        EXPECT_TRUE(WaitUntil("the edit buffer holding the patch",
-                              [&] { return SynthEditBufferBytes(*sim) == press.holds; }))
-            << shown->Output();
+        EXPECT_TRUE(WaitUntil("the edit buffer holding the patch", [&] {
+            return SynthEditBufferBytes(*sim) == press.holds;
+        })) << shown->Output();
         EXPECT_TRUE(ringsShow(press.holds));
     }
 }
@@ -280,28 +325,89 @@ TEST_F(LibraryOverJack, BrowsingFromTheControllerStepsKeepsAndLeaves) {
 // edit (the bank's first patch, then changed on the controller) is back in the edit
 // buffer at the end.
 TEST_F(LibraryOverJack, ABankWriteFillsEveryProgramAndGivesTheEditBack) {
-    const std::vector<Dw6000Patch> bank = PutBank();
-    Show();
-    AuditionFirstProgram(bank[0]);
-    sim->WriteLine("turn 33 5");
-    std::optional<Dw6000Patch> edited;
-    ASSERT_TRUE(WaitUntil("the cutoff turned in the edit buffer", [&] {
-        edited = SynthEditBuffer(*sim);
-        return edited && (*edited)[kCutoffByte] != bank[0][kCutoffByte];
-    }));
+    CheckBankWrite();
+}
 
-    WriteBank();
-    // The write ends by reading the bank back and putting the edit back, which no program
-    // of the bank holds; its result goes to the page's status line.
-    ASSERT_TRUE(sim->ReadUntil("DW-6000: write request: edit buffer written to program 88",
-                               std::chrono::seconds(60)))
+// A synthesizer on MIDI channel 5, the channel chosen by the user, in both readings of the
+// format byte: one that takes 30 whatever its channel, and one that takes 34 only (and
+// answers with it). The backup's and the bank's program changes go on channel 5, and the
+// backup, the write and the bank write come out as on channel 1.
+class LibraryOnChannel5 : public LibraryOverJack {
+protected:
+    LibraryOnChannel5() : LibraryOverJack({"--channel", "5"}, kChannel5) {}
+    static constexpr const char* kChannel5 = "SynthChannel=5\nSynthChannelSource=chosen\n";
+};
+class LibraryOnChannel5Taking34 : public LibraryOverJack {
+protected:
+    LibraryOnChannel5Taking34()
+        : LibraryOverJack({"--channel", "5", "--sysex-on-channel"},
+                          "SynthChannel=5\nSynthChannelSource=chosen\n", 0x34) {}
+};
+
+TEST_F(LibraryOnChannel5, ABackupEqualsTheMemory) {
+    CheckBackup();
+}
+
+TEST_F(LibraryOnChannel5, AWriteReadsBackEqual) {
+    CheckWrite();
+}
+
+TEST_F(LibraryOnChannel5, ABankWriteFillsEveryProgram) {
+    CheckBankWrite();
+}
+
+TEST_F(LibraryOnChannel5Taking34, ABackupEqualsTheMemory) {
+    CheckBackup();
+}
+
+TEST_F(LibraryOnChannel5Taking34, AWriteReadsBackEqual) {
+    CheckWrite();
+}
+
+TEST_F(LibraryOnChannel5Taking34, ABankWriteFillsEveryProgram) {
+    CheckBankWrite();
+}
+
+// A synthesizer on channel 5, OMNI off, and an editor whose channel (1) is not known: its
+// program changes would be ignored and a backup would read one edit buffer 64 times. The
+// backup sends nothing and asks for a program chosen on the DW-6000; once one is, the
+// editor is on channel 5 and a backup is the memory.
+class LibraryOnAChannelNotKnown : public LibraryOverJack {
+protected:
+    LibraryOnAChannelNotKnown() : LibraryOverJack({"--channel", "5"}, "") {}
+};
+
+TEST_F(LibraryOnAChannelNotKnown, ABackupAsksForAProgramChosenFirst) {
+    Show();
+    ASSERT_TRUE(shown->Click(kBackupX, kBackupY));
+    const auto heard = LinesUntil(
+        *sim, [](const std::string&) { return false; }, std::chrono::milliseconds(1500));
+    EXPECT_EQ(std::ranges::count_if(heard,
+                                    [](const std::string& line) {
+                                        return line.find("program change") != std::string::npos;
+                                    }),
+              0)
+        << "the backup changed program";
+    EXPECT_TRUE(Files().isEmpty());
+
+    sim->WriteLine("program 12");
+    ASSERT_TRUE(sim->ReadUntil("DW-6000: data save request")) << "the new program not asked for";
+    const auto playing = SynthEditBuffer(*sim);
+    ASSERT_TRUE(playing);
+    ASSERT_TRUE(shown->Click(kBackupX, kBackupY));
+    ASSERT_TRUE(WaitUntil(
+        "the bank's file", [&] { return Files().size() == 1 && !Files()[0].contains("partial"); },
+        std::chrono::seconds(60)))
         << shown->Output();
-    EXPECT_TRUE(WaitUntil(
-        "the edit put back", [&] { return SynthEditBufferFields(*sim) == edited; },
-        std::chrono::seconds(30), std::chrono::milliseconds(100)))
-        << shown->Output();
-    for (int program = 0; program < 64; ++program)
-        EXPECT_EQ(SynthProgram(*sim, program), bank[std::size_t(program)]) << program;
+    QByteArray memory;
+    for (int program = 0; program < 64; ++program) {
+        const auto stored = SynthProgram(*sim, program);
+        ASSERT_TRUE(stored);
+        memory += DumpOf(*stored);
+    }
+    EXPECT_EQ(Read(Files()[0]), memory) << "the 64 programs, each read once";
+    EXPECT_TRUE(WaitUntil("the sound played back in the edit buffer",
+                          [&] { return SynthEditBuffer(*sim) == playing; }));
 }
 
 // The synthesizer drops one parameter change of the load of program 23 in a bank write:
@@ -382,7 +488,7 @@ TEST(LibraryBackupOverJack, SigtermKeepsWhatArrivedAsAPartialBank) {
     TestMidiPorts ports;
     const EditorPorts editorPorts(ports);
     EditorProcess editor;
-    editor.WriteIni(editorPorts.Ini());
+    editor.WriteIni(editorPorts.Ini() + "SynthChannelSource=chosen\n");
     XDisplay display;
     ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
     const QString library = editor.Folder() + "/data/quorvin/library";

@@ -127,13 +127,15 @@ TEST(BackupSequence, ALateAnswerIsNeverTakenForTheNextProgram) {
     EXPECT_EQ(backup.Missing(), std::vector<int>{2});
 }
 
-TEST(BackupSequence, OnlyAWholeChannelOneDumpAnswers) {
+// A dump cut short or a write's answer is no program; a whole dump of any format byte is
+// (OnChannel5ProgramChangesGoOnItAndSysexInItsForm).
+TEST(BackupSequence, OnlyAWholeDumpAnswers) {
     BackupSequence backup;
     backup.Start();
     const Bytes whole = DumpBlock(1);
     Bytes cut(whole.begin(), whole.begin() + 20);
     cut.push_back(0xF7);
-    for (const Bytes& block : {DumpBlock(1, 0x31), cut, kCompleted})
+    for (const Bytes& block : {cut, kCompleted})
         EXPECT_EQ(backup.Answer(block).timer, Timer::Keep);
     EXPECT_EQ(backup.Done(), 0);
 }
@@ -318,34 +320,42 @@ TEST(WriteSequence, ABankIsReadBackProgramByProgramAtItsEnd) {
     EXPECT_EQ(write.StoppedAt(), -1);
 }
 
-// A synthesizer on channel 5: every message carries it, and answers on channel 1 (another
-// synthesizer's) are not taken for its own.
-TEST(LibrarySequences, OnAnotherChannelOnlyItsOwnAnswersCount) {
-    const auto on5 = [](Bytes message) {
-        message[2] = 0x34;
-        return message;
-    };
-    BackupSequence backup(4);
-    EXPECT_EQ(backup.Start().send, (std::vector<Bytes>{{0xC4, 0x00}, on5(kRequest)}));
-    EXPECT_TRUE(backup.Answer(DumpBlock(0)).send.empty());
-    EXPECT_EQ(backup.Done(), 0);
-    EXPECT_EQ(backup.Answer(DumpBlock(0, 0x34)).send,
-              (std::vector<Bytes>{{0xC4, 0x01}, on5(kRequest)}));
-    EXPECT_EQ(backup.Done(), 1);
+// A synthesizer on channel 5: the program changes go on it; SysEx goes with 30, or with 34
+// to one that takes SysEx on its own channel only. Answers are taken whatever their format
+// byte: a dump tells no channel.
+TEST(LibrarySequences, OnChannel5ProgramChangesGoOnItAndSysexInItsForm) {
+    for (const SysexForm form : {SysexForm::Plain, SysexForm::OnChannel}) {
+        SCOPED_TRACE(form == SysexForm::Plain ? "30" : "3n");
+        const uint8_t format = form == SysexForm::Plain ? 0x30 : 0x34;
+        const auto sent = [&](Bytes message) {
+            message[2] = format;
+            return message;
+        };
+        const auto answered = [](Bytes message, uint8_t byte) {
+            message[2] = byte;
+            return message;
+        };
+        const SynthAddress address{4, form};
+        BackupSequence backup(address);
+        EXPECT_EQ(backup.Start().send, (std::vector<Bytes>{{0xC4, 0x00}, sent(kRequest)}));
+        EXPECT_EQ(backup.Answer(DumpBlock(0)).send,
+                  (std::vector<Bytes>{{0xC4, 0x01}, sent(kRequest)}));
+        EXPECT_EQ(backup.Answer(DumpBlock(1, 0x3B)).send,
+                  (std::vector<Bytes>{{0xC4, 0x02}, sent(kRequest)}));
+        EXPECT_EQ(backup.Done(), 2);
 
-    const HeldPatch held = Expanded();
-    WriteSequence write(Jobs({22}), held, true, 4);
-    EXPECT_EQ(write.Start().send,
-              (std::vector<Bytes>{on5(Change(1, 0x6A)), on5(Change(5, 23)), on5(kRequest)}));
-    PatchBytes arrived = PatchOf(22);
-    arrived[1] = 0x6A;
-    EXPECT_TRUE(write.Answer(DumpOf(arrived)).send.empty());
-    EXPECT_EQ(write.Answer(on5(DumpOf(arrived))).send, std::vector<Bytes>{on5(WriteOf(22))});
-    write.Answer(kRefused);
-    write.Answer(kCompleted);
-    EXPECT_EQ(write.Result(), WriteSequence::Outcome::Running);
-    EXPECT_EQ(write.Answer(on5(kCompleted)).send, (std::vector<Bytes>{{0xC4, 22}, on5(kRequest)}));
-    EXPECT_EQ(write.Written(), std::vector<int>{22});
+        const HeldPatch held = Expanded();
+        WriteSequence write(Jobs({22}), held, true, address);
+        EXPECT_EQ(write.Start().send,
+                  (std::vector<Bytes>{sent(Change(1, 0x6A)), sent(Change(5, 23)), sent(kRequest)}));
+        PatchBytes arrived = PatchOf(22);
+        arrived[1] = 0x6A;
+        EXPECT_EQ(write.Answer(answered(DumpOf(arrived), 0x37)).send,
+                  std::vector<Bytes>{sent(WriteOf(22))});
+        EXPECT_EQ(write.Answer(answered(kCompleted, 0x31)).send,
+                  (std::vector<Bytes>{{0xC4, 22}, sent(kRequest)}));
+        EXPECT_EQ(write.Written(), std::vector<int>{22});
+    }
 }
 
 } // namespace

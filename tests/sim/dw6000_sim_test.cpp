@@ -39,39 +39,62 @@ TEST(Dw6000Sim, AnswersEachRequestKind) {
         MidiMessage in;
         Answer answer;
     };
-    const Dw6000Settings strict;
-    const Dw6000Settings loose{1, false, false};
-    const Dw6000Settings channel3{3, true, false};
-    const Dw6000Settings protectedWrite{1, true, true};
+    // The reference's reading (30 only, whatever its channel) and the other (3n only, n its
+    // channel), on channel 1 and on channel 3.
+    const Dw6000Settings plain;
+    const Dw6000Settings plain3{.channel = 3};
+    const Dw6000Settings onChannel3{.channel = 3, .sysexOnChannel = true};
+    const Dw6000Settings protectedWrite{.writeProtected = true};
     const Case cases[] = {
-        {"data save request", strict, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}, Answer::Dump},
-        {"device id request", strict, {0xF0, 0x42, 0x40, 0xF7}, Answer::DeviceId},
+        {"data save request", plain, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}, Answer::Dump},
+        {"device id request", plain, {0xF0, 0x42, 0x40, 0xF7}, Answer::DeviceId},
         {"write request",
-         strict,
+         plain,
          {0xF0, 0x42, 0x30, 0x04, 0x11, 0x05, 0xF7},
          Answer::WriteCompleted},
         {"write request, protected",
          protectedWrite,
          {0xF0, 0x42, 0x30, 0x04, 0x11, 0x05, 0xF7},
          Answer::WriteError},
-        {"request on its channel 3", channel3, {0xF0, 0x42, 0x32, 0x04, 0x10, 0xF7}, Answer::Dump},
-        {"device id on channel 3", channel3, {0xF0, 0x42, 0x42, 0xF7}, Answer::DeviceId},
-        {"other channel, strict", strict, {0xF0, 0x42, 0x31, 0x04, 0x10, 0xF7}, Answer::None},
-        {"device id other channel, strict", strict, {0xF0, 0x42, 0x41, 0xF7}, Answer::DeviceId},
-        {"data dump", strict, DumpOf(PatchFilledWith(0x11)), Answer::None},
-        {"data dump, loose", loose, DumpOf(PatchFilledWith(0x11), 0x35), Answer::None},
-        {"other channel, loose", loose, {0xF0, 0x42, 0x35, 0x04, 0x10, 0xF7}, Answer::Dump},
-        {"channel 1 to a synth on 3", channel3, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}, Answer::None},
-        {"other model", strict, {0xF0, 0x42, 0x30, 0x05, 0x10, 0xF7}, Answer::None},
-        {"other maker", strict, {0xF0, 0x43, 0x30, 0x04, 0x10, 0xF7}, Answer::None},
-        {"truncated", strict, {0xF0, 0x42, 0x30, 0x04, 0x10}, Answer::None},
-        {"one byte too many", strict, {0xF0, 0x42, 0x30, 0x04, 0x10, 0x00, 0xF7}, Answer::None},
-        {"write to program 64", strict, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x40, 0xF7}, Answer::None},
-        {"unknown function", strict, {0xF0, 0x42, 0x30, 0x04, 0x12, 0xF7}, Answer::None},
+        {"30 to a synth on 3", plain3, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}, Answer::Dump},
+        {"32 to a synth on 3 that takes 30",
+         plain3,
+         {0xF0, 0x42, 0x32, 0x04, 0x10, 0xF7},
+         Answer::None},
+        {"31 to a synth on 1", plain, {0xF0, 0x42, 0x31, 0x04, 0x10, 0xF7}, Answer::None},
+        {"32 to a synth on 3 that takes 3n",
+         onChannel3,
+         {0xF0, 0x42, 0x32, 0x04, 0x10, 0xF7},
+         Answer::Dump},
+        {"30 to a synth on 3 that takes 3n",
+         onChannel3,
+         {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7},
+         Answer::None},
+        {"35 to a synth on 3 that takes 3n",
+         onChannel3,
+         {0xF0, 0x42, 0x35, 0x04, 0x10, 0xF7},
+         Answer::None},
+        {"write request 32 on 3, 3n",
+         onChannel3,
+         {0xF0, 0x42, 0x32, 0x04, 0x11, 0x05, 0xF7},
+         Answer::WriteCompleted},
+        {"device id request, synth on 3", plain3, {0xF0, 0x42, 0x40, 0xF7}, Answer::DeviceId},
+        {"device id request, 3n on 3", onChannel3, {0xF0, 0x42, 0x40, 0xF7}, Answer::DeviceId},
+        {"device id request 42, 3n on 3", onChannel3, {0xF0, 0x42, 0x42, 0xF7}, Answer::None},
+        {"device id request 41", plain, {0xF0, 0x42, 0x41, 0xF7}, Answer::None},
+        {"data dump", plain, DumpOf(PatchFilledWith(0x11)), Answer::None},
+        {"data dump, 3n on 3", onChannel3, DumpOf(PatchFilledWith(0x11), 0x32), Answer::None},
+        {"other model", plain, {0xF0, 0x42, 0x30, 0x05, 0x10, 0xF7}, Answer::None},
+        {"other maker", plain, {0xF0, 0x43, 0x30, 0x04, 0x10, 0xF7}, Answer::None},
+        {"truncated", plain, {0xF0, 0x42, 0x30, 0x04, 0x10}, Answer::None},
+        {"one byte too many", plain, {0xF0, 0x42, 0x30, 0x04, 0x10, 0x00, 0xF7}, Answer::None},
+        {"write to program 64", plain, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x40, 0xF7}, Answer::None},
+        {"unknown function", plain, {0xF0, 0x42, 0x30, 0x04, 0x12, 0xF7}, Answer::None},
     };
     for (const Case& c : cases) {
         Dw6000Sim sim(c.settings);
-        const uint8_t format = static_cast<uint8_t>(0x30 | (c.settings.channel - 1));
+        const uint8_t format =
+            static_cast<uint8_t>(0x30 | (c.settings.sysexOnChannel ? c.settings.channel - 1 : 0));
         const Dw6000Patch before = sim.EditBuffer();
         MidiMessages expected;
         switch (c.answer) {
@@ -117,7 +140,7 @@ TEST(Dw6000Sim, ParameterChangeReplacesTheWholeByte) {
 
     const Dw6000Patch before = sim.EditBuffer();
     Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, 0x1A, 0x01, 0xF7}); // byte 26: no such byte
-    Send(sim, {0xF0, 0x42, 0x31, 0x04, 0x41, 0x05, 0x01, 0xF7}); // other channel
+    Send(sim, {0xF0, 0x42, 0x31, 0x04, 0x41, 0x05, 0x01, 0xF7}); // format byte not 30
     Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, 0x01});       // truncated
     EXPECT_EQ(sim.EditBuffer(), before);
 }
@@ -143,15 +166,22 @@ TEST(Dw6000Sim, IgnoresADataDumpAndSaysWhy) {
          "the DW-6000 loads no data dump"},
         {"25 data bytes", {}, shortDump, "the DW-6000 loads no data dump"},
         {"27 data bytes", {}, longDump, "the DW-6000 loads no data dump"},
-        {"on channel 3, loose",
-         {1, false, false},
+        {"30 to a synth on 3",
+         {.channel = 3},
+         DumpOf(PatchFilledWith(0x11)),
+         "the DW-6000 loads no data dump"},
+        {"32 to a synth on 3 that takes 3n",
+         {.channel = 3, .sysexOnChannel = true},
          DumpOf(PatchFilledWith(0x11), 0x32),
          "the DW-6000 loads no data dump"},
-        {"on its channel 3",
-         {3, true, false},
-         DumpOf(PatchFilledWith(0x11), 0x32),
-         "the DW-6000 loads no data dump"},
-        {"on channel 2, strict", {}, DumpOf(PatchFilledWith(0x11), 0x31), "for another channel"},
+        {"31 to a synth that takes 30",
+         {},
+         DumpOf(PatchFilledWith(0x11), 0x31),
+         "format byte not 30"},
+        {"30 to a synth on 3 that takes 3n",
+         {.channel = 3, .sysexOnChannel = true},
+         DumpOf(PatchFilledWith(0x11)),
+         "format byte not 3n of its channel"},
     };
     for (const Case& c : cases) {
         Dw6000Sim sim(c.settings);
@@ -164,9 +194,10 @@ TEST(Dw6000Sim, IgnoresADataDumpAndSaysWhy) {
                   std::vector<std::string>{"ignored " + HexBytes(c.in) + " (" + c.why + ")"})
             << c.what;
         // A data save request still sends the edit buffer as it was.
-        EXPECT_EQ(
-            Send(sim, {0xF0, 0x42, uint8_t(0x30 | (c.settings.channel - 1)), 0x04, 0x10, 0xF7}),
-            MidiMessages{DumpOf(untouched.EditBuffer(), uint8_t(0x30 | (c.settings.channel - 1)))})
+        const auto format =
+            uint8_t(0x30 | (c.settings.sysexOnChannel ? c.settings.channel - 1 : 0));
+        EXPECT_EQ(Send(sim, {0xF0, 0x42, format, 0x04, 0x10, 0xF7}),
+                  MidiMessages{DumpOf(untouched.EditBuffer(), format)})
             << c.what;
     }
     Dw6000Sim sim;
@@ -178,22 +209,20 @@ TEST(Dw6000Sim, IgnoresADataDumpAndSaysWhy) {
               std::vector<std::string>{line + " F7 (the DW-6000 loads no data dump)"});
 }
 
-// The device id request is answered for any channel in its format byte, strict or not,
-// and the answer carries the synthesizer's own channel.
-TEST(Dw6000Sim, AnswersTheDeviceIdRequestForAnyChannelOnItsOwn) {
+// The device id request in its own form F0 42 40 F7 is answered whatever the channel and
+// the reading; the answer carries the format byte of the reading: 30, or 3n on channel n.
+TEST(Dw6000Sim, AnswersTheDeviceIdRequestWithItsFormatByte) {
     for (const int channel : {1, 3, 16}) {
-        for (const bool strict : {true, false}) {
-            for (const uint8_t n : {0x0, 0x1, 0x2, 0x9, 0xF}) {
-                SCOPED_TRACE(testing::Message()
-                             << "synth on channel " << channel << (strict ? ", strict" : ", loose")
-                             << ", request F0 42 4" << std::hex << int(n));
-                Dw6000Sim sim({channel, strict, false});
-                const Dw6000Patch before = sim.EditBuffer();
-                EXPECT_EQ(Send(sim, {0xF0, 0x42, uint8_t(0x40 | n), 0xF7}),
-                          (MidiMessages{{0xF0, 0x42, uint8_t(0x30 | (channel - 1)), 0x04, 0xF7}}));
-                EXPECT_EQ(sim.TakeLog(), std::vector<std::string>{"device id request: answered"});
-                EXPECT_EQ(sim.EditBuffer(), before);
-            }
+        for (const bool onChannel : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "synth on channel " << channel << (onChannel ? ", 3n" : ", 30"));
+            Dw6000Sim sim({.channel = channel, .sysexOnChannel = onChannel});
+            const Dw6000Patch before = sim.EditBuffer();
+            const auto format = uint8_t(0x30 | (onChannel ? channel - 1 : 0));
+            EXPECT_EQ(Send(sim, {0xF0, 0x42, 0x40, 0xF7}),
+                      (MidiMessages{{0xF0, 0x42, format, 0x04, 0xF7}}));
+            EXPECT_EQ(sim.TakeLog(), std::vector<std::string>{"device id request: answered"});
+            EXPECT_EQ(sim.EditBuffer(), before);
         }
     }
 }
@@ -254,26 +283,31 @@ TEST(Dw6000Sim, KeepsBitsNoParameterHoldsThroughParameterChangesAndWrites) {
     }
 }
 
-TEST(Dw6000Sim, ProgramChangeOnItsChannelSelectsAndWraps) {
+// With OMNI off only its own channel's program changes are taken; with OMNI on, every
+// channel's. Numbers above 63 wrap.
+TEST(Dw6000Sim, ProgramChangeOnItsChannelOrWithOmniSelectsAndWraps) {
     struct Case {
         MidiMessage in;
+        bool omni;
         int program; // expected afterwards
     };
     const Case cases[] = {
-        {{0xC2, 0x05}, 5}, {{0xC2, 0x3F}, 63}, {{0xC2, 0x40}, 0},
-        {{0xC2, 0x45}, 5}, {{0xC2, 0x7F}, 63}, {{0xC0, 0x09}, 0}, // channel 1: not ours
-        {{0xC3, 0x09}, 0},
+        {{0xC2, 0x05}, false, 5}, {{0xC2, 0x3F}, false, 63}, {{0xC2, 0x40}, false, 0},
+        {{0xC2, 0x45}, false, 5}, {{0xC2, 0x7F}, false, 63}, {{0xC0, 0x09}, false, 0},
+        {{0xC3, 0x09}, false, 0}, {{0xC0, 0x09}, true, 9},   {{0xCF, 0x4A}, true, 10},
+        {{0xC2, 0x05}, true, 5},
     };
     for (const Case& c : cases) {
-        Dw6000Sim sim({3, true, false});
+        Dw6000Sim sim({.channel = 3, .omni = c.omni});
         EXPECT_TRUE(Send(sim, c.in).empty());
-        EXPECT_EQ(sim.CurrentProgram(), c.program) << int(c.in[0]) << " " << int(c.in[1]);
+        EXPECT_EQ(sim.CurrentProgram(), c.program)
+            << int(c.in[0]) << " " << int(c.in[1]) << (c.omni ? " omni" : "");
         EXPECT_EQ(sim.EditBuffer(), sim.Program(c.program));
     }
 }
 
 TEST(Dw6000Sim, PanelSelectionLoadsAndAnnouncesTheProgram) {
-    Dw6000Sim sim({16, true, false});
+    Dw6000Sim sim({.channel = 16});
     EXPECT_EQ(sim.SelectProgram(10), (MidiMessages{{0xCF, 0x0A}}));
     EXPECT_EQ(sim.CurrentProgram(), 10);
     EXPECT_EQ(sim.EditBuffer(), sim.Program(10));
@@ -372,7 +406,7 @@ TEST(Dw6000Sim, DropsExactlyTheNthParameterChange) {
         Dw6000Sim sim(settings);
         Dw6000Patch expected = sim.EditBuffer();
         // Between them, messages that are no parameter change for it are not counted.
-        Send(sim, {0xF0, 0x42, 0x31, 0x04, 0x41, 0x05, 0x01, 0xF7}); // another channel
+        Send(sim, {0xF0, 0x42, 0x31, 0x04, 0x41, 0x05, 0x01, 0xF7}); // format byte not 30
         Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7});
         sim.TakeLog();
         for (int n = 1; n <= 6; ++n) {

@@ -44,8 +44,8 @@ std::string ErrorOfOptions(const std::vector<std::string>& args) {
 // Every field of the options, in one line.
 std::string Summary(const SimOptions& o) {
     const std::string api = !o.api ? "any" : *o.api == SimApi::Jack ? "jack" : "alsa";
-    return "channel " + std::to_string(o.synth.channel) +
-           (o.synth.strictChannel ? " strict" : " loose") +
+    return "channel " + std::to_string(o.synth.channel) + (o.synth.omni ? " omni" : "") +
+           (o.synth.sysexOnChannel ? " 3n" : " 30") +
            (o.synth.writeProtected ? " protected" : " enabled") +
            (o.synth.expansionBits ? " expansion" : "") +
            (o.synth.dropParamChange ? " drop " + std::to_string(o.synth.dropParamChange) : "") +
@@ -59,26 +59,26 @@ std::string Summary(const SimOptions& o) {
 TEST(SimOptions, EachOptionInBothSpellings) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{},
-         "channel 1 strict enabled, device 1, setup '' slow 0 refuse 0:0, api any, name "
+         "channel 1 30 enabled, device 1, setup '' slow 0 refuse 0:0, api any, name "
          "quorvin-sim, input"},
-        {{"--channel", "16", "--loose", "--write-protect", "--device-id=3", "--bcr-setup", "a.syx",
-          "--bcr-slow=5", "--bcr-refuse", "11:11", "--api=alsa", "--name", "rig", "--no-input",
-          "--no-bcr"},
-         "channel 16 loose protected, device 3, setup 'a.syx' slow 5 refuse 11:11, api alsa, "
+        {{"--channel", "16", "--sysex-on-channel", "--omni", "--write-protect", "--device-id=3",
+          "--bcr-setup", "a.syx", "--bcr-slow=5", "--bcr-refuse", "11:11", "--api=alsa", "--name",
+          "rig", "--no-input", "--no-bcr"},
+         "channel 16 omni 3n protected, device 3, setup 'a.syx' slow 5 refuse 11:11, api alsa, "
          "name rig, no input, no bcr"},
-        {{"--channel=2", "--loose", "--strict", "--device-id", "16", "--bcr-setup=b=c.syx",
-          "--bcr-slow", "10000", "--bcr-refuse=16384:127", "--api", "jack", "--name=x"},
-         "channel 2 strict enabled, device 16, setup 'b=c.syx' slow 10000 refuse 16384:127, "
+        {{"--channel=2", "--device-id", "16", "--bcr-setup=b=c.syx", "--bcr-slow", "10000",
+          "--bcr-refuse=16384:127", "--api", "jack", "--name=x"},
+         "channel 2 30 enabled, device 16, setup 'b=c.syx' slow 10000 refuse 16384:127, "
          "api jack, name x, input"},
         {{"--expansion-bits", "--drop-param-change", "7"},
-         "channel 1 strict enabled expansion drop 7, device 1, setup '' slow 0 refuse 0:0, api "
+         "channel 1 30 enabled expansion drop 7, device 1, setup '' slow 0 refuse 0:0, api "
          "any, name quorvin-sim, input"},
         {{"--drop-param-change=1000000"},
-         "channel 1 strict enabled drop 1000000, device 1, setup '' slow 0 refuse 0:0, api any, "
+         "channel 1 30 enabled drop 1000000, device 1, setup '' slow 0 refuse 0:0, api any, "
          "name quorvin-sim, input"},
         // --help answers before what follows it is read.
         {{"--help", "--no-such-option"},
-         "channel 1 strict enabled, device 1, setup '' slow 0 refuse 0:0, api any, name "
+         "channel 1 30 enabled, device 1, setup '' slow 0 refuse 0:0, api any, name "
          "quorvin-sim, input, help"},
     };
     for (const auto& [args, summary] : cases)
@@ -98,7 +98,7 @@ TEST(SimOptions, AWrongOptionIsToldInTheUsersWords) {
         {{"--api", "coremidi"}, "--api takes jack or alsa, not \"coremidi\""},
         {{"--name", "a:b"}, "--name needs a name without ':'"},
         {{"--name="}, "--name needs a name without ':'"},
-        {{"--loose=yes"}, "unknown option --loose=yes (see --help)"},
+        {{"--omni=yes"}, "unknown option --omni=yes (see --help)"},
         {{"--expansion-bits=on"}, "unknown option --expansion-bits=on (see --help)"},
         {{"--drop-param-change"}, "--drop-param-change needs a value"},
         {{"--drop-param-change", "0"},
@@ -198,7 +198,7 @@ TEST_F(SimCommands, ShowAndMemoryPrintTheInstrumentsState) {
     ASSERT_TRUE(sim.Command("show dw"));
     ASSERT_FALSE(record.printed.empty());
     EXPECT_EQ(record.printed.front(),
-              "DW-6000: program 11, channel 1, strict channel matching, write enabled");
+              "DW-6000: program 11, channel 1, OMNI off, SysEx format byte 30 only, write enabled");
     // The edit buffer's bytes come second: program 11's, as "memory" prints them.
     ASSERT_GT(record.printed.size(), 1u);
     const std::string editBytes = record.printed[1];
@@ -272,9 +272,9 @@ TEST(SimSynthOptions, DropAndExpansionBitsReachTheSynth) {
     QuorvinSim sim(options, record);
     ASSERT_TRUE(sim.Command("show dw"));
     ASSERT_FALSE(record.printed.empty());
-    EXPECT_EQ(record.printed.front(),
-              "DW-6000: program 11, channel 1, strict channel matching, write enabled, expansion "
-              "bits, drops parameter change 2");
+    EXPECT_EQ(record.printed.front(), "DW-6000: program 11, channel 1, OMNI off, SysEx format byte "
+                                      "30 only, write enabled, expansion "
+                                      "bits, drops parameter change 2");
     record = {};
     ASSERT_TRUE(sim.Command("memory 11"));
     ASSERT_FALSE(record.printed.empty());

@@ -247,4 +247,60 @@ TEST_F(SynthLinkCore, AConversationCancelledBeforeItBeganSendsNothing) {
     EXPECT_EQ(sequence.heard, std::vector<std::string>{"cancel"});
 }
 
+// A request that gets no answer goes again in the other SysEx form, once; the form that is
+// answered is told once and carries every later message. Over a new connection the first
+// form is asked once more. On channel 1 the two forms are the same bytes.
+TEST_F(SynthLinkCore, AnUnansweredRequestTriesTheOtherFormAndKeepsTheOneAnswered) {
+    const Bytes on5{0xF0, 0x42, 0x34, 0x04, 0x10, 0xF7};
+    struct Case {
+        const char* what;
+        int channel;
+        bool takesOnChannel; // answers 3n only; else 30 only; never with neither
+        bool answers;
+        std::vector<Bytes> requests;
+        std::vector<SysexForm> learned;
+    };
+    const Case cases[] = {
+        {"30 on channel 5", 4, false, true, {kRequest}, {SysexForm::Plain}},
+        {"3n on channel 5", 4, true, true, {kRequest, on5}, {SysexForm::OnChannel}},
+        {"no answer on channel 5", 4, false, false, {kRequest, on5, kRequest, on5}, {}},
+        {"no answer on channel 1", 0, false, false, {kRequest, kRequest}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWire fresh;
+        SynthLink probing(fresh);
+        std::vector<SysexForm> learned;
+        probing.OnFormLearned([&](SysexForm form) { learned.push_back(form); });
+        probing.SetChannel(c.channel);
+        probing.RequestPatchOnNewLink();
+        std::vector<Bytes> requests;
+        for (int due = 0; due < 6; ++due) {
+            const std::vector<Bytes> sent = fresh.Take();
+            requests.insert(requests.end(), sent.begin(), sent.end());
+            if (!fresh.refetchRunning)
+                break;
+            const bool taken = (requests.back()[2] == 0x30) != c.takesOnChannel;
+            if (c.answers && taken)
+                probing.DumpArrived(Dump(PatchBytes{}));
+            else {
+                fresh.refetchRunning = false; // it ran out
+                probing.RefetchDue();
+            }
+        }
+        EXPECT_EQ(requests, c.requests);
+        EXPECT_EQ(learned, c.learned);
+        EXPECT_FALSE(fresh.refetchRunning);
+        // What goes next is in the form answered, or in 30 when none was.
+        const uint8_t format = c.takesOnChannel && c.answers ? 0x34 : 0x30;
+        probing.SendRow(6, PatchBytes{});
+        probing.RequestPatch();
+        const std::vector<Bytes> later = fresh.Take();
+        ASSERT_EQ(later.size(), 2u);
+        EXPECT_EQ(later[0][2], format);
+        EXPECT_EQ(later[1][2], format);
+        EXPECT_EQ(probing.Form().Known(), c.answers);
+    }
+}
+
 } // namespace
