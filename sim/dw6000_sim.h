@@ -19,6 +19,9 @@ struct Dw6000Settings {
     // The parameter change of this number (counted from 1 among those addressed to it since
     // start) is dropped, as by an instrument that missed it; 0 for none.
     int dropParamChange = 0;
+    // The data save request of this number (counted from 1 among those addressed to it
+    // since start) goes unanswered, as by an instrument that missed it; 0 for none.
+    int dropDataRequest = 0;
 };
 
 class Dw6000Sim {
@@ -69,6 +72,7 @@ private:
     int currentProgram = 0;
     std::vector<std::string> log;
     int paramChangesReceived = 0; // addressed to it, since start
+    int dataRequestsReceived = 0; // addressed to it, since start
 };
 
 // The panel's name of a program: 0 is "11", 7 is "18", 8 is "21", 63 is "88".

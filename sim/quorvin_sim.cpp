@@ -195,13 +195,15 @@ void QuorvinSim::SendControls(const std::string& what, const MidiMessages& messa
 
 void QuorvinSim::ShowSynth() {
     const Dw6000Settings& s = synth.Settings();
-    sink.Print("DW-6000: program " + Dw6000ProgramName(synth.CurrentProgram()) + ", channel " +
-               std::to_string(s.channel) + (s.strictChannel ? ", strict" : ", loose") +
-               " channel matching, write " + (s.writeProtected ? "protected" : "enabled") +
-               (s.expansionBits ? ", expansion bits" : "") +
-               (s.dropParamChange > 0
-                    ? ", drops parameter change " + std::to_string(s.dropParamChange)
-                    : ""));
+    sink.Print(
+        "DW-6000: program " + Dw6000ProgramName(synth.CurrentProgram()) + ", channel " +
+        std::to_string(s.channel) + (s.strictChannel ? ", strict" : ", loose") +
+        " channel matching, write " + (s.writeProtected ? "protected" : "enabled") +
+        (s.expansionBits ? ", expansion bits" : "") +
+        (s.dropParamChange > 0 ? ", drops parameter change " + std::to_string(s.dropParamChange)
+                               : "") +
+        (s.dropDataRequest > 0 ? ", drops data save request " + std::to_string(s.dropDataRequest)
+                               : ""));
     // The bytes as well: bits no parameter holds show in no field.
     sink.Print("DW-6000: edit buffer:" + HexPatch(synth.EditBuffer()));
     for (const std::string& text : synth.DescribeEditBuffer())
