@@ -34,8 +34,14 @@ enum class OtherBits {
 PatchBytes LoadedPatch(const HeldPatch& held, const PatchBytes& wanted,
                        OtherBits bits = OtherBits::Held);
 
+// A parameter change for every byte of wanted loaded over held, in byte order, on the
+// synthesizer's channel (0 for MIDI channel 1): what held says cannot be trusted for a
+// whole patch, since the synthesizer tells nothing of its own panel's edits.
+std::vector<ParamChangeMsg> WholeLoadPlan(const HeldPatch& held, const PatchBytes& wanted,
+                                          int channel = 0, OtherBits bits = OtherBits::Held);
+
 // One parameter change for each byte that a load of wanted changes or that held does not
-// know, in byte order, on the synthesizer's channel (0 for MIDI channel 1).
+// know, in byte order, on the synthesizer's channel.
 std::vector<ParamChangeMsg> LoadPlan(const HeldPatch& held, const PatchBytes& wanted,
                                      int channel = 0, OtherBits bits = OtherBits::Held);
 
