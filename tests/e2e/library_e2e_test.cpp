@@ -21,7 +21,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,13 +45,9 @@ QByteArray DumpOf(const Dw6000Patch& patch) {
     return dump;
 }
 
-// The bytes in which two patches differ: the parameter changes a load of b over a sends
-// when neither has bits no parameter holds.
-int BytesDiffering(const Dw6000Patch& a, const Dw6000Patch& b) {
-    int count = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        count += a[i] != b[i];
-    return count;
+// The first byte in which two patches differ.
+std::size_t FirstByteDiffering(const Dw6000Patch& a, const Dw6000Patch& b) {
+    return std::size_t(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
 }
 
 class LibraryOverJack : public SimEditorTest {
@@ -310,13 +308,14 @@ TEST_F(LibraryOverJack, ABankWriteFillsEveryProgramAndGivesTheEditBack) {
 class LibraryDroppingOneChange : public LibraryOverJack {
 protected:
     // The parameter changes before the one dropped: the audition of the bank's first
-    // patch over program 11, then the loads of programs 12 to 22 (the first program's
-    // load is empty: the audition put it there).
+    // patch, then the loads of programs 11 to 22, each a whole patch of 26; then those of
+    // program 23's load up to the first byte in which it differs from program 22's, whose
+    // loss the read-back shows.
     static std::string Dropped() {
         const Dw6000Sim synth;
-        int before = BytesDiffering(synth.EditBuffer(), synth.Program(63));
-        for (int program = 1; program < 10; ++program)
-            before += BytesDiffering(synth.Program(63 - program + 1), synth.Program(63 - program));
+        const std::size_t before =
+            11 * kDw6000PatchSize +
+            FirstByteDiffering(synth.Program(63 - 9), synth.Program(63 - 10));
         return std::to_string(before + 1);
     }
     LibraryDroppingOneChange() : LibraryOverJack({"--drop-param-change", Dropped()}) {}
@@ -341,6 +340,41 @@ TEST_F(LibraryDroppingOneChange, AWriteWhoseLoadLostAChangeStopsUnwritten) {
         EXPECT_EQ(SynthProgram(*sim, program), bank[std::size_t(program)]) << program;
     for (int program = 10; program < 64; ++program)
         EXPECT_EQ(SynthProgram(*sim, program), reference.Program(program)) << program;
+}
+
+// The synthesizer holds a byte other than the editor believes, as after an edit made on
+// its own panel, which tells nothing: here its first parameter change is lost, a turn of
+// the cutoff. A library patch that differs from the editor's belief in nothing else is
+// auditioned: the synthesizer then holds exactly that patch.
+class LibraryOnASynthHoldingOtherThanBelieved : public LibraryOverJack {
+protected:
+    LibraryOnASynthHoldingOtherThanBelieved() : LibraryOverJack({"--drop-param-change", "1"}) {}
+};
+
+TEST_F(LibraryOnASynthHoldingOtherThanBelieved, AnAuditionLeavesExactlyThePatchAuditioned) {
+    const Dw6000Patch playing = reference.EditBuffer();
+    const ParamRow& cutoff = kParamRows[6];
+    const int turnedTo = (playing[kCutoffByte] & cutoff.mask) < 32
+                             ? (playing[kCutoffByte] & cutoff.mask) + 1
+                             : (playing[kCutoffByte] & cutoff.mask) - 1;
+    probe = playing;
+    probe[kCutoffByte] = uint8_t((playing[kCutoffByte] & ~cutoff.mask) | turnedTo);
+    QFile file(Library() + "/Probe.syx");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(DumpOf(probe));
+    file.close();
+
+    Show();
+    AwaitStartUp(*sim);
+    // After a round trip of the start-up patch's values, the turn is the controller's own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    sim->WriteLine(std::string("turn 33 ") +
+                   (turnedTo > (playing[kCutoffByte] & cutoff.mask) ? "1" : "-1"));
+    const auto dropped = sim->ReadUntil("DW-6000: ignored F0 42 30 04 41 05 ");
+    ASSERT_TRUE(dropped) << shown->Output();
+    ASSERT_EQ(SynthEditBuffer(*sim), playing);
+
+    Audition(probe);
 }
 
 // With a waveform expansion's bits in every program, an edit made on the controller and
