@@ -121,7 +121,7 @@ SequenceStep WriteSequence::LoadAndVerify() {
     const WriteJob& job = jobs[next];
     loaded[next] = LoadedPatch(held, job.patch, job.bits);
     SequenceStep step{{}, SequenceStep::Timer::Restart};
-    for (const ParamChangeMsg& change : WholeLoadPlan(held, job.patch, channel, job.bits))
+    for (const ParamChangeMsg& change : LoadPlan(held, job.patch, channel, job.bits))
         step.send.emplace_back(change.begin(), change.end());
     step.send.push_back(DumpRequest(channel));
     return step;

@@ -45,9 +45,13 @@ QByteArray DumpOf(const Dw6000Patch& patch) {
     return dump;
 }
 
-// The first byte in which two patches differ.
-std::size_t FirstByteDiffering(const Dw6000Patch& a, const Dw6000Patch& b) {
-    return std::size_t(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+// The bytes in which two patches differ: the parameter changes a load of b over a sends
+// when neither has bits no parameter holds.
+int BytesDiffering(const Dw6000Patch& a, const Dw6000Patch& b) {
+    int count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        count += a[i] != b[i];
+    return count;
 }
 
 class LibraryOverJack : public SimEditorTest {
@@ -308,14 +312,13 @@ TEST_F(LibraryOverJack, ABankWriteFillsEveryProgramAndGivesTheEditBack) {
 class LibraryDroppingOneChange : public LibraryOverJack {
 protected:
     // The parameter changes before the one dropped: the audition of the bank's first
-    // patch, then the loads of programs 11 to 22, each a whole patch of 26; then those of
-    // program 23's load up to the first byte in which it differs from program 22's, whose
-    // loss the read-back shows.
+    // patch, a whole patch of 26, then the loads of programs 12 to 22 (the first
+    // program's load is empty: the audition put it there).
     static std::string Dropped() {
         const Dw6000Sim synth;
-        const std::size_t before =
-            11 * kDw6000PatchSize +
-            FirstByteDiffering(synth.Program(63 - 9), synth.Program(63 - 10));
+        int before = int(kDw6000PatchSize);
+        for (int program = 1; program < 10; ++program)
+            before += BytesDiffering(synth.Program(63 - program + 1), synth.Program(63 - program));
         return std::to_string(before + 1);
     }
     LibraryDroppingOneChange() : LibraryOverJack({"--drop-param-change", Dropped()}) {}
