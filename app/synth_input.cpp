@@ -53,11 +53,10 @@ void TfMidi::AcceptSynthSysex(const std::vector<uint8_t>& stream) {
 void TfMidi::DecodePatch(const uint8_t* data) {
     const std::span block(data, static_cast<std::size_t>(lastSysexSize));
     const DecodedPatch patch = DecodeDump(block);
-    // Rows edited after the request this dump answers hold values newer than the
-    // dump's: they keep them, and are sent again once the patch is in, so the
-    // synthesizer holds them too, whatever it made of the edit while it answered. A
-    // program change, "Get Patch From DW6000", a device reopened or start-up: the new
-    // patch replaced the edit, which stays one undo away.
+    // Rows sent after the request this dump answers hold values newer than the dump's,
+    // which the synthesizer got after it answered: they keep them. A program change,
+    // "Get Patch From DW6000", a device reopened or start-up: the new patch replaced the
+    // edit, which stays one undo away.
     Session().Apply(PatchChange::Dump(PatchOfValues(patch.values), patch.rows,
                                       Synth().DumpArrived(block)),
                     ChangeSource::Synthesizer);

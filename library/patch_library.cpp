@@ -741,7 +741,7 @@ void TPatchLibrary::AfterStep() {
 
 // Both sequences end by giving the synthesizer back the patch being edited, as it is now
 // (the controller may have edited it meanwhile), so the sound survives their program
-// changes and loads: only the bytes that differ from what it holds then go.
+// changes and loads, whole.
 void TPatchLibrary::SequenceEnded() {
     SetBusy(false);
     parts.link.Load(parts.session.Patch());

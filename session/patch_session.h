@@ -50,8 +50,8 @@ struct PatchChange {
     // A whole patch: every row from its bytes. The library's patch goes to the
     // synthesizer with the bits no row holds as well.
     static PatchChange Whole(const PatchBytes& patch);
-    // A dump from the synthesizer holding its first `rows` rows; the rows in `kept`,
-    // edited since the request it answers, keep their values and are sent again.
+    // A dump from the synthesizer holding its first `rows` rows; the rows in `kept`, sent
+    // since the request it answers, keep their values, which the synthesizer holds.
     static PatchChange Dump(const PatchBytes& patch, int rows, const RowSet& kept);
 
     std::optional<int> row;
@@ -134,7 +134,7 @@ public:
 
 private:
     // Step 1 of the road, and the change recorded in the history (step 4).
-    void ToSynth(const PatchChange& change, ChangeSource source);
+    void ToSynth(const PatchChange& change, ChangeSource source, const RowSet& changed);
     void Record(const PatchChange& change, ChangeSource source);
     void ShowHistoryPatch(const std::optional<PatchBytes>& patch);
     void TellHistory();

@@ -165,6 +165,10 @@ void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& repl
     }
     const uint8_t function = message[4];
     if (function == kDataSaveRequest && size == 6) {
+        if (++dataRequestsReceived == settings.dropDataRequest) {
+            Ignore(message, "dropped, as --drop-data-request asks");
+            return;
+        }
         MidiMessage dump = {0xF0, kKorgId, FormatByte(), kDw6000Id, kDataDump};
         dump.insert(dump.end(), editBuffer.begin(), editBuffer.end());
         dump.push_back(0xF7);

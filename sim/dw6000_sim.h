@@ -24,6 +24,9 @@ struct Dw6000Settings {
     // The parameter change of this number (counted from 1 among those addressed to it since
     // start) is dropped, as by an instrument that missed it; 0 for none.
     int dropParamChange = 0;
+    // The data save request of this number (counted from 1 among those addressed to it
+    // since start) goes unanswered, as by an instrument that missed it; 0 for none.
+    int dropDataRequest = 0;
 };
 
 class Dw6000Sim {
@@ -74,6 +77,7 @@ private:
     int currentProgram = 0;
     std::vector<std::string> log;
     int paramChangesReceived = 0; // addressed to it, since start
+    int dataRequestsReceived = 0; // addressed to it, since start
 };
 
 // Its MIDI settings in words: "channel 5, OMNI off, SysEx format byte 30 only".

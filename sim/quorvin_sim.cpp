@@ -200,7 +200,9 @@ void QuorvinSim::ShowSynth() {
                (s.expansionBits ? ", expansion bits" : "") +
                (s.dropParamChange > 0
                     ? ", drops parameter change " + std::to_string(s.dropParamChange)
-                    : ""));
+                    : "") +
+               (s.dropDataRequest > 0 ? ", drops data save request " + std::to_string(s.dropDataRequest)
+                                      : ""));
     // The bytes as well: bits no parameter holds show in no field.
     sink.Print("DW-6000: edit buffer:" + HexPatch(synth.EditBuffer()));
     for (const std::string& text : synth.DescribeEditBuffer())

@@ -22,6 +22,9 @@ Options:
   --drop-param-change N
                      DW-6000 drops the N-th parameter change it receives (counted from
                      1), as an instrument that missed it
+  --drop-data-request N
+                     DW-6000 leaves the N-th data save request it receives (counted
+                     from 1) unanswered, as an instrument that missed it
   --device-id N      BCR2000 device id, 1-16 (default 1)
   --bcr-setup FILE   BCR2000 starts programmed from this set-up file (BCL SysEx, such
                      as Quorvin.SYX); a line the controller refuses stops the program
@@ -104,6 +107,9 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
             options.synth.expansionBits = true;
         } else if (option == "--drop-param-change") {
             options.synth.dropParamChange =
+                ParseSimNumber(option, argument(), 1, kMaxDroppedParamChange);
+        } else if (option == "--drop-data-request") {
+            options.synth.dropDataRequest =
                 ParseSimNumber(option, argument(), 1, kMaxDroppedParamChange);
         } else if (option == "--device-id") {
             options.deviceId = ParseSimNumber(option, argument(), 1, 16);

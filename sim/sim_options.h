@@ -36,7 +36,8 @@ struct SimOptions {
 
 // BCL indexes are 14 bits.
 inline constexpr int kBclLineCount = 0x4000;
-// The largest --drop-param-change: far more than any session sends.
+// The largest --drop-param-change and --drop-data-request: far more than any session
+// sends.
 inline constexpr int kMaxDroppedParamChange = 1000000;
 
 // text as a whole number from low to high; otherwise throws std::invalid_argument, whose

@@ -12,6 +12,15 @@ PatchBytes LoadedPatch(const HeldPatch& held, const PatchBytes& wanted, OtherBit
     return loaded;
 }
 
+std::vector<ParamChangeMsg> WholeLoadPlan(const HeldPatch& held, const PatchBytes& wanted,
+                                          int nibble, OtherBits bits) {
+    const PatchBytes loaded = LoadedPatch(held, wanted, bits);
+    std::vector<ParamChangeMsg> plan;
+    for (int byte = 0; byte < kPatchByteCount; ++byte)
+        plan.push_back(ParamChangeMessage(byte, loaded[static_cast<std::size_t>(byte)], nibble));
+    return plan;
+}
+
 std::vector<ParamChangeMsg> LoadPlan(const HeldPatch& held, const PatchBytes& wanted, int nibble,
                                      OtherBits bits) {
     const PatchBytes loaded = LoadedPatch(held, wanted, bits);

@@ -34,6 +34,12 @@ enum class OtherBits {
 PatchBytes LoadedPatch(const HeldPatch& held, const PatchBytes& wanted,
                        OtherBits bits = OtherBits::Held);
 
+// A parameter change for every byte of wanted loaded over held, in byte order, with
+// format byte 3n (dw6000_sysex.h): what held says cannot be trusted for a whole patch,
+// since the synthesizer tells nothing of its own panel's edits.
+std::vector<ParamChangeMsg> WholeLoadPlan(const HeldPatch& held, const PatchBytes& wanted,
+                                          int nibble = 0, OtherBits bits = OtherBits::Held);
+
 // One parameter change for each byte that a load of wanted changes or that held does not
 // know, in byte order, with format byte 3n (dw6000_sysex.h).
 std::vector<ParamChangeMsg> LoadPlan(const HeldPatch& held, const PatchBytes& wanted,

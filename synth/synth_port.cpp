@@ -5,10 +5,11 @@
 
 TSynthPort::TSynthPort(TMidiOutput& port_, QTimer& refetch_, Dialogs& dialogs, QObject* parent)
     : QObject(parent), port(port_), refetch(refetch_), link(*this) {
-    for (QTimer* timer : {&refetch, &answer})
+    for (QTimer* timer : {&refetch, &answer, &fetch})
         timer->setSingleShot(true);
     ConnectGuarded(dialogs, &refetch, &QTimer::timeout, this, [this] { link.RefetchDue(); });
     ConnectGuarded(dialogs, &answer, &QTimer::timeout, this, [this] { link.AnswerTimedOut(); });
+    ConnectGuarded(dialogs, &fetch, &QTimer::timeout, this, [this] { link.FetchTimedOut(); });
 }
 
 bool TSynthPort::Open() const {
@@ -24,7 +25,15 @@ void TSynthPort::Send(std::span<const uint8_t> message) {
 }
 
 QTimer& TSynthPort::TimerOf(SynthLink::Timer timer) {
-    return timer == SynthLink::Timer::Refetch ? refetch : answer;
+    switch (timer) {
+    case SynthLink::Timer::Refetch:
+        return refetch;
+    case SynthLink::Timer::Answer:
+        return answer;
+    case SynthLink::Timer::Fetch:
+        break;
+    }
+    return fetch;
 }
 
 void TSynthPort::StartTimer(SynthLink::Timer timer, int ms) {

@@ -1,6 +1,6 @@
 #pragma once
 // The synthesizer link's wire on the window's side: the port towards the synthesizer and
-// the link's two timers. Its timeouts reach the link through the error box's guard.
+// the link's three timers. Its timeouts reach the link through the error box's guard.
 #include "synth/synth_link.h"
 
 #include <QObject>
@@ -27,5 +27,6 @@ private:
     TMidiOutput& port;
     QTimer& refetch;
     QTimer answer;
+    QTimer fetch;
     SynthLink link;
 };

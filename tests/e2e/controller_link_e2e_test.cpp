@@ -300,8 +300,9 @@ TEST_F(ControllerLinkOverJack, ATurnReachesTheSynthesizerAndTheLabelAndNothingIs
 }
 
 // A synthesizer slow to answer: the patch it sends holds VCF Cutoff as it was before a
-// turn made while the request waited. The editor keeps the turn, sends it again and
-// shows it on the controller, so all three end on it.
+// turn made while the request waited. The editor keeps the turn and shows it on the
+// controller; the synthesizer took it after it answered, so nothing goes to it again, and
+// all three end on it.
 TEST_F(ControllerLinkOverJack, AnEditMadeWhileAPatchIsFetchedIsNotUndoneByTheAnswer) {
     ASSERT_NO_FATAL_FAILURE(StartSim(true));
     const auto before = ControllerValues(*sim);
@@ -324,17 +325,19 @@ TEST_F(ControllerLinkOverJack, AnEditMadeWhileAPatchIsFetchedIsNotUndoneByTheAns
     ASSERT_FALSE(taken.empty());
     ASSERT_EQ(taken.back(), change);
 
-    // The answer: 35 control changes to the controller and the cutoff sent again.
+    // The answer: 35 control changes to the controller, and no parameter change.
     sim->WriteLine("hold off");
     int controls = 0;
-    bool sentAgain = false;
-    LinesUntil(*sim, [&](const std::string& line) {
+    std::vector<std::string> lines = LinesUntil(*sim, [&](const std::string& line) {
         controls += ReachedController(line) ? 1 : 0;
-        sentAgain = sentAgain || line == change;
-        return controls == kParamCount && sentAgain;
+        return controls == kParamCount;
     });
     EXPECT_EQ(controls, kParamCount);
-    EXPECT_TRUE(sentAgain);
+    const std::vector<std::string> after = LinesUntil(*sim, ReachedController, 500ms);
+    lines.insert(lines.end(), after.begin(), after.end());
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("DW-6000: VCF Cutoff", 0) == 0;
+    })) << "sent again";
 
     const auto values = ControllerValues(*sim);
     ASSERT_TRUE(values);

@@ -21,7 +21,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -416,11 +418,11 @@ TEST_F(LibraryOnAChannelNotKnown, ABackupAsksForAProgramChosenFirst) {
 class LibraryDroppingOneChange : public LibraryOverJack {
 protected:
     // The parameter changes before the one dropped: the audition of the bank's first
-    // patch over program 11, then the loads of programs 12 to 22 (the first program's
-    // load is empty: the audition put it there).
+    // patch, a whole patch of 26, then the loads of programs 12 to 22 (the first
+    // program's load is empty: the audition put it there).
     static std::string Dropped() {
         const Dw6000Sim synth;
-        int before = BytesDiffering(synth.EditBuffer(), synth.Program(63));
+        int before = int(kDw6000PatchSize);
         for (int program = 1; program < 10; ++program)
             before += BytesDiffering(synth.Program(63 - program + 1), synth.Program(63 - program));
         return std::to_string(before + 1);
@@ -447,6 +449,41 @@ TEST_F(LibraryDroppingOneChange, AWriteWhoseLoadLostAChangeStopsUnwritten) {
         EXPECT_EQ(SynthProgram(*sim, program), bank[std::size_t(program)]) << program;
     for (int program = 10; program < 64; ++program)
         EXPECT_EQ(SynthProgram(*sim, program), reference.Program(program)) << program;
+}
+
+// The synthesizer holds a byte other than the editor believes, as after an edit made on
+// its own panel, which tells nothing: here its first parameter change is lost, a turn of
+// the cutoff. A library patch that differs from the editor's belief in nothing else is
+// auditioned: the synthesizer then holds exactly that patch.
+class LibraryOnASynthHoldingOtherThanBelieved : public LibraryOverJack {
+protected:
+    LibraryOnASynthHoldingOtherThanBelieved() : LibraryOverJack({"--drop-param-change", "1"}) {}
+};
+
+TEST_F(LibraryOnASynthHoldingOtherThanBelieved, AnAuditionLeavesExactlyThePatchAuditioned) {
+    const Dw6000Patch playing = reference.EditBuffer();
+    const ParamRow& cutoff = kParamRows[6];
+    const int turnedTo = (playing[kCutoffByte] & cutoff.mask) < 32
+                             ? (playing[kCutoffByte] & cutoff.mask) + 1
+                             : (playing[kCutoffByte] & cutoff.mask) - 1;
+    probe = playing;
+    probe[kCutoffByte] = uint8_t((playing[kCutoffByte] & ~cutoff.mask) | turnedTo);
+    QFile file(Library() + "/Probe.syx");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(DumpOf(probe));
+    file.close();
+
+    Show();
+    AwaitStartUp(*sim);
+    // After a round trip of the start-up patch's values, the turn is the controller's own.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    sim->WriteLine(std::string("turn 33 ") +
+                   (turnedTo > (playing[kCutoffByte] & cutoff.mask) ? "1" : "-1"));
+    const auto dropped = sim->ReadUntil("DW-6000: ignored F0 42 30 04 41 05 ");
+    ASSERT_TRUE(dropped) << shown->Output();
+    ASSERT_EQ(SynthEditBuffer(*sim), playing);
+
+    Audition(probe);
 }
 
 // With a waveform expansion's bits in every program, an edit made on the controller and

@@ -432,6 +432,34 @@ TEST(Dw6000Sim, DropsExactlyTheNthParameterChange) {
         EXPECT_EQ(line.rfind("ignored", 0), std::string::npos) << line;
 }
 
+// --drop-data-request N: the N-th data save request addressed to it goes unanswered and
+// is logged; the others, before and after, are answered, and other messages are not
+// counted.
+TEST(Dw6000Sim, LeavesExactlyTheNthDataSaveRequestUnanswered) {
+    const MidiMessage request = {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
+    for (const int drop : {0, 1, 3}) {
+        SCOPED_TRACE(testing::Message() << "drop " << drop);
+        Dw6000Settings settings;
+        settings.dropDataRequest = drop;
+        Dw6000Sim sim(settings);
+        Send(sim, {0xF0, 0x42, 0x31, 0x04, 0x10, 0xF7}); // another channel
+        Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, 0x01, 0xF7});
+        sim.TakeLog();
+        for (int n = 1; n <= 4; ++n) {
+            const MidiMessages answers = Send(sim, request);
+            const std::vector<std::string> log = sim.TakeLog();
+            if (n == drop) {
+                EXPECT_TRUE(answers.empty()) << n;
+                EXPECT_EQ(log, std::vector<std::string>{"ignored " + HexBytes(request) +
+                                                        " (dropped, as --drop-data-request asks)"});
+            } else {
+                EXPECT_EQ(answers.size(), 1u) << n;
+                EXPECT_EQ(log, std::vector<std::string>{"data save request: sent the edit buffer"});
+            }
+        }
+    }
+}
+
 TEST(Dw6000Sim, DescribesItsEditBufferInThePanelsWords) {
     Dw6000Sim sim;
     Dw6000Patch patch{};

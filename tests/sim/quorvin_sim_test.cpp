@@ -49,6 +49,8 @@ std::string Summary(const SimOptions& o) {
            (o.synth.writeProtected ? " protected" : " enabled") +
            (o.synth.expansionBits ? " expansion" : "") +
            (o.synth.dropParamChange ? " drop " + std::to_string(o.synth.dropParamChange) : "") +
+           (o.synth.dropDataRequest ? " drop request " + std::to_string(o.synth.dropDataRequest)
+                                    : "") +
            ", device " + std::to_string(o.deviceId) + ", setup '" + o.bcrSetup + "' slow " +
            std::to_string(o.bcrAnswerDelayMs) + " refuse " + std::to_string(o.bcrRefusedLine) +
            ":" + std::to_string(o.bcrRefusal) + ", api " + api + ", name " + o.name +
@@ -72,6 +74,9 @@ TEST(SimOptions, EachOptionInBothSpellings) {
          "api jack, name x, input"},
         {{"--expansion-bits", "--drop-param-change", "7"},
          "channel 1 30 enabled expansion drop 7, device 1, setup '' slow 0 refuse 0:0, api "
+         "any, name quorvin-sim, input"},
+        {{"--drop-data-request", "2"},
+         "channel 1 strict enabled drop request 2, device 1, setup '' slow 0 refuse 0:0, api "
          "any, name quorvin-sim, input"},
         {{"--drop-param-change=1000000"},
          "channel 1 30 enabled drop 1000000, device 1, setup '' slow 0 refuse 0:0, api any, "
@@ -101,6 +106,8 @@ TEST(SimOptions, AWrongOptionIsToldInTheUsersWords) {
         {{"--omni=yes"}, "unknown option --omni=yes (see --help)"},
         {{"--expansion-bits=on"}, "unknown option --expansion-bits=on (see --help)"},
         {{"--drop-param-change"}, "--drop-param-change needs a value"},
+        {{"--drop-data-request=0"},
+         "--drop-data-request takes a number from 1 to 1000000, not \"0\""},
         {{"--drop-param-change", "0"},
          "--drop-param-change takes a number from 1 to 1000000, not \"0\""},
         {{"--drop-param-change=-1"},
