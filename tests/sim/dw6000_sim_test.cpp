@@ -403,7 +403,7 @@ TEST(Dw6000Sim, DescribesItsEditBufferInThePanelsWords) {
     Dw6000Patch patch{};
     patch[19] = 0x20; // Osc1 Octave 8'
     patch[24] = 0x3F; // Osc1 Wave Bell-Gong, Osc2 Wave Bell-Gong
-    patch[25] = 0x12; // Osc2 Interval Third, Osc2 Detune 2
+    patch[25] = 0x12; // Osc2 Interval Major 3rd, Osc2 Detune 2
     for (uint8_t byte = 0; byte < kDw6000PatchSize; ++byte)
         Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, byte, patch[byte], 0xF7});
     const std::vector<std::string> lines = sim.DescribeEditBuffer();
@@ -411,7 +411,7 @@ TEST(Dw6000Sim, DescribesItsEditBufferInThePanelsWords) {
     EXPECT_EQ(lines[0], "Assign Mode = Poly 1");
     EXPECT_EQ(lines[22], "Osc1 Octave =  8'");
     EXPECT_EQ(lines[31], "Osc1 Wave = Bell-Gong");
-    EXPECT_EQ(lines[33], "Osc2 Interval = Third");
+    EXPECT_EQ(lines[33], "Osc2 Interval = Major 3rd");
     EXPECT_EQ(lines[34], "Osc2 Detune = 2");
 }
 
