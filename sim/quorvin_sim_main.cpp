@@ -292,10 +292,13 @@ int main(int argc, char** argv) {
         Simulator simulator(options, api);
         simulator.Flush();
         const Dw6000Settings& synth = options.synth;
-        std::printf("quorvin-sim: DW-6000 on channel %d, %s channel matching, write %s; "
-                    "%s; MIDI through %s\n",
+        std::printf("quorvin-sim: DW-6000 on channel %d, %s channel matching, write %s, "
+                    "programs load in %d ms%s%s; %s; MIDI through %s\n",
                     synth.channel, synth.strictChannel ? "strict" : "loose",
                     synth.writeProtected ? "protected" : "enabled",
+                    static_cast<int>(synth.loadTime.count()),
+                    synth.expansionKeepsBank ? ", parameter changes keep the expansion's bits" : "",
+                    options.cableRate ? ", its cable at 31,250 baud" : "",
                     options.controller
                         ? ("BCR2000 device id " + std::to_string(options.deviceId)).c_str()
                         : "no BCR2000",
