@@ -47,7 +47,7 @@ void ProgramLoad::Changed() {
 }
 
 int ProgramLoad::AnswerUnchanged() {
-    if (waitedMs >= std::max(kSureMs, 2 * delayMs))
+    if (waitedMs >= (loadSeen ? delayMs + kMarginMs : std::max(kSureMs, 2 * delayMs)))
         return 0;
     ++pauses;
     const int pause = kStepMs * pauses;
@@ -56,6 +56,7 @@ int ProgramLoad::AnswerUnchanged() {
 }
 
 void ProgramLoad::AnswerChanged() {
+    loadSeen = true;
     if (pauses > 0)
         delayMs = waitedMs;
 }
@@ -87,14 +88,27 @@ SequenceStep BackupSequence::Request() {
 }
 
 SequenceStep BackupSequence::Next() {
-    ++program;
     unanswered = 0;
     retried = false;
     givenUp = false;
-    if (program < kProgramCount)
+    if (!askingAgain && ++program < kProgramCount)
         return Ask();
+    // The programs kept unsure are asked again, unless no program change took effect.
+    if (askingAgain)
+        unsure.pop_back();
+    askingAgain = load.LoadSeen() && !unsure.empty();
+    if (askingAgain) {
+        program = unsure.back();
+        dumps[static_cast<std::size_t>(program)].reset();
+        return Ask();
+    }
+    program = kProgramCount;
     finished = true;
     return {{}, SequenceStep::Timer::Stop};
+}
+
+int BackupSequence::Done() const {
+    return askingAgain ? kProgramCount - static_cast<int>(unsure.size()) : std::max(program, 0);
 }
 
 SequenceStep BackupSequence::Answer(std::span<const uint8_t> block) {
@@ -113,7 +127,11 @@ SequenceStep BackupSequence::Answer(std::span<const uint8_t> block) {
             // Asked twice: the other answer, which may be the new sound, may still come.
             if (unanswered > 0)
                 return {{}, SequenceStep::Timer::Restart};
-            if (const int pause = load.AnswerUnchanged(); pause > 0) {
+            // The first such answer only, before any load was seen: later ones might all
+            // come while their programs load, each before the last had loaded.
+            if (!load.LoadSeen() && unsure.empty()) {
+                unsure.push_back(program);
+            } else if (const int pause = load.AnswerUnchanged(); pause > 0) {
                 pausing = true;
                 return {{}, SequenceStep::Timer::Pause, pause};
             }
@@ -123,6 +141,7 @@ SequenceStep BackupSequence::Answer(std::span<const uint8_t> block) {
         Dw6000Dump dump{};
         std::copy(block.begin(), block.end(), dump.begin());
         kept = dump;
+        ++keptCount;
         previous = sound;
     }
     if (unanswered == 0)
@@ -164,7 +183,7 @@ SequenceStep BackupSequence::Cancel() {
 
 std::vector<int> BackupSequence::Missing() const {
     std::vector<int> missing;
-    for (int p = 0; p < program; ++p)
+    for (int p = 0; p < (askingAgain ? kProgramCount : program); ++p)
         if (!dumps[static_cast<std::size_t>(p)])
             missing.push_back(p);
     return missing;

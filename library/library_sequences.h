@@ -8,7 +8,6 @@
 #include "synth/load_plan.h"
 #include "synth/synth_sequence.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -26,6 +25,8 @@ class ProgramLoad {
 public:
     // The pause between a program change and its data save request.
     int DelayMs() const { return delayMs; }
+    // A program change was seen to load: an answer after one was another sound.
+    bool LoadSeen() const { return loadSeen; }
     // A program change went; its request goes after DelayMs().
     void Changed();
     // Its answer equals the sound before the change: the pause before asking again, or 0
@@ -36,12 +37,16 @@ public:
 
     // The pauses grow by this much each time a load is still going on.
     static constexpr int kStepMs = 4;
-    // An answer still unchanged this long after the change shows the sounds are equal:
-    // well past the 10-100 ms that software driving the instrument waits.
+    // Before any load was seen, an answer still unchanged this long after the change
+    // shows the sounds are equal: well past the 10-100 ms that software driving the
+    // instrument waits.
     static constexpr int kSureMs = 150;
+    // Once loads were seen to be done after DelayMs(), this much longer is enough.
+    static constexpr int kMarginMs = 20;
 
 private:
     int delayMs = 0;
+    bool loadSeen = false;
     int waitedMs = 0; // since the program change, counting the pauses asked for
     int pauses = 0;   // since then
 };
@@ -51,8 +56,11 @@ private:
 // the dump that answers is kept and the next program asked for at once. A program that
 // stays silent is asked once more, then left out. An answer equal to the sound played
 // before the program change may come before the program has loaded: it is asked for again
-// as ProgramLoad says. The sound before program 0 is the edit buffer as the backup began;
-// when that is not known, it is asked for first.
+// as ProgramLoad says. The first such answer before any program was seen to load (the
+// first program's, when the synthesizer plays that program as the backup begins) is kept
+// for now and its program asked again at the end, once a load was seen; none seen at all,
+// no program change took effect, and it is not asked again. The sound before program 0 is
+// the edit buffer as the backup began; when that is not known, it is asked for first.
 //
 // A dump names no program, so an answer that comes late would be taken for the program
 // asked next. Once a program was asked twice, the next one is asked only when both
@@ -73,7 +81,9 @@ public:
     bool Running() const { return started && !finished; }
     bool Cancelled() const { return cancelled; }
     // Programs answered or given up so far.
-    int Done() const { return std::max(program, 0); }
+    int Done() const;
+    // Grows each time a dump is kept, also one that replaces another.
+    int Kept() const { return keptCount; }
     const std::array<std::optional<Dw6000Dump>, kProgramCount>& Dumps() const { return dumps; }
     // Programs that never answered, in order.
     std::vector<int> Missing() const;
@@ -91,6 +101,11 @@ private:
     std::optional<PatchBytes> previous; // the sound before the program change asked for
     ProgramLoad load;
     bool pausing = false; // the timer runs a pause, after which the request goes
+    // The program whose answer was the sound before, kept before any load was seen;
+    // while asked again at the end, the one asked.
+    std::vector<int> unsure;
+    bool askingAgain = false;
+    int keptCount = 0;
     std::array<std::optional<Dw6000Dump>, kProgramCount> dumps{};
     int program = 0;
     int unanswered = 0; // requests for this program that no answer has met yet

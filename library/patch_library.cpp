@@ -746,11 +746,11 @@ QString TPatchLibrary::BackupFile(bool partial) const {
 // each program, no event-loop turn writing more than once. The error text of a file that
 // could not be written, else empty.
 QString TPatchLibrary::KeepArrived() {
-    if (kept == backup->Done())
+    if (kept == backup->Kept())
         return {};
-    kept = backup->Done();
+    kept = backup->Kept();
     std::vector<BankProgram> arrived;
-    for (int program = 0; program < kept; ++program)
+    for (int program = 0; program < kProgramCount; ++program)
         if (const auto& dump = backup->Dumps()[static_cast<std::size_t>(program)])
             arrived.push_back({program, *dump});
     if (arrived.empty())

@@ -238,29 +238,33 @@ PatchBytes SoundOf(const Dw6000Patch& patch) {
 
 // However long a program takes to load, each program's own sound is backed up; an
 // instrument that loads at once is asked once a program, one that takes its time costs
-// little more than the time itself. (When the sound before is program 11's own, its
-// answer cannot be told from a program that has not loaded yet: see below.)
+// little more than the time itself.
 TEST(BackupSequence, ReadsEachProgramWhateverItsLoadTime) {
     using Ms = std::chrono::milliseconds;
     struct Case {
         int loadMs;
         bool beforeKnown;
+        int playing; // as the backup begins
         int mostRequests;
         Ms longest;
     };
     // Per program a round trip of 4 ms, and the load.
     const Case cases[] = {
-        {0, true, 64, Ms(64 * 4)},
-        {0, false, 65, Ms(65 * 4)},
-        {20, true, 80, Ms(64 * (20 + 4) * 5 / 4)},
-        {100, true, 100, Ms(64 * (100 + 4) * 5 / 4)},
-        {100, false, 101, Ms(64 * (100 + 4) * 5 / 4)},
+        {0, true, 63, 64, Ms(64 * 4)},
+        {0, false, 63, 65, Ms(65 * 4)},
+        // Program 11's answer, the sound before, is asked for again at the end.
+        {0, true, 0, 65, Ms(65 * 4)},
+        {20, true, 63, 80, Ms(64 * (20 + 4) * 5 / 4)},
+        {20, true, 0, 80, Ms(64 * (20 + 4) * 5 / 4)},
+        {100, true, 63, 100, Ms(64 * (100 + 4) * 5 / 4)},
+        {100, false, 0, 101, Ms(64 * (100 + 4) * 5 / 4)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.loadMs << " ms, sound before "
-                                        << (c.beforeKnown ? "known" : "asked for"));
+        SCOPED_TRACE(testing::Message()
+                     << c.loadMs << " ms, sound before " << (c.beforeKnown ? "known" : "asked for")
+                     << ", playing " << c.playing);
         SimulatedRun run(Dw6000Settings{.loadTime = Ms(c.loadMs)});
-        run.synth.SelectProgram(63); // playing another sound than program 11's
+        run.synth.SelectProgram(c.playing);
         BackupSequence backup(0, c.beforeKnown ? std::optional(SoundOf(run.synth.EditBuffer()))
                                                : std::nullopt);
         run.Run(backup);
@@ -297,6 +301,8 @@ TEST(BackupSequence, EqualSoundsAreKeptAndOneSoundAlwaysTookNoEffect) {
     elsewhere.Run(deaf);
     EXPECT_TRUE(deaf.Missing().empty());
     EXPECT_FALSE(deaf.TookEffect());
+    EXPECT_EQ(elsewhere.requests, 64 + (64 - 1) * 9)
+        << "each program after the first asked until the load must be done, none again";
 }
 
 TEST(ProgramLoad, AsksAgainSoonerThanLaterAndKeepsWhatItLearnt) {
@@ -316,6 +322,13 @@ TEST(ProgramLoad, AsksAgainSoonerThanLaterAndKeepsWhatItLearnt) {
     load.Changed();
     load.AnswerChanged();
     EXPECT_EQ(load.DelayMs(), 12) << "an answer on time keeps the pause";
+    // Loads seen done after 12 ms: 20 ms more are enough to tell equal sounds.
+    load.Changed();
+    pauses.clear();
+    for (int pause; (pause = load.AnswerUnchanged()) > 0;)
+        pauses.push_back(pause);
+    EXPECT_EQ(pauses, (std::vector<int>{4, 8, 12}));
+    EXPECT_EQ(load.DelayMs(), 12);
 }
 
 // A job's patch: VCF Cutoff names its program, so each read-back is told apart.
