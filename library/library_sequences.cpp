@@ -177,6 +177,10 @@ SequenceStep BackupSequence::Cancel() {
     if (!finished) {
         finished = true;
         cancelled = true;
+        // A program not asked again may hold the sound before its program change.
+        for (const int p : unsure)
+            dumps[static_cast<std::size_t>(p)].reset();
+        keptCount += static_cast<int>(unsure.size());
     }
     return {{}, SequenceStep::Timer::Stop};
 }

@@ -8,6 +8,7 @@
 #include "synth/load_plan.h"
 #include "synth/synth_sequence.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -82,8 +83,11 @@ public:
     bool Cancelled() const { return cancelled; }
     // Programs answered or given up so far.
     int Done() const;
-    // Grows each time a dump is kept, also one that replaces another.
+    // Grows each time a dump is kept, also one that replaces another, or dropped.
     int Kept() const { return keptCount; }
+    // Whether the program's dump may still be the sound before its program change: it is
+    // asked again before the backup ends, and is dropped if the backup is cancelled first.
+    bool Unsure(int p) const { return std::find(unsure.begin(), unsure.end(), p) != unsure.end(); }
     const std::array<std::optional<Dw6000Dump>, kProgramCount>& Dumps() const { return dumps; }
     // Programs that never answered, in order.
     std::vector<int> Missing() const;

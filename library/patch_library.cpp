@@ -751,7 +751,8 @@ QString TPatchLibrary::KeepArrived() {
     kept = backup->Kept();
     std::vector<BankProgram> arrived;
     for (int program = 0; program < kProgramCount; ++program)
-        if (const auto& dump = backup->Dumps()[static_cast<std::size_t>(program)])
+        if (const auto& dump = backup->Dumps()[static_cast<std::size_t>(program)];
+            dump && !backup->Unsure(program))
             arrived.push_back({program, *dump});
     if (arrived.empty())
         return {};

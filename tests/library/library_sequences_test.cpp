@@ -305,6 +305,38 @@ TEST(BackupSequence, EqualSoundsAreKeptAndOneSoundAlwaysTookNoEffect) {
         << "each program after the first asked until the load must be done, none again";
 }
 
+// Program 11 playing as the backup begins answers as the sound before: it is asked again
+// at the end, and until then it is no program of the backup.
+TEST(BackupSequence, TheProgramPlayingIsAskedAgainAtTheEndOrDropped) {
+    const PatchBytes playing{}; // as DumpBlock(0) holds it
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        BackupSequence backup(0, playing);
+        backup.Start();
+        Feed(backup, "aaa"); // program 0's answer is the sound playing
+        EXPECT_TRUE(backup.Unsure(0));
+        EXPECT_FALSE(backup.Unsure(1));
+        if (cancel) {
+            const int kept = backup.Kept();
+            Feed(backup, "c");
+            EXPECT_FALSE(backup.Dumps()[0]);
+            EXPECT_GT(backup.Kept(), kept) << "the file is written again without it";
+            continue;
+        }
+        SequenceStep step;
+        for (int program = 3; program < kProgramCount; ++program)
+            step = Feed(backup, "a");
+        EXPECT_EQ(step.send, AskFor(0));
+        EXPECT_TRUE(backup.Running());
+        EXPECT_EQ(backup.Done(), kProgramCount - 1);
+        backup.Answer(DumpBlock(0x40)); // after program 88's: program 11's own
+        EXPECT_FALSE(backup.Running());
+        EXPECT_FALSE(backup.Unsure(0));
+        EXPECT_EQ((*backup.Dumps()[0])[5], 0x40);
+        EXPECT_EQ(backup.Done(), kProgramCount);
+    }
+}
+
 TEST(ProgramLoad, AsksAgainSoonerThanLaterAndKeepsWhatItLearnt) {
     ProgramLoad load;
     load.Changed();
