@@ -628,7 +628,9 @@ void TPatchLibrary::Backup() {
         ++backupTake;
     kept = 0;
     keepFailed.clear();
-    backup.emplace(parts.link.Address());
+    const HeldPatch& held = parts.link.Held();
+    backup.emplace(parts.link.Address(),
+                   held.AllKnown() ? std::optional(held.bytes) : std::nullopt);
     Say(QStringLiteral("Getting the 64 programs…"));
     SetBusy(true);
     Progress(0, kProgramCount);
@@ -756,12 +758,13 @@ QString TPatchLibrary::BackupFile(bool partial) const {
 // each program, no event-loop turn writing more than once. The error text of a file that
 // could not be written, else empty.
 QString TPatchLibrary::KeepArrived() {
-    if (kept == backup->Done())
+    if (kept == backup->Kept())
         return {};
-    kept = backup->Done();
+    kept = backup->Kept();
     std::vector<BankProgram> arrived;
-    for (int program = 0; program < kept; ++program)
-        if (const auto& dump = backup->Dumps()[static_cast<std::size_t>(program)])
+    for (int program = 0; program < kProgramCount; ++program)
+        if (const auto& dump = backup->Dumps()[static_cast<std::size_t>(program)];
+            dump && !backup->Unsure(program))
             arrived.push_back({program, *dump});
     if (arrived.empty())
         return {};
@@ -785,6 +788,18 @@ void TPatchLibrary::BackupEnded(const QString& failed) {
         Say(partial ? QStringLiteral("Backup cancelled before any program arrived.")
                     : QStringLiteral("The DW-6000 did not answer: no program was "
                                      "backed up. Check the MIDI cables both ways."));
+        return;
+    }
+    // Every answer one sound: the edit buffer read again and again, not the programs.
+    if (fetched > 1 && !ended.TookEffect()) {
+        std::remove(QFile::encodeName(BackupFile(true)).constData());
+        Refill();
+        Say(QStringLiteral("No program change took effect: all %1 programs read came back as "
+                           "one sound, so no bank was filed. Check the DW-6000's MIDI channel "
+                           "(channel %2 here), that OMNI is on or its channel is that one, and "
+                           "that its MIDI receive switch is on ALL.")
+                .arg(fetched)
+                .arg(parts.link.Channel() + 1));
         return;
     }
     // A finished backup takes its bank's own name; the rename replaces at once.
@@ -826,15 +841,21 @@ void TPatchLibrary::WriteEnded() {
             texts.append(ProgramText(program));
         return texts.join(QStringLiteral(", "));
     };
+    // Said once, whatever else is said.
+    const QString bankKept =
+        ended.OtherBitsKept()
+            ? QStringLiteral(" The wave bank cannot be set over MIDI: the DW-6000 kept its "
+                             "wave expansion's bits as they were, and they were written so.")
+            : QString();
     switch (ended.Result()) {
     case WriteSequence::Outcome::Running:
         break;
     case WriteSequence::Outcome::Written:
         if (!bankWrite) {
             Say(QStringLiteral("Program ") + ProgramText(written.front()) +
-                QStringLiteral(" written on the DW-6000."));
+                QStringLiteral(" written on the DW-6000.") + bankKept);
         } else if (ended.ReadBackDiffers().empty() && ended.ReadBackSilent().empty()) {
-            Say(done + QStringLiteral(" Each was read back as written."));
+            Say(done + QStringLiteral(" Each was read back as written.") + bankKept);
         } else {
             QString text = done;
             if (!ended.ReadBackDiffers().empty())
@@ -843,7 +864,7 @@ void TPatchLibrary::WriteEnded() {
             if (!ended.ReadBackSilent().empty())
                 text += QStringLiteral(" No answer when reading back ") +
                         numbers(ended.ReadBackSilent()) + QStringLiteral(".");
-            Say(text);
+            Say(text + bankKept);
         }
         break;
     case WriteSequence::Outcome::NotTaken: {

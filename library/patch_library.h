@@ -166,7 +166,7 @@ private:
     std::optional<WriteSequence> write;
     std::tm backupStarted{};
     int backupTake = 1; // of the minute it started in
-    int kept = 0;       // programs of the backup kept in its file
+    int kept = 0;       // the backup's Kept() when its file was last written
     QString keepFailed; // why a program of the backup could not be kept
     bool bankWrite = false;
     bool warnedNoOutput = false;

@@ -38,6 +38,14 @@ void AddExpansionBits(Dw6000Patch& patch, int program) {
     patch[1] |= static_cast<uint8_t>((pattern & 0x3) << 5);
     patch[2] |= static_cast<uint8_t>((pattern >> 2) << 6);
 }
+// The bits of a patch byte that no parameter holds (bit 7 included: MIDI data never sets it).
+uint8_t UnheldBits(int byte) {
+    uint8_t held = 0;
+    for (const Dw6000Field& field : Dw6000Fields())
+        if (field.byte == byte)
+            held |= field.mask;
+    return static_cast<uint8_t>(~held);
+}
 } // namespace
 
 std::string DescribeMidiSettings(const Dw6000Settings& settings) {
@@ -79,10 +87,10 @@ const Dw6000Patch& Dw6000Sim::Program(int program) const {
     return programs.at(static_cast<size_t>(program));
 }
 
-MidiMessages Dw6000Sim::Receive(const uint8_t* data, size_t size) {
+MidiMessages Dw6000Sim::Receive(const uint8_t* data, size_t size, Time now) {
     MidiMessages replies;
     for (std::span<const uint8_t> message : SplitMidiMessages(data, size))
-        Handle(message, replies);
+        Handle(message, now, replies);
     return replies;
 }
 
@@ -123,10 +131,10 @@ void Dw6000Sim::Ignore(std::span<const uint8_t> message, const char* why) {
     log.push_back(std::string("ignored ") + HexBytes(message) + " (" + why + ")");
 }
 
-void Dw6000Sim::Handle(std::span<const uint8_t> message, MidiMessages& replies) {
+void Dw6000Sim::Handle(std::span<const uint8_t> message, Time now, MidiMessages& replies) {
     const uint8_t status = message[0];
     if (status == 0xF0) {
-        HandleSysex(message, replies);
+        HandleSysex(message, now, replies);
         return;
     }
     if ((status & 0xF0) != 0xC0)
@@ -135,13 +143,17 @@ void Dw6000Sim::Handle(std::span<const uint8_t> message, MidiMessages& replies) 
         Ignore(message, "program change for another channel, OMNI off");
         return;
     }
+    // A request during an earlier load still gets the sound before that one.
+    if (now >= loadedAt)
+        soundBefore = editBuffer;
+    loadedAt = now + settings.loadTime;
     currentProgram = message[1] % kProgramCount;
     editBuffer = programs[static_cast<size_t>(currentProgram)];
     log.push_back("program change " + std::to_string(message[1]) + ": program " +
                   Dw6000ProgramName(currentProgram));
 }
 
-void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& replies) {
+void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, Time now, MidiMessages& replies) {
     const size_t size = message.size(); // F0 ... F7, all between them data bytes
     if (size < 4 || message[1] != kKorgId) {
         Ignore(message, "not for a Korg instrument");
@@ -169,11 +181,15 @@ void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& repl
             Ignore(message, "dropped, as --drop-data-request asks");
             return;
         }
+        const bool loading = now < loadedAt;
+        const Dw6000Patch& sound = loading ? soundBefore : editBuffer;
         MidiMessage dump = {0xF0, kKorgId, FormatByte(), kDw6000Id, kDataDump};
-        dump.insert(dump.end(), editBuffer.begin(), editBuffer.end());
+        dump.insert(dump.end(), sound.begin(), sound.end());
         dump.push_back(0xF7);
         replies.push_back(std::move(dump));
-        log.push_back("data save request: sent the edit buffer");
+        log.push_back(loading ? "data save request: sent the sound before the program change "
+                                "(its program is still loading)"
+                              : "data save request: sent the edit buffer");
     } else if (function == kParameterChange && size == 8) {
         if (++paramChangesReceived == settings.dropParamChange) {
             Ignore(message, "dropped, as --drop-param-change asks");
@@ -184,7 +200,9 @@ void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& repl
             Ignore(message, "no such patch byte");
             return;
         }
-        editBuffer[byte] = message[6]; // the whole byte, its partner's and unheld bits too
+        // The whole byte, its partner's and unheld bits too, unless an expansion keeps those.
+        const uint8_t kept = settings.expansionKeepsBank ? UnheldBits(byte) : 0;
+        editBuffer[byte] = static_cast<uint8_t>((message[6] & ~kept) | (editBuffer[byte] & kept));
         log.push_back(DescribePatchByte(editBuffer, byte));
     } else if (function == kWriteRequest && size == 7) {
         const uint8_t program = message[5];

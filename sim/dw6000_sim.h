@@ -5,6 +5,7 @@
 #include "sim/midi_message.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,10 +28,20 @@ struct Dw6000Settings {
     // The data save request of this number (counted from 1 among those addressed to it
     // since start) goes unanswered, as by an instrument that missed it; 0 for none.
     int dropDataRequest = 0;
+    // How long a program takes to load after a program change: a data save request that
+    // arrives before then is answered with the sound played before the change (the edit
+    // buffer as it was). Parameter changes and write requests meanwhile act on the
+    // program being loaded.
+    std::chrono::milliseconds loadTime{0};
+    // Parameter changes leave the bits no parameter holds as the edit buffer has them, as
+    // an instrument whose waveform expansion keeps its wave bank there (a write request
+    // still stores the edit buffer whole).
+    bool expansionKeepsBank = false;
 };
 
 class Dw6000Sim {
 public:
+    using Time = std::chrono::steady_clock::time_point;
     static constexpr int kProgramCount = 64;
 
     // The 64 programs are filled from a fixed seed, so every run starts alike, each field
@@ -44,8 +55,9 @@ public:
     // (in the format byte its reading takes), and program changes (on its channel, or any
     // with OMNI on). A data dump is ignored (the DW-6000
     // only sends one). A parameter change stores its whole byte and a write the whole edit
-    // buffer, bits no parameter holds included.
-    MidiMessages Receive(const uint8_t* data, size_t size);
+    // buffer, bits no parameter holds included. now: when the bytes arrived, which
+    // matters only to a program's load time.
+    MidiMessages Receive(const uint8_t* data, size_t size, Time now = {});
 
     // Choosing a program on the panel (0-63): loads it and announces it with a program
     // change on the channel.
@@ -65,8 +77,8 @@ public:
     std::vector<std::string> DescribeEditBuffer() const;
 
 private:
-    void Handle(std::span<const uint8_t> message, MidiMessages& replies);
-    void HandleSysex(std::span<const uint8_t> message, MidiMessages& replies);
+    void Handle(std::span<const uint8_t> message, Time now, MidiMessages& replies);
+    void HandleSysex(std::span<const uint8_t> message, Time now, MidiMessages& replies);
     uint8_t FormatByte() const;
     MidiMessage Reply(std::initializer_list<uint8_t> body) const;
     void Ignore(std::span<const uint8_t> message, const char* why);
@@ -75,6 +87,9 @@ private:
     std::array<Dw6000Patch, kProgramCount> programs{};
     Dw6000Patch editBuffer{};
     int currentProgram = 0;
+    // While a program loads: the sound played before, and when the load is done.
+    Dw6000Patch soundBefore{};
+    Time loadedAt{};
     std::vector<std::string> log;
     int paramChangesReceived = 0; // addressed to it, since start
     int dataRequestsReceived = 0; // addressed to it, since start

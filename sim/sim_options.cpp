@@ -19,6 +19,15 @@ Options:
   --write-protect    DW-6000 WRITE switch on DISABLE: write requests fail
   --expansion-bits   DW-6000 programs carry the bits a waveform expansion keeps (byte 1
                      bits 6-5, byte 2 bit 6), non-zero in each program
+  --expansion-keeps-bank
+                     DW-6000 parameter changes leave the bits no parameter holds as
+                     its edit buffer has them, as a waveform expansion keeps its wave
+                     bank there (write requests still store the edit buffer whole)
+  --load-time MS     DW-6000 needs MS milliseconds (0-10000, default 20) to load a
+                     program after a program change: a data save request before then
+                     is answered with the sound played before
+  --cable-rate       DW-6000 messages cross its MIDI cable at 31,250 baud (320 us a
+                     byte), one after another each way, as over a DIN cable
   --drop-param-change N
                      DW-6000 drops the N-th parameter change it receives (counted from
                      1), as an instrument that missed it
@@ -105,6 +114,13 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
             options.synth.writeProtected = true;
         } else if (option == "--expansion-bits" && !value) {
             options.synth.expansionBits = true;
+        } else if (option == "--expansion-keeps-bank" && !value) {
+            options.synth.expansionKeepsBank = true;
+        } else if (option == "--load-time") {
+            options.synth.loadTime =
+                std::chrono::milliseconds(ParseSimNumber(option, argument(), 0, kMaxLoadTimeMs));
+        } else if (option == "--cable-rate" && !value) {
+            options.cableRate = true;
         } else if (option == "--drop-param-change") {
             options.synth.dropParamChange =
                 ParseSimNumber(option, argument(), 1, kMaxDroppedParamChange);

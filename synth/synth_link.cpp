@@ -191,6 +191,8 @@ void SynthLink::Carry(const SequenceStep& step) {
         Send(message);
     if (step.timer == SequenceStep::Timer::Restart)
         wire.StartTimer(Timer::Answer, answerTimeoutMs);
+    else if (step.timer == SequenceStep::Timer::Pause)
+        wire.StartTimer(Timer::Answer, step.pauseMs);
     else if (step.timer == SequenceStep::Timer::Stop)
         wire.StopTimer(Timer::Answer);
     // Ended: the answers are the window's again, before the caller puts its patch back.

@@ -649,7 +649,9 @@ TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
 // the patch is not sent between the backup's, whose answers it would have taken over;
 // not when it was due, nor when a reopen arms it again while the backup waits.
 TEST_F(PatchLibraryTest, ABackupGetsNoRequestOfTheWindowsBetweenItsOwn) {
-    // Answers come only when the test lets them.
+    // Answers come only when the test lets them. It plays program 88, so that program
+    // 11's answer is told from the sound before at once.
+    synth.SelectProgram(63);
     std::vector<Bytes> held;
     int requests = 0;
     midi.Connect("DW Out", [&](const Bytes& bytes) {
@@ -686,7 +688,8 @@ TEST_F(PatchLibraryTest, ABackupGetsNoRequestOfTheWindowsBetweenItsOwn) {
             return !Library().Busy();
         },
         std::chrono::seconds(60)));
-    EXPECT_EQ(requests, 1 + 64);
+    // The sound playing is asked for first, since the start-up request went unanswered.
+    EXPECT_EQ(requests, 1 + 1 + 64);
     ASSERT_EQ(Listed().size(), 1);
     Bytes memory;
     for (int p = 0; p < 64; ++p) {
@@ -723,7 +726,9 @@ TEST_F(PatchLibraryTest, SilentProgramsAreAskedTwiceThenNamed) {
 }
 
 TEST_F(PatchLibraryTest, CancelKeepsWhatArrivedAsAPartialBank) {
-    // Answers come only when the test lets them.
+    // Answers come only when the test lets them; program 88 plays, another sound than
+    // program 11's.
+    synth.SelectProgram(63);
     std::vector<Bytes> held;
     midi.Connect("DW Out", [&](const Bytes& bytes) {
         for (const Bytes& reply : synth.Receive(bytes.data(), bytes.size()))
@@ -754,6 +759,7 @@ TEST_F(PatchLibraryTest, CancelKeepsWhatArrivedAsAPartialBank) {
 
 // The program ending in the middle (as on SIGTERM) keeps what arrived, whole files only.
 TEST_F(PatchLibraryTest, ClosingDuringABackupKeepsAPartialBank) {
+    synth.SelectProgram(63); // another sound than program 11's
     std::vector<Bytes> held;
     midi.Connect("DW Out", [&](const Bytes& bytes) {
         for (const Bytes& reply : synth.Receive(bytes.data(), bytes.size()))

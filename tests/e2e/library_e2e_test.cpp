@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -515,54 +516,136 @@ TEST_F(LibraryOnAnExpandedSynth, AnEditWrittenKeepsTheBitsNoParameterHolds) {
     })) << shown->Output();
 }
 
+// A synthesizer that takes 100 ms to load a program after a program change, answering
+// a data save request meanwhile with the sound before: a backup still holds each
+// program's own sound, and a bank write's read-back asks each program until it is its own.
+class LibraryLoadingSlowly : public LibraryOverJack {
+protected:
+    LibraryLoadingSlowly() : LibraryOverJack({"--load-time", "100"}) {}
+};
+
+TEST_F(LibraryLoadingSlowly, ABackupEqualsTheMemoryAndGivesTheEditBack) {
+    CheckBackup();
+}
+
+TEST_F(LibraryLoadingSlowly, ABankIsReadBackProgramByProgramOnceEachHasLoaded) {
+    const std::vector<Dw6000Patch> bank = PutBank();
+    Show();
+    AuditionFirstProgram(bank[0]);
+    WriteBank();
+    ASSERT_TRUE(sim->ReadUntil("DW-6000: write request: edit buffer written to program 88",
+                               std::chrono::seconds(60)))
+        << shown->Output();
+    // The read-back, up to the edit put back: each program's last answer is its own.
+    const std::vector<std::string> lines = LinesUntil(
+        *sim, [](const std::string& line) { return line.starts_with("DW-6000: Assign Mode"); },
+        std::chrono::seconds(5));
+    int programs = 0, early = 0;
+    std::string last;
+    for (const std::string& line : lines) {
+        if (line.starts_with("DW-6000: program change")) {
+            EXPECT_TRUE(programs == 0 || last.ends_with("sent the edit buffer")) << last;
+            ++programs;
+        } else if (line.starts_with("DW-6000: data save request")) {
+            last = line;
+            early += line.ends_with("(its program is still loading)");
+        }
+    }
+    EXPECT_TRUE(last.ends_with("sent the edit buffer")) << last;
+    EXPECT_EQ(programs, 64);
+    EXPECT_GT(early, 0) << "no request came while a program loaded";
+    for (int program = 0; program < 64; ++program)
+        EXPECT_EQ(SynthProgram(*sim, program), bank[std::size_t(program)]) << program;
+}
+
+// A waveform expansion that keeps its wave bank through parameter changes: a library
+// patch written reads back with the bank's bits as they were, and is written so.
+class LibraryOnAnExpansionKeepingItsBank : public LibraryOverJack {
+protected:
+    LibraryOnAnExpansionKeepingItsBank()
+        : LibraryOverJack({"--expansion-bits", "--expansion-keeps-bank"}) {}
+};
+
+TEST_F(LibraryOnAnExpansionKeepingItsBank, AWriteKeepsTheBankItCannotSet) {
+    PutProbe();
+    Show();
+    Audition(probe);
+    const Dw6000Patch playing = Dw6000Sim(Dw6000Settings{.expansionBits = true}).Program(0);
+    Dw6000Patch expected = probe;
+    expected[1] |= playing[1] & 0x60;
+    expected[2] |= playing[2] & 0x40;
+    ASSERT_NE(expected, probe);
+    EXPECT_EQ(SynthEditBufferBytes(*sim), expected);
+    EXPECT_EQ(WriteTo("23"), "DW-6000: write request: edit buffer written to program 23");
+    EXPECT_TRUE(WaitUntil("the probe, with the bank kept, in the program at index 10", [&] {
+        return SynthProgram(*sim, 10) == expected;
+    })) << shown->Output();
+}
+
+// The editor shown against ports of the test's own, which stand for the synthesizer and
+// answer its start-up request with a patch of 0x55 bytes.
+class LibraryBackupOverJack : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(jack.Running());
+        editor.WriteIni(editorPorts.Ini() + "SynthChannelSource=chosen\n");
+        ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
+        qputenv("XDG_DATA_HOME", (editor.Folder() + "/data").toUtf8());
+        shown.emplace(display, editor.Folder());
+        ASSERT_TRUE(shown->Started());
+        // The start-up request answered, and the answer shown to the controller: the
+        // editor asks no more on its own (it asks once more only while no dump has come),
+        // and the backup's requests are counted from here.
+        ASSERT_TRUE(Requests(1)) << "no start-up request";
+        Dw6000Patch patch{};
+        patch.fill(0x55);
+        Answer(patch);
+        ASSERT_TRUE(ports.WaitFor(editorPorts.toController,
+                                  [](const std::vector<MidiMessage>& got) {
+                                      return got.size() >= std::size_t(kParamCount);
+                                  }))
+            << "the start-up answer was not shown";
+    }
+
+    std::size_t Asked() {
+        return std::size_t(std::ranges::count(ports.Received(editorPorts.toSynth), kRequest));
+    }
+    testing::AssertionResult Requests(std::size_t count) {
+        return ports.WaitFor(editorPorts.toSynth, [&](const std::vector<MidiMessage>& got) {
+            return std::size_t(std::ranges::count(got, kRequest)) >= count;
+        });
+    }
+    void Answer(const Dw6000Patch& patch) {
+        const QByteArray dump = DumpOf(patch);
+        ports.Send(editorPorts.fromSynth, MidiMessage(dump.begin(), dump.end()));
+    }
+
+    const MidiMessage kRequest{0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
+    JackServer jack;
+    TestMidiPorts ports;
+    const EditorPorts editorPorts{ports};
+    EditorProcess editor;
+    XDisplay display;
+    const QString library = editor.Folder() + "/data/quorvin/library";
+    std::optional<ShownEditor> shown;
+};
+
 // SIGTERM in the middle of a backup: a synthesizer of the test's own answers the first
 // three requests and then falls silent, so the backup is still waiting when the signal
 // comes. The editor ends in order, and the three programs are kept whole in the file
 // of a partial bank.
-TEST(LibraryBackupOverJack, SigtermKeepsWhatArrivedAsAPartialBank) {
-    JackServer jack;
-    ASSERT_TRUE(jack.Running());
-    TestMidiPorts ports;
-    const EditorPorts editorPorts(ports);
-    EditorProcess editor;
-    editor.WriteIni(editorPorts.Ini() + "SynthChannelSource=chosen\n");
-    XDisplay display;
-    ASSERT_FALSE(display.Name().isEmpty()) << "no X server";
-    const QString library = editor.Folder() + "/data/quorvin/library";
-    qputenv("XDG_DATA_HOME", (editor.Folder() + "/data").toUtf8());
-    ShownEditor shown(display, editor.Folder());
-    ASSERT_TRUE(shown.Started());
-    const MidiMessage request{0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
-    const auto asked = [&] {
-        return std::size_t(std::ranges::count(ports.Received(editorPorts.toSynth), request));
-    };
-    const auto requests = [&](std::size_t count) {
-        return ports.WaitFor(editorPorts.toSynth, [&](const std::vector<MidiMessage>& got) {
-            return std::size_t(std::ranges::count(got, request)) >= count;
-        });
-    };
-    // The start-up request answered, and the answer shown to the controller: the editor
-    // asks no more on its own (it asks once more only while no dump has come), and the
-    // backup's requests are counted from here.
-    ASSERT_TRUE(requests(1)) << "no start-up request";
+TEST_F(LibraryBackupOverJack, SigtermKeepsWhatArrivedAsAPartialBank) {
     Dw6000Patch patch{};
-    patch.fill(0x55);
-    const QByteArray shownDump = DumpOf(patch);
-    ports.Send(editorPorts.fromSynth, MidiMessage(shownDump.begin(), shownDump.end()));
-    ASSERT_TRUE(ports.WaitFor(editorPorts.toController, [](const std::vector<MidiMessage>& got) {
-        return got.size() >= std::size_t(kParamCount);
-    })) << "the start-up answer was not shown";
-    const std::size_t before = asked();
-    ASSERT_TRUE(shown.Click(kLibTabX, kTabY));
-    ASSERT_TRUE(shown.Click(kBackupX, kBackupY));
+    const std::size_t before = Asked();
+    ASSERT_TRUE(shown->Click(kLibTabX, kTabY));
+    ASSERT_TRUE(shown->Click(kBackupX, kBackupY));
     for (uint8_t program = 0; program < 3; ++program) {
-        ASSERT_TRUE(requests(before + 1 + program)) << "no request for program " << int(program);
+        ASSERT_TRUE(Requests(before + 1 + program)) << "no request for program " << int(program);
         patch.fill(program);
-        const QByteArray dump = DumpOf(patch);
-        ports.Send(editorPorts.fromSynth, MidiMessage(dump.begin(), dump.end()));
+        Answer(patch);
     }
-    ASSERT_TRUE(requests(before + 4)) << "the fourth program is not asked for";
-    EXPECT_EQ(shown.Terminate(), 0) << shown.Output();
+    ASSERT_TRUE(Requests(before + 4)) << "the fourth program is not asked for";
+    EXPECT_EQ(shown->Terminate(), 0) << shown->Output();
     const QStringList files = QDir(library).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     ASSERT_EQ(files.size(), 1) << files.join(", ").toStdString();
     EXPECT_TRUE(files[0].endsWith(" partial.syx")) << files[0].toStdString();
@@ -574,6 +657,46 @@ TEST(LibraryBackupOverJack, SigtermKeepsWhatArrivedAsAPartialBank) {
         arrived += DumpOf(patch);
     }
     EXPECT_EQ(file.readAll(), arrived);
+}
+
+// A synthesizer of the test's own that answers every data save request with one sound and
+// takes no program change, as an instrument on another MIDI channel (or one whose MIDI
+// switch takes notes only) does: the backup reads that sound 64 times and files no bank.
+TEST_F(LibraryBackupOverJack, ABackupWhoseProgramChangesTookNoEffectFilesNoBank) {
+    const auto count = [&](const std::function<bool(const MidiMessage&)>& kind) {
+        return std::size_t(std::ranges::count_if(ports.Received(editorPorts.toSynth), kind));
+    };
+    const auto isProgramChange = [](const MidiMessage& m) {
+        return m.size() == 2 && (m[0] & 0xF0) == 0xC0;
+    };
+    Dw6000Patch sound{};
+    sound.fill(0x05);
+    ASSERT_TRUE(shown->Click(kLibTabX, kTabY));
+    ASSERT_TRUE(shown->Click(kBackupX, kBackupY));
+    // Each request answered with the one sound, until the last program was asked and its
+    // partial bank is gone.
+    std::size_t answered = Asked();
+    const auto ended = [&] {
+        const std::vector<MidiMessage> sent = ports.Received(editorPorts.toSynth);
+        const auto last = std::ranges::find_if(sent.rbegin(), sent.rend(), isProgramChange);
+        return last != sent.rend() && (*last)[1] == 63 && Asked() == answered &&
+               QDir(library).entryList(QDir::Files | QDir::Hidden).isEmpty();
+    };
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !ended() && std::chrono::steady_clock::now() < until;) {
+        if (Asked() > answered) {
+            Answer(sound);
+            ++answered;
+        } else {
+            usleep(1000);
+        }
+    }
+    ASSERT_TRUE(ended())
+        << "the backup did not end: " << answered << " answers, " << count(isProgramChange)
+        << " program changes; files "
+        << QDir(library).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString() << "\n"
+        << shown->Output();
+    EXPECT_TRUE(QDir(library).exists()) << "the backup made no library folder";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -266,20 +267,91 @@ TEST(Dw6000Sim, KeepsBitsNoParameterHoldsThroughParameterChangesAndWrites) {
         {"bit 6 of the waves' byte", 24, 0x7F, "Osc1 Wave = Bell-Gong, Osc2 Wave = Bell-Gong"},
         {"bit 6 of the interval's byte", 25, 0x40, "Osc2 Interval = Unison, Osc2 Detune = 0"},
     };
+    // With an expansion that keeps its bank, a parameter change sets its parameters' bits
+    // only.
+    const auto heldBits = [](int byte) {
+        uint8_t held = 0;
+        for (const Dw6000Field& field : Dw6000Fields())
+            held |= field.byte == byte ? field.mask : 0;
+        return held;
+    };
+    for (const bool keepsBank : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (keepsBank ? ", bank kept" : ""));
+            Dw6000Sim sim(Dw6000Settings{.expansionBits = true, .expansionKeepsBank = keepsBank});
+            Dw6000Patch expected = sim.EditBuffer();
+            const uint8_t owned = keepsBank ? heldBits(c.byte) : 0x7F;
+            expected[c.byte] =
+                static_cast<uint8_t>((c.value & owned) | (expected[c.byte] & ~owned));
+            Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, c.byte, c.value, 0xF7});
+            EXPECT_EQ(sim.TakeLog(), std::vector<std::string>{c.log});
+            EXPECT_EQ(sim.EditBuffer(), expected);
+            EXPECT_EQ(Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}),
+                      MidiMessages{DumpOf(expected)});
+            Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x2A, 0xF7});
+            EXPECT_EQ(sim.Program(42), expected);
+            Send(sim, {0xC0, 0x00});
+            Send(sim, {0xC0, 0x2A});
+            EXPECT_EQ(sim.EditBuffer(), expected);
+        }
+}
+
+// A data save request while a program loads is answered with the sound before its
+// program change, the edit buffer as it was; once loaded, with the program and whatever
+// parameter changes came meanwhile.
+TEST(Dw6000Sim, ARequestWhileAProgramLoadsGetsTheSoundBefore) {
+    using Ms = std::chrono::milliseconds;
+    const Dw6000Sim::Time start = Dw6000Sim::Time{} + Ms(1000);
+    const MidiMessage request = {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
+    const MidiMessage cutoff9 = {0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, 0x09, 0xF7};
+    struct Case {
+        const char* what;
+        int loadMs;
+        std::vector<std::pair<Ms, MidiMessage>> before; // sent at start plus
+        Ms askedAt;
+        // the answer: the edit buffer before the program changes, else program 5's
+        // (with VCF Cutoff 9 where edited)
+        bool soundBefore;
+        bool edited;
+    };
+    const Case cases[] = {
+        {"at once", 0, {{Ms(0), {0xC0, 5}}}, Ms(0), false, false},
+        {"during the load", 20, {{Ms(0), {0xC0, 5}}}, Ms(19), true, false},
+        {"as it ends", 20, {{Ms(0), {0xC0, 5}}}, Ms(20), false, false},
+        {"edited during the load",
+         100,
+         {{Ms(0), {0xC0, 5}}, {Ms(10), cutoff9}},
+         Ms(50),
+         true,
+         false},
+        {"edited, then loaded", 100, {{Ms(0), {0xC0, 5}}, {Ms(10), cutoff9}}, Ms(100), false, true},
+        {"a change during another's load",
+         20,
+         {{Ms(0), {0xC0, 9}}, {Ms(10), {0xC0, 5}}},
+         Ms(25),
+         true,
+         false},
+        {"after both loads", 20, {{Ms(0), {0xC0, 9}}, {Ms(10), {0xC0, 5}}}, Ms(30), false, false},
+        {"another channel's", 20, {{Ms(0), {0xC1, 5}}}, Ms(0), true, false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Dw6000Sim sim;
-        Dw6000Patch expected = sim.EditBuffer();
-        expected[c.byte] = c.value;
-        Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, c.byte, c.value, 0xF7});
-        EXPECT_EQ(sim.TakeLog(), std::vector<std::string>{c.log});
-        EXPECT_EQ(sim.EditBuffer(), expected);
-        EXPECT_EQ(Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}), MidiMessages{DumpOf(expected)});
-        Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x2A, 0xF7});
-        EXPECT_EQ(sim.Program(42), expected);
-        Send(sim, {0xC0, 0x00});
-        Send(sim, {0xC0, 0x2A});
-        EXPECT_EQ(sim.EditBuffer(), expected);
+        Dw6000Sim sim(Dw6000Settings{.loadTime = Ms(c.loadMs)});
+        const Dw6000Patch soundBefore = sim.EditBuffer();
+        for (const auto& [at, message] : c.before)
+            sim.Receive(message.data(), message.size(), start + at);
+        Dw6000Patch program5 = sim.Program(5);
+        if (c.edited)
+            program5[5] = 0x09;
+        const bool otherChannel = c.before.front().second[0] != 0xC0;
+        EXPECT_EQ(sim.Receive(request.data(), request.size(), start + c.askedAt),
+                  MidiMessages{DumpOf(c.soundBefore ? soundBefore : program5)});
+        const std::vector<std::string> log = sim.TakeLog();
+        EXPECT_EQ(log.back(),
+                  c.soundBefore && !otherChannel
+                      ? "data save request: sent the sound before the program change (its "
+                        "program is still loading)"
+                      : "data save request: sent the edit buffer");
     }
 }
 
@@ -465,7 +537,7 @@ TEST(Dw6000Sim, DescribesItsEditBufferInThePanelsWords) {
     Dw6000Patch patch{};
     patch[19] = 0x20; // Osc1 Octave 8'
     patch[24] = 0x3F; // Osc1 Wave Bell-Gong, Osc2 Wave Bell-Gong
-    patch[25] = 0x12; // Osc2 Interval Third, Osc2 Detune 2
+    patch[25] = 0x12; // Osc2 Interval Major 3rd, Osc2 Detune 2
     for (uint8_t byte = 0; byte < kDw6000PatchSize; ++byte)
         Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, byte, patch[byte], 0xF7});
     const std::vector<std::string> lines = sim.DescribeEditBuffer();
@@ -473,7 +545,7 @@ TEST(Dw6000Sim, DescribesItsEditBufferInThePanelsWords) {
     EXPECT_EQ(lines[0], "Assign Mode = Poly 1");
     EXPECT_EQ(lines[22], "Osc1 Octave =  8'");
     EXPECT_EQ(lines[31], "Osc1 Wave = Bell-Gong");
-    EXPECT_EQ(lines[33], "Osc2 Interval = Third");
+    EXPECT_EQ(lines[33], "Osc2 Interval = Major 3rd");
     EXPECT_EQ(lines[34], "Osc2 Detune = 2");
 }
 

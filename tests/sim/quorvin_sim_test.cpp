@@ -90,6 +90,28 @@ TEST(SimOptions, EachOptionInBothSpellings) {
         EXPECT_EQ(Summary(ParseSimOptions(args)), summary);
 }
 
+TEST(SimOptions, TheProgramLoadTheCableAndTheExpansionsBank) {
+    using Ms = std::chrono::milliseconds;
+    struct Case {
+        std::vector<std::string> args;
+        Ms loadTime;
+        bool cable;
+        bool keepsBank;
+    };
+    const Case cases[] = {
+        {{}, Ms(20), false, false},
+        {{"--load-time", "100"}, Ms(100), false, false},
+        {{"--load-time=0", "--cable-rate"}, Ms(0), true, false},
+        {{"--expansion-keeps-bank", "--load-time", "10000"}, Ms(10000), false, true},
+    };
+    for (const Case& c : cases) {
+        const SimOptions options = ParseSimOptions(c.args);
+        EXPECT_EQ(options.synth.loadTime, c.loadTime);
+        EXPECT_EQ(options.cableRate, c.cable);
+        EXPECT_EQ(options.synth.expansionKeepsBank, c.keepsBank);
+    }
+}
+
 TEST(SimOptions, AWrongOptionIsToldInTheUsersWords) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--channel", "0"}, "--channel takes a number from 1 to 16, not \"0\""},
@@ -117,6 +139,10 @@ TEST(SimOptions, AWrongOptionIsToldInTheUsersWords) {
         {{"--drop-param-change", "3rd"},
          "--drop-param-change takes a number from 1 to 1000000, not \"3rd\""},
         {{"-h"}, "unknown option -h (see --help)"},
+        {{"--load-time", "10001"}, "--load-time takes a number from 0 to 10000, not \"10001\""},
+        {{"--load-time=-1"}, "--load-time takes a number from 0 to 10000, not \"-1\""},
+        {{"--cable-rate=on"}, "unknown option --cable-rate=on (see --help)"},
+        {{"--expansion-keeps-bank=1"}, "unknown option --expansion-keeps-bank=1 (see --help)"},
     };
     for (const auto& [args, error] : cases)
         EXPECT_EQ(ErrorOfOptions(args), error) << args.front();
@@ -338,6 +364,51 @@ TEST(SimLateAnswers, ASlowControllerAnswersOnceDueAndInOrder) {
 
 // The controller takes the chosen line and answers it, but the answer goes nowhere: the
 // first time, or every time. Line 1 is BCL line 0.
+// Over a cable at MIDI's rate a message reaches the DW-6000 once its last byte has come
+// (320 us a byte), and its answer leaves once that has gone; messages each way wait for
+// the one before.
+TEST(SimCable, MessagesCrossAtMidiRateOneAfterAnotherEachWay) {
+    using Us = std::chrono::microseconds;
+    Record record;
+    SimOptions options;
+    options.cableRate = true;
+    QuorvinSim sim(options, record);
+    const auto start = QuorvinSim::Clock::now();
+    const MidiMessage programChange = {0xC0, 0x05};
+    sim.Receive(SimInstrument::Synth, programChange.data(), programChange.size(), start);
+    sim.Receive(SimInstrument::Synth, kDumpRequest.data(), kDumpRequest.size(), start);
+    sim.Receive(SimInstrument::Synth, kDumpRequest.data(), kDumpRequest.size(), start);
+    // (time it arrives or leaves, what the DW-6000 said by then, dumps sent by then)
+    struct Step {
+        Us at;
+        size_t printed;
+        size_t sent;
+    };
+    const Step steps[] = {
+        {Us(639), 0, 0},          // the program change, 2 bytes, still on its way
+        {Us(640), 1, 0},          //
+        {Us(2560), 2, 0},         // the request behind it, 6 bytes: answered
+        {Us(4480), 3, 0},         // the second request
+        {Us(2560 + 10239), 3, 0}, // the first dump, 32 bytes, still on its way
+        {Us(2560 + 10240), 3, 1}, //
+        {Us(2560 + 20479), 3, 1}, // the second dump waits for the first
+        {Us(2560 + 20480), 3, 2}, //
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.at.count());
+        ASSERT_TRUE(sim.NextAnswerDue());
+        sim.SendDueAnswers(start + step.at);
+        EXPECT_EQ(record.printed.size(), step.printed);
+        EXPECT_EQ(record.sent.size(), step.sent);
+    }
+    EXPECT_FALSE(sim.NextAnswerDue());
+    // The program had loaded 20 ms after its program change had come: both requests came
+    // while it loaded.
+    EXPECT_EQ(record.sent[0], record.sent[1]);
+    EXPECT_EQ(record.printed[1], "DW-6000: data save request: sent the sound before the program "
+                                 "change (its program is still loading)");
+}
+
 TEST(SimLostAnswers, TheChosenLinesAnswerIsLostOnceOrEveryTime) {
     struct Case {
         std::vector<std::string> args;
