@@ -299,7 +299,7 @@ TEST(BackupSequence, EqualSoundsAreKeptAndOneSoundAlwaysTookNoEffect) {
 
     SimulatedRun elsewhere(Dw6000Settings{.loadTime = Ms(20)});
     elsewhere.programChangesIgnored = true;
-    BackupSequence deaf(0, SoundOf(elsewhere.synth.EditBuffer()));
+    BackupSequence deaf({}, SoundOf(elsewhere.synth.EditBuffer()));
     elsewhere.Run(deaf);
     EXPECT_TRUE(deaf.Missing().empty());
     EXPECT_FALSE(deaf.TookEffect());
