@@ -76,7 +76,7 @@ TEST(SimOptions, EachOptionInBothSpellings) {
          "channel 1 30 enabled expansion drop 7, device 1, setup '' slow 0 refuse 0:0, api "
          "any, name quorvin-sim, input"},
         {{"--drop-data-request", "2"},
-         "channel 1 strict enabled drop request 2, device 1, setup '' slow 0 refuse 0:0, api "
+         "channel 1 30 enabled drop request 2, device 1, setup '' slow 0 refuse 0:0, api "
          "any, name quorvin-sim, input"},
         {{"--drop-param-change=1000000"},
          "channel 1 30 enabled drop 1000000, device 1, setup '' slow 0 refuse 0:0, api any, "
