@@ -61,14 +61,17 @@ bool PatchSession::Apply(const PatchChange& change, ChangeSource source) {
         for (int row = 0; row < change.rows; ++row) {
             const auto r = static_cast<std::size_t>(row);
             const int32_t value = change.kept.test(r) ? values[r] : RowValue(change.patch, row);
-            // Undo, redo, compare and a travel's steps touch only the rows they change;
-            // a patch that arrives is shown and fed back whole.
-            const bool onlyChanged =
-                source == ChangeSource::History || source == ChangeSource::Morph;
+            // Undo, redo, compare, a travel's steps and the panel touch only the rows they
+            // change; a patch that arrives is shown and fed back whole.
+            const bool onlyChanged = source == ChangeSource::History ||
+                                     source == ChangeSource::Morph || source == ChangeSource::Panel;
             if (!onlyChanged || value != values[r])
                 changed.set(r);
             values[r] = value;
         }
+        // The panel's dump is asked for again and again: one like the rows is no change.
+        if (source == ChangeSource::Panel && changed.none())
+            return false;
     }
 
     const bool whole = !change.row;
@@ -116,6 +119,7 @@ void PatchSession::ToSynth(const PatchChange& change, ChangeSource source) {
             link.SendRow(row, Patch());
         break;
     case ChangeSource::Synthesizer:
+    case ChangeSource::Panel:
         // It holds the dump; the rows edited meanwhile go again, after the whole patch
         // so that a byte shared with another row carries that row's value from the dump.
         for (int row = 0; row < change.rows; ++row)
@@ -149,6 +153,9 @@ void PatchSession::Record(const PatchChange& change, ChangeSource source) {
         break;
     case ChangeSource::Synthesizer:
         history.PatchArrived(PatchSource::Fetched, Patch());
+        break;
+    case ChangeSource::Panel:
+        history.PatchArrived(PatchSource::Panel, Patch());
         break;
     case ChangeSource::Library:
         history.PatchArrived(PatchSource::Audition, Patch());

@@ -34,7 +34,7 @@ protected:
     void ChooseSimPorts(bool controllerInput = true) {
         editor.WriteIni(DevicesIni(ports.synthOut, ports.synthIn,
                                    controllerInput ? ports.controllerOut : "None",
-                                   ports.controllerIn));
+                                   ports.controllerIn, followPanel));
     }
     // The editor started on the display.
     void Show() {
@@ -42,6 +42,8 @@ protected:
         ASSERT_TRUE(shown->Started());
     }
 
+    // Whether the editor follows the synthesizer's panel, asking for its patch while idle.
+    bool followPanel = true;
     JackServer jack;
     const std::string name;
     const SimPorts ports;
