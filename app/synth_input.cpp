@@ -4,9 +4,11 @@
 #include "midi/midi_input.h"
 #include "platform/shell/dialogs.h"
 #include "synth/dw6000_sysex.h"
+#include "synth/panel_follow_controls.h"
 #include "synth/synth_channel.h"
 #include "synth/synth_port.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -56,10 +58,14 @@ void TfMidi::DecodePatch(const uint8_t* data) {
     // Rows sent after the request this dump answers hold values newer than the dump's,
     // which the synthesizer got after it answered: they keep them. A program change,
     // "Get Patch From DW6000", a device reopened or start-up: the new patch replaced the
-    // edit, which stays one undo away.
-    Session().Apply(PatchChange::Dump(PatchOfValues(patch.values), patch.rows,
-                                      Synth().DumpArrived(block)),
-                    ChangeSource::Synthesizer);
+    // edit, which stays one undo away. The answer to a poll tells what was changed on the
+    // synthesizer's own panel since, an edit of its own; before any patch is shown it is
+    // the first patch.
+    const bool shown = std::ranges::all_of(params, [](const CcParam& p) { return p.HasValue(); });
+    const bool panel = PanelFollow->AnswersPoll() && shown;
+    Session().Apply(
+        PatchChange::Dump(PatchOfValues(patch.values), patch.rows, Synth().DumpArrived(block)),
+        panel ? ChangeSource::Panel : ChangeSource::Synthesizer);
     if (patch.rows < kParamCount)
         services.dialogs.MessageDlg(QStringLiteral("Sysex block too small for patch"),
                                     DialogType::Error, DialogButtons::Ok);

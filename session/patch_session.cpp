@@ -61,14 +61,17 @@ bool PatchSession::Apply(const PatchChange& change, ChangeSource source) {
         for (int row = 0; row < change.rows; ++row) {
             const auto r = static_cast<std::size_t>(row);
             const int32_t value = change.kept.test(r) ? values[r] : RowValue(change.patch, row);
-            // Undo, redo, compare and a travel's steps touch only the rows they change;
-            // a patch that arrives is shown and fed back whole.
-            const bool onlyChanged =
-                source == ChangeSource::History || source == ChangeSource::Morph;
+            // Undo, redo, compare, a travel's steps and the panel touch only the rows they
+            // change; a patch that arrives is shown and fed back whole.
+            const bool onlyChanged = source == ChangeSource::History ||
+                                     source == ChangeSource::Morph || source == ChangeSource::Panel;
             if (!onlyChanged || value != values[r])
                 changed.set(r);
             values[r] = value;
         }
+        // The panel's dump is asked for again and again: one like the rows is no change.
+        if (source == ChangeSource::Panel && changed.none())
+            return false;
     }
 
     const bool whole = !change.row;
@@ -116,6 +119,7 @@ void PatchSession::ToSynth(const PatchChange& change, ChangeSource source, const
             link.SendRow(row, Patch());
         break;
     case ChangeSource::Synthesizer:
+    case ChangeSource::Panel:
         // It holds the dump, and the rows kept as they were it got after the request the
         // dump answers: nothing goes again, which would reach it out of turn.
         break;
@@ -157,6 +161,9 @@ void PatchSession::Record(const PatchChange& change, ChangeSource source) {
         break;
     case ChangeSource::Synthesizer:
         history.PatchArrived(PatchSource::Fetched, Patch());
+        break;
+    case ChangeSource::Panel:
+        history.PatchArrived(PatchSource::Panel, Patch());
         break;
     case ChangeSource::Library:
         history.PatchArrived(PatchSource::Audition, Patch());

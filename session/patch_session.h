@@ -36,6 +36,7 @@ enum class ChangeSource {
     Screen,      // a label, graph or picture edited on the screen
     Randomise,   // a random patch drawn
     Synthesizer, // a dump that answers the editor's request
+    Panel,       // a dump that tells a change made on the synthesizer's own panel
     History,     // undo, redo, compare
     Library,     // a patch auditioned from the library
     Morph,       // a step of a travel between two patches; recorded only when kept
@@ -103,7 +104,8 @@ public:
     void Connect(const Outlets& outlets);
 
     // Applies change and tells the outlets in the road's order. False when it changed
-    // nothing and nothing was told: a screen edit to the value the row holds.
+    // nothing and nothing was told: a screen edit to the value the row holds, a dump from
+    // the panel equal to what the rows hold.
     bool Apply(const PatchChange& change, ChangeSource source);
 
     // Undo, redo and compare: each puts the patch the history gives through the road.

@@ -101,6 +101,12 @@ MidiMessages Dw6000Sim::SelectProgram(int program) {
              static_cast<uint8_t>(currentProgram)}};
 }
 
+void Dw6000Sim::SetOnPanel(int field, int value) {
+    const Dw6000Field& f = Dw6000Fields().at(static_cast<size_t>(field));
+    uint8_t& byte = editBuffer[static_cast<size_t>(f.byte)];
+    byte = static_cast<uint8_t>((byte & ~f.mask) | ((value << f.Shift()) & f.mask));
+}
+
 std::vector<std::string> Dw6000Sim::TakeLog() {
     std::vector<std::string> taken;
     taken.swap(log);

@@ -63,6 +63,10 @@ public:
     // change on the channel.
     MidiMessages SelectProgram(int program);
 
+    // A parameter set with the panel's slider or switch: field is its place in
+    // Dw6000Fields() (0-34), value within its panel range. The instrument sends nothing.
+    void SetOnPanel(int field, int value);
+
     // What the synthesizer made of each message received since the last call, in words:
     // "VCF Cutoff = 40", "data save request: sent the edit buffer", "ignored <hex> (why)".
     std::vector<std::string> TakeLog();

@@ -201,6 +201,14 @@ bool QuorvinSim::Command(const std::string& line) {
             SynthSend(message, Clock::now());
         sink.Print("DW-6000: program " + args[0] + " chosen on the panel, program change " +
                    std::to_string(program) + " sent");
+    } else if (command == "panel") {
+        count(2);
+        const int field = ParseSimNumber("row", args[0], 0, int(Dw6000Fields().size()) - 1);
+        const Dw6000Field& f = Dw6000Fields()[static_cast<size_t>(field)];
+        synth.SetOnPanel(field, ParseSimNumber(f.name, args[1], 0, f.maxValue));
+        sink.Print("DW-6000: " + std::string(f.name) + " set to " +
+                   f.Text(synth.EditBuffer()[static_cast<size_t>(f.byte)]) +
+                   " on the panel, nothing sent");
     } else if (command == "protect") {
         synth.SetWriteProtected(onOff());
         sink.Print(std::string("DW-6000: write protection ") + args[0]);

@@ -57,6 +57,10 @@ Commands:
   release B          release it
   click B            press and release
   program P          choose program P (11-88) on the DW-6000 panel
+  panel R V          set row R to V on the DW-6000 panel, sending nothing as the
+                     instrument does: rows 0-34 in the order show lists them (0
+                     Assign Mode, 6 VCF Cutoff, 34 Osc2 Detune), V within the row's
+                     panel range (panel 6 12: VCF Cutoff to 12)
   protect on|off     set the DW-6000 write protection
   hold on|off        DW-6000 answers wait until hold is off, then go out in order
   show [dw|bcr]      show the state of both instruments or one (the DW-6000's edit

@@ -36,7 +36,7 @@ protected:
                         const std::string& channel = "SynthChannelSource=chosen\n") {
         editor.WriteIni(DevicesIni(ports.synthOut, ports.synthIn,
                                    controllerInput ? ports.controllerOut : "None",
-                                   ports.controllerIn) +
+                                   ports.controllerIn, followPanel) +
                         channel);
     }
     // The editor started on the display.
@@ -45,6 +45,8 @@ protected:
         ASSERT_TRUE(shown->Started());
     }
 
+    // Whether the editor follows the synthesizer's panel, asking for its patch while idle.
+    bool followPanel = true;
     JackServer jack;
     const std::string name;
     const SimPorts ports;

@@ -141,6 +141,13 @@ TEST_F(PatchSessionTest, EachSourceReachesTheOthersInTheRoadsOrder) {
              s.Apply(PatchChange::Dump(other, kParamCount, {}), ChangeSource::Synthesizer);
          },
          {"hold", "controller", "display", "release", "history"}, 0, all, all, 1},
+        {"a change made on the synthesizer's panel: only the rows it changes, a step",
+         [](PatchSession& s) {
+             PatchBytes panel = s.Whole();
+             panel[kParamRows[kCutoffRow].dumpIndex] ^= 1;
+             s.Apply(PatchChange::Dump(panel, kParamCount, {}), ChangeSource::Panel);
+         },
+         {"hold", "controller", "display", "release", "history"}, 0, cutoff, cutoff, 1},
         {"a travel's first step: every byte, the rows it changes shown, not recorded",
          [](PatchSession& s) {
              PatchBytes step = s.Patch();
@@ -221,6 +228,39 @@ TEST_F(PatchSessionTest, AScreenEditToTheValueHeldIsNoChangeAndValuesAreClamped)
     EXPECT_EQ(session.Plain(kCutoffRow), kParamRows[kCutoffRow].maxValue);
     session.Apply(PatchChange::Row(kCutoffRow, -3), ChangeSource::Screen);
     EXPECT_EQ(session.Plain(kCutoffRow), 0);
+}
+
+// The panel's dump comes again and again: one like the rows is nothing at all. One that
+// differs is an edit of the synthesizer's own: a step marked so, Compare's reference left
+// as it was, and its undo puts the value back on the synthesizer.
+TEST_F(PatchSessionTest, APanelChangeIsAnEditOfTheSynthesizersOwnAndAnEqualDumpIsNone) {
+    StartFrom(Filled(3));
+    link.RequestPatch();
+    Forget();
+    EXPECT_FALSE(
+        session.Apply(PatchChange::Dump(Filled(3), kParamCount, link.DumpArrived(Dump(Filled(3)))),
+                      ChangeSource::Panel));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(session.History().UndoCount(), 0u);
+
+    const int32_t before = session.Plain(kCutoffRow);
+    PatchBytes panel = Filled(3);
+    const int byte = kParamRows[kCutoffRow].dumpIndex;
+    panel[byte] = WithRowBits(panel[byte], 12, byte);
+    ASSERT_NE(before, 12);
+    link.RequestPatch();
+    EXPECT_TRUE(session.Apply(PatchChange::Dump(panel, kParamCount, link.DumpArrived(Dump(panel))),
+                              ChangeSource::Panel));
+    EXPECT_EQ(session.Plain(kCutoffRow), 12);
+    EXPECT_EQ(session.History().UndoSource(), PatchSource::Panel);
+    EXPECT_EQ(session.History().Reference(), RowsOf(Filled(3)));
+
+    Forget();
+    session.Undo();
+    EXPECT_EQ(session.Plain(kCutoffRow), before);
+    ASSERT_EQ(wire.sent.size(), 1u);
+    EXPECT_EQ(wire.sent[0][5], byte);
+    EXPECT_EQ(wire.sent[0][6], Filled(3)[byte]);
 }
 
 // A row edited after the request keeps its value over the answer; the synthesizer got

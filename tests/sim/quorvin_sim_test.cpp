@@ -181,6 +181,8 @@ TEST_F(SimCommands, WhatEachCommandPrintsAndSends) {
         {"program 12",
          {"DW-6000: program 12 chosen on the panel, program change 1 sent"},
          {{SimInstrument::Synth, {0xC0, 1}}}},
+        {"panel 6 12", {"DW-6000: VCF Cutoff set to 12 on the panel, nothing sent"}, {}},
+        {"panel 0 2", {"DW-6000: Assign Mode set to Unison on the panel, nothing sent"}, {}},
         {"protect on", {"DW-6000: write protection on"}, {}},
         {"hold on", {"DW-6000: answers held"}, {}},
         {"hold off", {"DW-6000: 0 held answers sent"}, {}},
@@ -216,6 +218,10 @@ TEST_F(SimCommands, AWrongCommandIsToldInTheUsersWordsAndChangesNothing) {
         {"click 65", "button takes a number from 1 to 64, not \"65\""},
         {"program 19", "programs are 11 to 88 (bank 1-8, number 1-8)"},
         {"memory 90", "programs are 11 to 88 (bank 1-8, number 1-8)"},
+        {"panel 6", "panel takes 2 arguments (see help)"},
+        {"panel 35 1", "row takes a number from 0 to 34, not \"35\""},
+        {"panel 6 64", "VCF Cutoff takes a number from 0 to 63, not \"64\""},
+        {"panel 33 5", "Osc2 Interval takes a number from 0 to 4, not \"5\""},
         {"protect maybe", "protect takes on or off"},
         {"hold", "hold takes 1 argument (see help)"},
         {"show dw bcr", "show takes nothing, dw or bcr"},
@@ -259,6 +265,28 @@ TEST_F(SimCommands, ShowAndMemoryPrintTheInstrumentsState) {
 
 // Both inputs go through one path: what each instrument makes of the bytes is printed
 // under its name and its answers go out of its own port.
+// A row set on the panel changes its own bits of the edit buffer, a partner sharing the
+// byte keeps its value, and the next data save request's dump carries it.
+TEST_F(SimCommands, APanelChangeSetsItsRowAloneAndTheDumpTellsIt) {
+    const auto shown = [&](const std::string& field) {
+        record = {};
+        sim.Command("show dw");
+        for (const std::string& line : record.printed)
+            if (line.rfind("DW-6000: " + field + " = ", 0) == 0)
+                return line.substr(line.find(" = ") + 3);
+        return std::string("none");
+    };
+    const std::string sustain = shown("VCA Sustain");
+    ASSERT_TRUE(sim.Command("panel 21 1"));
+    EXPECT_EQ(shown("Bend VCF"), "On");
+    EXPECT_EQ(shown("VCA Sustain"), sustain);
+    ASSERT_TRUE(sim.Command("panel 6 12"));
+    record = {};
+    Receive(SimInstrument::Synth, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7});
+    ASSERT_EQ(record.sent.size(), 1u);
+    EXPECT_EQ(record.sent[0].second[5 + 5] & 0x3F, 12);
+}
+
 TEST_F(SimCommands, EachInputIsAnsweredOnItsInstrumentsPort) {
     Receive(SimInstrument::Synth, kDumpRequest);
     ASSERT_EQ(record.sent.size(), 1u);
