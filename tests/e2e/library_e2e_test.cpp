@@ -377,7 +377,8 @@ TEST_F(LibraryOnChannel5Taking34, ABankWriteFillsEveryProgram) {
 // editor is on channel 5 and a backup is the memory.
 class LibraryOnAChannelNotKnown : public LibraryOverJack {
 protected:
-    LibraryOnAChannelNotKnown() : LibraryOverJack({"--channel", "5"}, "") {}
+    // The wire quiet but for what the backup sends, which the test listens for.
+    LibraryOnAChannelNotKnown() : LibraryOverJack({"--channel", "5"}, "") { followPanel = false; }
 };
 
 TEST_F(LibraryOnAChannelNotKnown, ABackupAsksForAProgramChosenFirst) {
