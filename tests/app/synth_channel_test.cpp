@@ -177,7 +177,9 @@ TEST_F(SynthChannelTest, ABackupOnAChannelNotKnownAsksForAProgramChosenFirst) {
             EXPECT_EQ(sent[0], 0xC2);
             ++changes;
         }
-    EXPECT_EQ(changes, 64);
+    // Program 11 was playing: its first answer is the sound before the change, so it is
+    // asked again at the end.
+    EXPECT_EQ(changes, 65);
 }
 
 // A backup speaks to the synthesizer on the channel it started on: a channel chosen
