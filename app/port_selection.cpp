@@ -191,6 +191,8 @@ void TfMidi::DrawPortList(PortId port) {
     SetRows(*list, rows);
     this->*widgets.index = ChosenRow(rows, portChoices[Slot(port)]);
     list->setCurrentRow(HighlightedRow(rows, portChoices[Slot(port)]));
+    if (Finder)
+        Finder->PortsChanged();
 }
 
 // A reset by the partner's question leaves the button as it was.
@@ -429,11 +431,11 @@ void TfMidi::DeviceWatchDevicesChanged() {
     Finder->DevicesChanged();
 }
 
-// The channel first: the patch is then asked for on it once the ports are open. A port
+// The SysEx form first: the patch is then asked for in it once the ports are open. A port
 // that fails is said, and the others are still given their devices.
 void TfMidi::UseFoundPorts(const FoundPorts& found) {
-    if (found.channel)
-        SynthChannel->Use(*found.channel + 1);
+    if (found.form)
+        SynthChannel->KeepForm(*found.form);
     std::vector<std::exception_ptr> errors;
     for (const PortDescription& port : kPortTable) {
         const std::optional<std::string>& name = found.names[Slot(port.id)];

@@ -7,6 +7,7 @@
 #include "platform/shell/application.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
+#include "synth/panel_follow_controls.h"
 #include "synth/synth_channel.h"
 #include "widgets/controller_face.h"
 #include "widgets/mbadsr2.h"
@@ -78,6 +79,7 @@ void TfMidi::FormCreate() {
 
     // The synthesizer's channel, before anything is sent to it.
     SynthChannel->Restore(*iniFile, Synth());
+    PanelFollow->Restore(*iniFile);
 
     // No device remembered for any port, not even "None": a first start.
     const bool firstStart = std::ranges::all_of(kPortTable, [this](const PortDescription& port) {

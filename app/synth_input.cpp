@@ -4,9 +4,12 @@
 #include "midi/midi_input.h"
 #include "platform/shell/dialogs.h"
 #include "synth/dw6000_sysex.h"
+#include "synth/panel_follow_controls.h"
 #include "synth/synth_channel.h"
 #include "synth/synth_port.h"
 
+#include <algorithm>
+#include <optional>
 #include <span>
 
 SynthLink& TfMidi::Synth() {
@@ -27,8 +30,10 @@ void TfMidi::MidiSynthToPCMidiInput() {
                 Synth().Answer(std::span(event->SysexData.get(), event->SysexSize));
             continue;
         }
-        if ((event->StatusByte & 0xF0) == 0xC0) {
-            // The synthesizer has changed program: ask for the new one.
+        if (const std::optional<int> channel = ChannelOfProgramChange(event->StatusByte)) {
+            // A program chosen on the synthesizer's panel: it sends the change on its
+            // channel, which the editor thus sees. Ask for the new program.
+            SynthChannel->Seen(*channel);
             Synth().ProgramChanged(event->DataByte1 & 0x3F);
             bGetPatchClick();
         } else if (event->SysexSize > 0) {
@@ -42,27 +47,25 @@ void TfMidi::MidiSynthToPCMidiInput() {
 void TfMidi::AcceptSynthSysex(const std::vector<uint8_t>& stream) {
     const std::size_t kept = KeepSysexBlock(stream, sysexBuffer);
     lastSysexSize = static_cast<int32_t>(kept);
-    const std::span block(sysexBuffer.data(), kept);
-    const int channel = Dw6000DumpChannel(block);
-    if (channel == Synth().Channel())
+    // A dump tells no channel: the synthesizer's input carries the synthesizer's.
+    if (IsDw6000PatchDump(std::span(sysexBuffer.data(), kept)))
         DecodePatch(sysexBuffer.data());
-    else if (channel >= 0)
-        // Another synthesizer's, or ours set to another channel: it is not taken, but
-        // the user learns where it answers.
-        SynthChannel->HeardOn(channel);
 }
 
 void TfMidi::DecodePatch(const uint8_t* data) {
     const std::span block(data, static_cast<std::size_t>(lastSysexSize));
     const DecodedPatch patch = DecodeDump(block);
-    // Rows edited after the request this dump answers hold values newer than the
-    // dump's: they keep them, and are sent again once the patch is in, so the
-    // synthesizer holds them too, whatever it made of the edit while it answered. A
-    // program change, "Get Patch From DW6000", a device reopened or start-up: the new
-    // patch replaced the edit, which stays one undo away.
-    Session().Apply(PatchChange::Dump(PatchOfValues(patch.values), patch.rows,
-                                      Synth().DumpArrived(block)),
-                    ChangeSource::Synthesizer);
+    // Rows sent after the request this dump answers hold values newer than the dump's,
+    // which the synthesizer got after it answered: they keep them. A program change,
+    // "Get Patch From DW6000", a device reopened or start-up: the new patch replaced the
+    // edit, which stays one undo away. The answer to a poll tells what was changed on the
+    // synthesizer's own panel since, an edit of its own; before any patch is shown it is
+    // the first patch.
+    const bool shown = std::ranges::all_of(params, [](const CcParam& p) { return p.HasValue(); });
+    const bool panel = PanelFollow->AnswersPoll() && shown;
+    Session().Apply(
+        PatchChange::Dump(PatchOfValues(patch.values), patch.rows, Synth().DumpArrived(block)),
+        panel ? ChangeSource::Panel : ChangeSource::Synthesizer);
     if (patch.rows < kParamCount)
         services.dialogs.MessageDlg(QStringLiteral("Sysex block too small for patch"),
                                     DialogType::Error, DialogButtons::Ok);

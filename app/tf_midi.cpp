@@ -5,10 +5,13 @@
 #include "controller/feedback_sender.h"
 #include "history/history_controls.h"
 #include "library/patch_library.h"
+#include "midi/midi_input.h"
 #include "morph/morph_controls.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
 #include "screen_edit/screen_edit.h"
+#include "synth/synth_channel.h"
+#include "synth/panel_follow_controls.h"
 #include "widgets/controller_face.h"
 #include "widgets/mbadsr2.h"
 #include "widgets/panel_geometry.h"
@@ -56,10 +59,14 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     CreateComponents();
     CreatePorts();
     session = std::make_unique<PatchSession>(Synth(), SteadyNowMs);
+    PanelFollow = new TPanelFollow(
+        *tsMidi->findChild<QWidget*>(QStringLiteral("pnMidi")), *synthPort,
+        [this] { return MidiSynthToPC->PortState() == misOpen; }, services.dialogs, this);
     // The library lays out the whole "Lib" page, the three controls made for it too.
-    PatchLibrary = new TPatchLibrary(
-        {*tsPatches, *lbLib, *ePatchName, *bSavePatch, *session, Synth(), *MidiSynthToPC},
-        services.dialogs);
+    PatchLibrary =
+        new TPatchLibrary({*tsPatches, *lbLib, *ePatchName, *bSavePatch, *session, Synth(),
+                           *MidiSynthToPC, [this] { return SynthChannel->Confirmed(); }},
+                          services.dialogs);
     ConnectPortLists();
     ConnectControllerLink();
     feedback =

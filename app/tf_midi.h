@@ -39,6 +39,7 @@ class TMidiOutput;
 class TFeedbackSender;
 class TSetupFileSend;
 class TSynthChannel;
+class TPanelFollow;
 class TSynthPort;
 class SynthLink;
 class TScreenEdit;
@@ -107,6 +108,9 @@ public:
     QPushButton* bLoadBCR = nullptr;
     // The synthesizer's MIDI channel, and a note when it answers on another.
     TSynthChannel* SynthChannel = nullptr;
+    // Asks for the synthesizer's patch while nothing else goes to it, so that a change
+    // made on its own panel shows; "Follow panel" on the "Midi" page turns it off.
+    TPanelFollow* PanelFollow = nullptr;
     // "Find Instruments" and what it found.
     TInstrumentFinder* Finder = nullptr;
 

@@ -5,6 +5,7 @@
 #include "instrument_finder/instrument_finder.h"
 #include "platform/shell/dialogs.h"
 #include "synth/synth_channel.h"
+#include "synth/synth_link.h"
 
 #include "widgets/controller_face.h"
 #include "widgets/mbadsr2.h"
@@ -363,7 +364,8 @@ void TfMidi::CreateMidiPage() {
     SynthChannel = new TSynthChannel(*panel, services.dialogs, this);
     Finder = new TInstrumentFinder(*panel, services.dialogs, services.midiServices,
                                    {[this] { return portChoices; }, [this] { ClosePorts(); },
-                                    [this](const FoundPorts& found) { UseFoundPorts(found); }},
+                                    [this](const FoundPorts& found) { UseFoundPorts(found); },
+                                    [this] { return Synth().Channel(); }},
                                    this);
 }
 

@@ -69,7 +69,7 @@ Times Search(TInstrumentFinder& finder, bool& chosen, FoundPorts& found) {
         loop.processEvents(QEventLoop::WaitForMoreEvents);
     const Clock::time_point end = Clock::now();
     return {Ms(opened - start), Ms(searched - opened), Ms(end - searched), meter.StopMs(),
-            found.channel == 4 &&
+            found.form == SysexForm::Plain &&
                 std::ranges::all_of(found.names, [](const auto& n) { return n.has_value(); })};
 }
 } // namespace
@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
                               [&](const FoundPorts& ports) {
                                   found = ports;
                                   chosen = true;
-                              }},
+                              },
+                              [] { return 4; }},
                              nullptr);
 
     constexpr int kRuns = 5;

@@ -1,13 +1,18 @@
 // The library's conversations with the synthesizer through the real window and its
-// synthesizer link over JACK, against quorvin-sim, which answers at once: the backup of
-// the 64 programs, a patch loaded (and read back), a verified write and a bank write of
-// 64, each the median of three runs against its wire floor at MIDI's 31,250 baud (320 µs
-// a byte), and the longest gap between two turns of the window's event loop meanwhile.
-//   backup: per program a program change (2 bytes), a request (6) and a dump (32)
+// synthesizer link over JACK, against quorvin-sim: the backup of the 64 programs, a patch
+// loaded (and read back), a verified write and a bank write of 64, each the median of
+// three runs against its wire floor at MIDI's 31,250 baud (320 µs a byte), and the
+// longest gap between two turns of the window's event loop meanwhile.
+//   backup: per program a program change (2 bytes), the program's load time, a request
+//     (6) and a dump (32)
 //   load: 26 parameter changes of 8 bytes, then a request and its dump to see it arrived
 //   verified write: the load, the read-back, a write request (7) and its answer (6)
-//   bank: 64 verified writes, then each program read back (program change, request, dump)
+//   bank: 64 verified writes, then each program read back (program change, load time,
+//     request, dump)
 // Every load here changes all 26 bytes, so the floors are the costliest case.
+//
+// Its arguments go to quorvin-sim: --load-time MS (20 unless given; 0 for an instrument
+// that answers at once), --cable-rate to carry the DW-6000's bytes at MIDI's own rate.
 //
 // Needs a running JACK server (JACK_DEFAULT_SERVER names it, as for every JACK client;
 // "jackd -d dummy" will do) and a built quorvin-sim beside this program's build tree.
@@ -16,6 +21,7 @@
 #include "library/patch_library.h"
 #include "platform/midi_services/rtmidi_services.h"
 #include "platform/shell/dialogs.h"
+#include "sim/sim_options.h"
 #include "support/tree_paths.h"
 #include "synth/synth_link.h"
 #include "synth/synth_port.h"
@@ -33,6 +39,8 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,10 +49,8 @@ constexpr double kByteMs = 10 * 1000.0 / 31250.0;
 constexpr int kLoadBytes = kPatchByteCount * 8;
 constexpr int kReadBackBytes = 6 + 32;
 constexpr int kWriteBytes = kLoadBytes + kReadBackBytes + 7 + 6;
-constexpr double kBackupFloorMs = 64 * (2 + kReadBackBytes) * kByteMs;
 constexpr double kLoadFloorMs = (kLoadBytes + kReadBackBytes) * kByteMs;
 constexpr double kWriteFloorMs = kWriteBytes * kByteMs;
-constexpr double kBankFloorMs = 64 * (kWriteBytes + 2 + kReadBackBytes) * kByteMs;
 
 // Two patches that differ in every byte, each byte within its rows' bits.
 PatchBytes Alternate(int which) {
@@ -74,13 +80,29 @@ double Milliseconds(Clock::duration d) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    const QStringList simArgs = app.arguments().mid(1);
+    std::vector<std::string> given;
+    for (const QString& arg : simArgs)
+        given.push_back(arg.toStdString());
+    double loadMs = 0;
+    try {
+        const SimOptions simOptions = ParseSimOptions(given);
+        loadMs = static_cast<double>(simOptions.synth.loadTime.count());
+        std::printf("quorvin-sim: programs load in %.0f ms, %s\n", loadMs,
+                    simOptions.cableRate ? "its cable at 31,250 baud" : "MIDI as fast as JACK");
+    } catch (const std::invalid_argument& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 2;
+    }
+    const double backupFloorMs = 64 * (loadMs + (2 + kReadBackBytes) * kByteMs);
+    const double bankFloorMs = 64 * (loadMs + (kWriteBytes + 2 + kReadBackBytes) * kByteMs);
     QTemporaryDir folder;
     qputenv("XDG_DATA_HOME", folder.path().toUtf8());
 
     const QString name = QStringLiteral("qvbench%1").arg(QCoreApplication::applicationPid());
     QProcess sim;
     sim.start(QString::fromStdString(BinaryPath("quorvin-sim")),
-              {"--api", "jack", "--name", name, "--no-input"});
+              QStringList{"--api", "jack", "--name", name, "--no-input"} + simArgs);
     QByteArray said;
     while (sim.waitForReadyRead(10000) && !said.contains("ready"))
         said += sim.readAllStandardOutput();
@@ -94,7 +116,7 @@ int main(int argc, char** argv) {
     if (!ini.open(QIODevice::WriteOnly))
         return 1;
     ini.write(QStringLiteral("[MidiDevices]\nInput=%1-dw-out:DW-6000 out\nOutput=%1-dw-in:DW-6000 "
-                             "in\nCtrlInput=None\nCtrlOutput=None\n")
+                             "in\nCtrlInput=None\nCtrlOutput=None\nSynthChannelSource=chosen\n")
                   .arg(name)
                   .toUtf8());
     ini.close();
@@ -152,7 +174,7 @@ int main(int argc, char** argv) {
         };
 
         timed(
-            "backup of 64 programs", kBackupFloorMs,
+            "backup of 64 programs", backupFloorMs,
             [&](int) {
                 // Each backup is a bank of its own, named to the minute.
                 for (const QString& file : QDir(TPatchLibrary::Folder()).entryList(QDir::Files))
@@ -176,7 +198,7 @@ int main(int argc, char** argv) {
         bool ended = false;
         const auto run = [&](std::vector<WriteJob> jobs, bool bank) {
             ended = false;
-            write.emplace(std::move(jobs), link.Held(), bank, link.Channel());
+            write.emplace(std::move(jobs), link.Held(), bank, link.Address());
             link.Start(*write, 1000, [&] { ended = write->Ended(); });
         };
         timed(
@@ -188,7 +210,7 @@ int main(int argc, char** argv) {
         if (write->Result() != WriteSequence::Outcome::Written)
             std::printf("  the write did not end written\n");
         timed(
-            "verified bank write of 64, read back", kBankFloorMs,
+            "verified bank write of 64, read back", bankFloorMs,
             [&](int) {
                 std::vector<WriteJob> jobs;
                 for (int program = 0; program < 64; ++program)

@@ -13,6 +13,7 @@ namespace {
 
 const std::vector<std::string> kOutputs{"A", "B", "C"};
 const std::vector<std::string> kInputs{"a", "b", "c"};
+constexpr int kChannel = 4;
 
 class Wire : public InstrumentSearch::Wire {
 public:
@@ -22,9 +23,9 @@ public:
         FUZZ_CHECK(std::ranges::find(kOutputs, output) != kOutputs.end());
         const bool identity = std::ranges::equal(message, kDw6000IdRequest) ||
                               std::ranges::equal(message, kBcr2000IdRequest);
-        bool dumpRequest = false;
-        for (int channel = 0; channel < kMidiChannels; ++channel)
-            dumpRequest = dumpRequest || std::ranges::equal(message, DumpRequestMessage(channel));
+        // In either SysEx form, on the editor's channel.
+        const bool dumpRequest = std::ranges::equal(message, DumpRequestMessage(0)) ||
+                                 std::ranges::equal(message, DumpRequestMessage(kChannel));
         FUZZ_CHECK(identity || dumpRequest);
         ++sends;
     }
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Wire wire;
     InstrumentSearch search(wire);
     int64_t now = 0;
-    search.Start(kOutputs, now);
+    search.Start(kOutputs, now, kChannel);
     std::size_t at = 0;
     while (at + 3 <= size && search.Running()) {
         const uint8_t kind = data[at];
@@ -53,11 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         else
             search.Heard(kInputs[kind % kInputs.size()], message, now);
     }
-    // 3 outputs twice, two confirmations and 17 data save requests twice: far fewer.
+    // 3 outputs twice, two confirmations and two data save requests twice: far fewer.
     for (int tick = 0; tick < 100 && search.Running(); ++tick)
         search.TimerDue(now += 300);
     FUZZ_CHECK(!search.Running());
     FUZZ_CHECK(!wire.timing);
-    FUZZ_CHECK(wire.sends <= 2 * (3 * 2 + 2 + 17));
+    FUZZ_CHECK(wire.sends <= 2 * (3 * 2 + 2 + 2));
     return 0;
 }

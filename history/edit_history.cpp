@@ -35,11 +35,15 @@ void EditHistory::PatchArrived(PatchSource source, const PatchBytes& patch) {
     }
     edited = true;
     if (patch != current)
-        Push(patch);
+        Push(patch, source);
 }
 
-void EditHistory::Push(const PatchBytes& after) {
-    undo.push_back({current, after});
+std::optional<PatchSource> EditHistory::UndoSource() const {
+    return undo.empty() ? std::nullopt : undo.back().source;
+}
+
+void EditHistory::Push(const PatchBytes& after, std::optional<PatchSource> source) {
+    undo.push_back({current, after, source});
     if (undo.size() > kMaxSteps)
         undo.pop_front();
     redo.clear();

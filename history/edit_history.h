@@ -10,8 +10,9 @@
 #include <deque>
 #include <optional>
 
-// Where a whole patch came from. Fetched and auditioned patches become the reference.
-enum class PatchSource { Randomise, Fetched, Audition, Morph };
+// Where a whole patch came from. Fetched and auditioned patches become the reference; a
+// change made on the synthesizer's own panel is an edit like one made here.
+enum class PatchSource { Randomise, Fetched, Audition, Morph, Panel };
 
 class EditHistory {
 public:
@@ -51,15 +52,19 @@ public:
     const PatchBytes& Edited() const { return current; }
     const std::optional<PatchBytes>& Reference() const { return reference; }
     std::size_t UndoCount() const { return undo.size(); }
+    // Where the step an undo would take back came from: none for rows edited here, or
+    // when there is no step.
+    std::optional<PatchSource> UndoSource() const;
     std::size_t RedoCount() const { return redo.size(); }
 
 private:
     struct Step {
         PatchBytes before;
         PatchBytes after;
+        std::optional<PatchSource> source; // none: rows edited here
     };
 
-    void Push(const PatchBytes& after);
+    void Push(const PatchBytes& after, std::optional<PatchSource> source = std::nullopt);
 
     PatchBytes current;
     std::optional<PatchBytes> reference;

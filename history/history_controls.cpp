@@ -28,6 +28,11 @@ int ColumnCentre(int column) {
     return static_cast<int>(PanelColumnCentre(column));
 }
 
+const QString kUndoTip = QStringLiteral("Undo the last change of the patch (Ctrl+Z)");
+const QString kUndoPanelTip =
+    QStringLiteral("Undo the change made on the DW-6000's panel (Ctrl+Z)");
+const QString kPanelChange = QStringLiteral("takes back the change made on the DW-6000's panel");
+
 const QString kCompareTip =
     QStringLiteral("Compare with the patch last fetched from the DW-6000 or auditioned (Ctrl+B)");
 const QString kComparingTip = QStringLiteral(
@@ -40,7 +45,7 @@ THistoryControls::THistoryControls(const Parts& parts_, PatchSession& session_,
                                    Dialogs& dialogs_)
     : QObject(&parts_.window), parts(parts_), session(session_), dialogs(dialogs_) {
     lUndo = NewCaption("lUndo", QStringLiteral("Undo"), kUndoColumn);
-    lUndo->setToolTip(QStringLiteral("Undo the last change of the patch (Ctrl+Z)"));
+    lUndo->setToolTip(kUndoTip);
     lRedo = NewCaption("lRedo", QStringLiteral("Redo"), kRedoColumn);
     lRedo->setToolTip(QStringLiteral("Redo the change undone last (Ctrl+Shift+Z or Ctrl+Y)"));
     lCompare = NewCaption("lCompare", QStringLiteral("Compare"), kCompareColumn);
@@ -102,6 +107,17 @@ bool THistoryControls::eventFilter(QObject* watched, QEvent* event) {
 
 void THistoryControls::HistoryChanged() {
     ShowComparing();
+    ShowUndoSource();
+}
+
+void THistoryControls::ShowUndoSource() {
+    // Called after every edit: the caption is touched only when what it undoes changes.
+    const bool panel = Model().UndoSource() == PatchSource::Panel;
+    if (panel == captionPanel)
+        return;
+    lUndo->setToolTip(panel ? kUndoPanelTip : kUndoTip);
+    lUndo->setAccessibleDescription(panel ? kPanelChange : QString());
+    captionPanel = panel;
 }
 
 void THistoryControls::Undo() {

@@ -52,6 +52,8 @@ public:
 private:
     // The compare caption and the controller's compare button follow the model.
     void ShowComparing();
+    // The undo caption says when it would take back a change made on the synthesizer.
+    void ShowUndoSource();
     QLabel* NewCaption(const char* name, const QString& text, int column);
 
     Parts parts;
@@ -59,4 +61,5 @@ private:
     Dialogs& dialogs;
     bool buttonLit = false;        // what the controller's compare button shows
     bool captionComparing = false; // what the "Compare" caption shows
+    bool captionPanel = false;     // the "Undo" caption tells a change made on the panel
 };

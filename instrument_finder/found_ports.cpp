@@ -17,8 +17,16 @@ std::string Route(const std::string& from, const std::string& to) {
     return "from " + from + ", to " + to;
 }
 
-std::string Channel(int channel) {
-    return "MIDI channel " + std::to_string(channel + 1);
+// What the ports chosen now make of a route found.
+std::string Now(const PortChoices& choices, PortId in, PortId out, const std::string& from,
+                const std::string& to) {
+    const PortChoice& input = choices[static_cast<std::size_t>(in)];
+    const PortChoice& output = choices[static_cast<std::size_t>(out)];
+    if (input.name != from || output.name != to)
+        return " (not the ports chosen now)";
+    if (input.absent || output.absent)
+        return " (absent now)";
+    return "";
 }
 
 } // namespace
@@ -30,7 +38,7 @@ FoundPorts PortsToChoose(const SearchResult& result, const PortChoices& choices)
         ChooseWhereNeeded(found, choices, PortId::SynthOut, route->to);
         const auto out = static_cast<std::size_t>(PortId::SynthOut);
         if (found.names[out] || choices[out].name == route->to)
-            found.channel = route->channel;
+            found.form = result.form;
     }
     if (const Bcr2000Route* route = result.pairing.Bcr2000()) {
         ChooseWhereNeeded(found, choices, PortId::CtrlIn, route->from);
@@ -43,7 +51,6 @@ FoundPorts PortsOf(const Dw6000Route& route) {
     FoundPorts found;
     found.names[static_cast<std::size_t>(PortId::SynthIn)] = route.from;
     found.names[static_cast<std::size_t>(PortId::SynthOut)] = route.to;
-    found.channel = route.channel;
     return found;
 }
 
@@ -55,23 +62,24 @@ FoundPorts PortsOf(const Bcr2000Route& route) {
 }
 
 std::string DescribeRoute(const Dw6000Route& route) {
-    return "DW-6000 on " + Channel(route.channel) + ": " + Route(route.from, route.to);
+    return "DW-6000: " + Route(route.from, route.to);
 }
 
 std::string DescribeRoute(const Bcr2000Route& route) {
     return "BCR2000 (" + route.id.version + "): " + Route(route.from, route.to);
 }
 
-std::string DescribeFound(const SearchResult& result) {
+std::string DescribeFound(const SearchResult& result, const PortChoices& choices) {
     const Pairing& pairing = result.pairing;
     std::string text;
     if (const Dw6000Route* route = pairing.Dw6000())
-        text = result.channelConfirmed
-                   ? DescribeRoute(*route) + "."
-                   : "DW-6000 (it names " + Channel(route->channel) +
-                         "): " + Route(route->from, route->to) +
-                         ", but it sent no patch on any channel: check that its MIDI enable "
-                         "switch is on ALL.";
+        text = DescribeRoute(*route) +
+               Now(choices, PortId::SynthIn, PortId::SynthOut, route->from, route->to) +
+               (result.form ? "."
+                            : ", but it sent no patch: check that its MIDI enable switch is on "
+                              "ALL; one that takes SysEx on its own MIDI channel only needs "
+                              "that channel: choose a program on the DW-6000, then search "
+                              "again.");
     else if (pairing.dw6000.empty())
         text = "No DW-6000 answered: check both MIDI cables between it and the interface, and "
                "that its MIDI enable switch is on ALL.";
@@ -80,7 +88,8 @@ std::string DescribeFound(const SearchResult& result) {
                " routes: choose one below.";
     text += ' ';
     if (const Bcr2000Route* route = pairing.Bcr2000())
-        text += DescribeRoute(*route) + ".";
+        text += DescribeRoute(*route) +
+                Now(choices, PortId::CtrlIn, PortId::CtrlOut, route->from, route->to) + ".";
     else if (pairing.bcr2000.empty())
         text += "No BCR2000 answered: check that it is switched on and connected (USB, or both "
                 "MIDI cables), and set to a USB or MIDI mode that passes SysEx.";

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-std::optional<int> ReadDw6000Id(std::span<const uint8_t> message) {
-    if (message.size() != 5 || message[0] != 0xF0 || message[1] != 0x42 ||
-        (message[2] & 0xF0) != 0x30 || message[3] != 0x04 || message[4] != 0xF7)
-        return std::nullopt;
-    return message[2] & 0x0F;
+bool IsDw6000Id(std::span<const uint8_t> message) {
+    return message.size() == 5 && message[0] == 0xF0 && message[1] == 0x42 &&
+           (message[2] & 0xF0) == 0x30 && message[3] == 0x04 && message[4] == 0xF7;
 }
 
 std::optional<Bcr2000Id> ReadBcr2000Id(std::span<const uint8_t> message) {

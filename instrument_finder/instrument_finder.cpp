@@ -127,12 +127,13 @@ void TInstrumentFinder::Begin(const std::vector<std::string>& asked,
         names.push_back(output.first);
     known.insert(names.begin(), names.end());
     if (released) {
+        shown.reset();
         lFound->setText(QStringLiteral("Looking for the instruments…"));
         cbRoutes->hide();
         bUseRoute->hide();
     }
     bFind->setEnabled(false);
-    search.Start(std::move(names), Now());
+    search.Start(std::move(names), Now(), host.synthChannel());
 }
 
 // A device that will not open is left out: it cannot be asked or heard. Inputs skipped
@@ -205,26 +206,31 @@ void TInstrumentFinder::StartTimer(int ms) {
 // Reached from inside an input port's handler: the ports are closed once it has returned.
 void TInstrumentFinder::Finished() {
     timer->stop();
-    QMetaObject::invokeMethod(
-        this,
-        Guarded(dialogs,
-                [this] {
-                    ClosePorts();
-                    bFind->setEnabled(true);
-                    const SearchResult& result = search.Result();
-                    const FoundPorts found = PortsToChoose(result, host.choices());
-                    if (released) {
-                        lFound->setText(QString::fromStdString(DescribeFound(result)));
-                        OfferRoutes(result.pairing);
-                        host.usePorts(found);
-                    } else if (found != FoundPorts{}) {
-                        lFound->setText(QString::fromStdString(DescribeFound(result)));
-                        host.usePorts(found);
-                    }
-                    // Devices that appeared while it ran have not been asked yet.
-                    DevicesChanged();
-                }),
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this,
+                              Guarded(dialogs,
+                                      [this] {
+                                          ClosePorts();
+                                          bFind->setEnabled(true);
+                                          const SearchResult& result = search.Result();
+                                          const FoundPorts found =
+                                              PortsToChoose(result, host.choices());
+                                          if (released || found != FoundPorts{}) {
+                                              if (released)
+                                                  OfferRoutes(result.pairing);
+                                              host.usePorts(found);
+                                              shown = result;
+                                              PortsChanged();
+                                          }
+                                          // Devices that appeared while it ran have not been asked
+                                          // yet.
+                                          DevicesChanged();
+                                      }),
+                              Qt::QueuedConnection);
+}
+
+void TInstrumentFinder::PortsChanged() {
+    if (shown)
+        lFound->setText(QString::fromStdString(DescribeFound(*shown, host.choices())));
 }
 
 void TInstrumentFinder::OfferRoutes(const Pairing& pairing) {
@@ -251,6 +257,7 @@ void TInstrumentFinder::UseRoute() {
     if (index < 0 || index >= static_cast<int>(routes.size()))
         return;
     const FoundPorts chosen = routes[static_cast<std::size_t>(index)];
+    shown.reset();
     lFound->setText(cbRoutes->currentText() + QStringLiteral(": chosen."));
     host.usePorts(chosen);
 }

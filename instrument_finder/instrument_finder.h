@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,8 +33,10 @@ struct FinderHost {
     // The window's ports closed, so that every device is free for the search.
     std::function<void()> releasePorts;
     // The devices chosen as if by the user, each other port opened again on its own
-    // choice, the channel used, and the patch asked for.
+    // choice, the SysEx form kept, and the patch asked for.
     std::function<void(const FoundPorts&)> usePorts;
+    // The synthesizer's channel as the editor has it, 0-15.
+    std::function<int()> synthChannel;
 };
 
 class TInstrumentFinder : public QObject, private InstrumentSearch::Wire {
@@ -50,6 +53,8 @@ public:
     // working port.
     void DevicesChanged();
     bool Searching() const { return search.Running(); }
+    // The ports chosen changed: what the last search found is said again as they now are.
+    void PortsChanged();
 
     QPushButton* bFind = nullptr;
     QLabel* lFound = nullptr;
@@ -88,4 +93,7 @@ private:
     std::vector<std::pair<std::string, std::unique_ptr<TMidiOutput>>> outputs;
     // The routes cbRoutes offers, in its order.
     std::vector<FoundPorts> routes;
+    // What lFound says, as the ports now are: the last search that found something or
+    // was asked for.
+    std::optional<SearchResult> shown;
 };

@@ -8,8 +8,9 @@
 InstrumentSearch::InstrumentSearch(Wire& wire_, SearchTiming timing_)
     : wire(wire_), timing(timing_) {}
 
-void InstrumentSearch::Start(std::vector<std::string> outputs_, int64_t nowMs) {
+void InstrumentSearch::Start(std::vector<std::string> outputs_, int64_t nowMs, int channel) {
     outputs = std::move(outputs_);
+    synthChannel = channel;
     slow = false;
     next = 0;
     sent.clear();
@@ -46,11 +47,8 @@ void InstrumentSearch::Heard(const std::string& input, std::span<const uint8_t> 
         return;
     }
     case Phase::ConfirmingSynth: {
-        Dw6000Route& route = result.pairing.dw6000.front();
-        if (input == route.from && IsWholeDw6000Dump(message) &&
-            Dw6000DumpChannel(message) == channelAsked) {
-            route.channel = channelAsked;
-            result.channelConfirmed = true;
+        if (input == result.pairing.dw6000.front().from && IsWholeDw6000Dump(message)) {
+            result.form = formAsked;
             Finish();
         }
         return;
@@ -73,14 +71,11 @@ void InstrumentSearch::TimerDue(int64_t nowMs) {
             ConfirmSynth();
         return;
     case Phase::ConfirmingSynth:
-        if (!scanning) {
-            scanning = true;
-            AskSynthOn(0);
-        } else if (channelAsked + 1 < kMidiChannels) {
-            AskSynthOn(channelAsked + 1);
-        } else if (!AskSlowly(nowMs)) {
+        // On channel 1 both forms are the same bytes.
+        if (formAsked == SysexForm::Plain && synthChannel != 0)
+            AskSynthIn(SysexForm::OnChannel);
+        else if (!AskSlowly(nowMs))
             Finish();
-        }
         return;
     }
 }
@@ -91,7 +86,7 @@ void InstrumentSearch::Paired(int64_t nowMs) {
     // An instrument's answer that came after its window: the windows are too short for
     // this system.
     const bool late = std::ranges::any_of(heard, [&](const ReplyHeard& reply) {
-        const bool answer = ReadDw6000Id(reply.bytes) || ReadBcr2000Id(reply.bytes);
+        const bool answer = IsDw6000Id(reply.bytes) || ReadBcr2000Id(reply.bytes).has_value();
         return answer && std::ranges::none_of(sent, [&](const IdRequestSent& request) {
                    return reply.ms >= request.ms && reply.ms < request.ms + windowMs;
                });
@@ -114,13 +109,13 @@ void InstrumentSearch::ConfirmSynth() {
         return;
     }
     phase = Phase::ConfirmingSynth;
-    scanning = false;
-    AskSynthOn(route->channel);
+    AskSynthIn(SysexForm::Plain);
 }
 
-void InstrumentSearch::AskSynthOn(int channel) {
-    channelAsked = channel;
-    wire.Send(result.pairing.Dw6000()->to, DumpRequestMessage(channel));
+void InstrumentSearch::AskSynthIn(SysexForm form) {
+    formAsked = form;
+    wire.Send(result.pairing.Dw6000()->to,
+              DumpRequestMessage(SynthAddress{synthChannel, form}.SysexNibble()));
     wire.StartTimer(timing.answerMs);
 }
 

@@ -7,16 +7,18 @@
 //    to the output whose window it came in (pairing.h). The windows are short, so that
 //    twenty ports are asked within a second.
 // 2. Each instrument found on one route is asked again, alone: the controller for who it
-//    is, the synthesizer for its patch on the channel its answer named, then, when no
-//    patch comes, on each of the 16 channels in turn. The one that sends its patch is the
-//    channel.
+//    is, the synthesizer for its patch with the format byte 30, then, when no patch comes,
+//    with 3n on the editor's channel n (synth_address.h). The one it answers is its SysEx
+//    form. Its channel is never taken from an answer: no SysEx tells it.
 // A reply that came too late for the short windows, or a route that does not answer when
 // asked alone (a late reply taken for the next output's), has every output asked again
-// with long windows. A synthesizer that still sends no patch keeps its route and the
-// channel it named, unconfirmed.
+// with long windows. A synthesizer that still sends no patch keeps its route, its form not
+// known.
 #include "instrument_finder/pairing.h"
+#include "synth/synth_address.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -31,8 +33,8 @@ struct SearchTiming {
 
 struct SearchResult {
     Pairing pairing;
-    // The one synthesizer's channel was confirmed by its patch (and is its route's).
-    bool channelConfirmed = false;
+    // The SysEx form the one synthesizer sent its patch for, if it did.
+    std::optional<SysexForm> form;
 };
 
 class InstrumentSearch {
@@ -50,8 +52,9 @@ public:
 
     explicit InstrumentSearch(Wire& wire, SearchTiming timing = {});
 
-    // Asks outputs, in their order; with none it ends at once.
-    void Start(std::vector<std::string> outputs, int64_t nowMs);
+    // Asks outputs, in their order; with none it ends at once. synthChannel (0-15) is the
+    // editor's, for a synthesizer that takes SysEx on its own channel only.
+    void Start(std::vector<std::string> outputs, int64_t nowMs, int synthChannel = 0);
     // A message heard on input (any input, any message).
     void Heard(const std::string& input, std::span<const uint8_t> message, int64_t nowMs);
     void TimerDue(int64_t nowMs);
@@ -65,7 +68,7 @@ private:
     void AskNext(int64_t nowMs);
     void Paired(int64_t nowMs);
     void ConfirmSynth();
-    void AskSynthOn(int channel);
+    void AskSynthIn(SysexForm form);
     // The routes found do not hold: every output asked again with long windows, unless
     // they were already.
     bool AskSlowly(int64_t nowMs);
@@ -79,7 +82,7 @@ private:
     std::size_t next = 0;
     std::vector<IdRequestSent> sent;
     std::vector<ReplyHeard> heard;
-    int channelAsked = 0;
-    bool scanning = false; // the synthesizer asked on each channel in turn
+    int synthChannel = 0;
+    SysexForm formAsked = SysexForm::Plain;
     SearchResult result;
 };

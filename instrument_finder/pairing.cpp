@@ -33,8 +33,8 @@ Pairing PairReplies(std::span<const IdRequestSent> sent, std::span<const ReplyHe
         const std::optional<std::string> output = OutputAt(sent, reply.ms, windowMs);
         if (!output)
             continue;
-        if (const auto channel = ReadDw6000Id(reply.bytes))
-            Add(pairing.dw6000, Dw6000Route{reply.input, *output, *channel});
+        if (IsDw6000Id(reply.bytes))
+            Add(pairing.dw6000, Dw6000Route{reply.input, *output});
         else if (const auto id = ReadBcr2000Id(reply.bytes))
             Add(pairing.bcr2000, Bcr2000Route{reply.input, *output, *id});
     }

@@ -26,7 +26,6 @@ struct ReplyHeard {
 struct Dw6000Route {
     std::string from;
     std::string to;
-    int channel = 0; // 0 for MIDI channel 1
     bool operator==(const Dw6000Route&) const = default;
 };
 struct Bcr2000Route {

@@ -4,68 +4,140 @@
 
 namespace {
 
-uint8_t FormatByte(int channel) {
-    return static_cast<uint8_t>(0x30 | (channel & 0x0F));
-}
-
-// A two-byte answer F0 42 3n 04 kk F7 from the synthesizer on channel n.
-bool IsAnswer(std::span<const uint8_t> block, uint8_t kind, int channel) {
-    const uint8_t answer[] = {0xF0, 0x42, FormatByte(channel), 0x04, kind, 0xF7};
-    return std::equal(block.begin(), block.end(), std::begin(answer), std::end(answer));
+// A two-byte answer F0 42 3n 04 kk F7 from the synthesizer, whatever its n.
+bool IsAnswer(std::span<const uint8_t> block, uint8_t kind) {
+    return block.size() == 6 && block[0] == 0xF0 && block[1] == 0x42 && (block[2] & 0xF0) == 0x30 &&
+           block[3] == 0x04 && block[4] == kind && block[5] == 0xF7;
 }
 constexpr uint8_t kWriteCompleted = 0x21;
 constexpr uint8_t kWriteError = 0x22;
 
-bool IsDumpOn(std::span<const uint8_t> block, int channel) {
-    return IsWholeDw6000Dump(block) && block[2] == FormatByte(channel);
+PatchBytes SoundOf(std::span<const uint8_t> dump) {
+    PatchBytes sound;
+    std::copy_n(dump.begin() + kPatchDataOffset, kPatchByteCount, sound.begin());
+    return sound;
 }
 
-MidiBytes DumpRequest(int channel) {
-    const auto request = DumpRequestMessage(channel);
+MidiBytes DumpRequest(const SynthAddress& address) {
+    const auto request = DumpRequestMessage(address.SysexNibble());
     return {request.begin(), request.end()};
 }
 
 } // namespace
 
-MidiBytes WriteRequest(int program, int channel) {
-    return {0xF0, 0x42, FormatByte(channel), 0x04, 0x11, static_cast<uint8_t>(program), 0xF7};
+MidiBytes WriteRequest(int program, int nibble) {
+    return {0xF0, 0x42, static_cast<uint8_t>(0x30 | (nibble & 0x0F)),
+            0x04, 0x11, static_cast<uint8_t>(program),
+            0xF7};
 }
 
 MidiBytes ProgramChange(int program, int channel) {
     return {static_cast<uint8_t>(0xC0 | (channel & 0x0F)), static_cast<uint8_t>(program)};
 }
 
+void ProgramLoad::Changed() {
+    waitedMs = delayMs;
+    pauses = 0;
+}
+
+int ProgramLoad::AnswerUnchanged() {
+    if (waitedMs >= (loadSeen ? delayMs + kMarginMs : std::max(kSureMs, 2 * delayMs)))
+        return 0;
+    ++pauses;
+    const int pause = kStepMs * pauses;
+    waitedMs += pause;
+    return pause;
+}
+
+void ProgramLoad::AnswerChanged() {
+    loadSeen = true;
+    if (pauses > 0)
+        delayMs = waitedMs;
+}
+
 SequenceStep BackupSequence::Start() {
     started = true;
-    return Ask();
+    if (previous)
+        return Ask();
+    // The sound playing now, for the first program's answer to be told from it.
+    program = -1;
+    return Request();
 }
 
 SequenceStep BackupSequence::Ask() {
+    load.Changed();
+    if (load.DelayMs() == 0) {
+        SequenceStep step = Request();
+        step.send.insert(step.send.begin(), ProgramChange(program, address.channel));
+        return step;
+    }
+    pausing = true;
+    return {{ProgramChange(program, address.channel)}, SequenceStep::Timer::Pause, load.DelayMs()};
+}
+
+SequenceStep BackupSequence::Request() {
+    pausing = false;
     ++unanswered;
-    return {{ProgramChange(program, channel), DumpRequest(channel)}, SequenceStep::Timer::Restart};
+    return {{DumpRequest(address)}, SequenceStep::Timer::Restart};
 }
 
 SequenceStep BackupSequence::Next() {
-    ++program;
     unanswered = 0;
     retried = false;
     givenUp = false;
-    if (program < kProgramCount)
+    if (!askingAgain && ++program < kProgramCount)
         return Ask();
+    // The programs kept unsure are asked again, unless no program change took effect.
+    if (askingAgain)
+        unsure.pop_back();
+    askingAgain = load.LoadSeen() && !unsure.empty();
+    if (askingAgain) {
+        program = unsure.back();
+        dumps[static_cast<std::size_t>(program)].reset();
+        return Ask();
+    }
+    program = kProgramCount;
     finished = true;
     return {{}, SequenceStep::Timer::Stop};
 }
 
+int BackupSequence::Done() const {
+    return askingAgain ? kProgramCount - static_cast<int>(unsure.size()) : std::max(program, 0);
+}
+
 SequenceStep BackupSequence::Answer(std::span<const uint8_t> block) {
-    if (!Running() || !IsDumpOn(block, channel))
+    // Nothing is asked for during a pause.
+    if (!Running() || pausing || !IsWholeDw6000Dump(block))
         return {};
+    unanswered = std::max(unanswered - 1, 0);
+    const PatchBytes sound = SoundOf(block);
+    if (program < 0) {
+        previous = sound;
+        return unanswered == 0 ? Next() : SequenceStep{};
+    }
     auto& kept = dumps[static_cast<std::size_t>(program)];
     if (!kept && !givenUp) {
-        Dw6000Dump dump;
+        if (sound == previous) {
+            // Asked twice: the other answer, which may be the new sound, may still come.
+            if (unanswered > 0)
+                return {{}, SequenceStep::Timer::Restart};
+            // The first such answer only, before any load was seen: later ones might all
+            // come while their programs load, each before the last had loaded.
+            if (!load.LoadSeen() && unsure.empty()) {
+                unsure.push_back(program);
+            } else if (const int pause = load.AnswerUnchanged(); pause > 0) {
+                pausing = true;
+                return {{}, SequenceStep::Timer::Pause, pause};
+            }
+        } else {
+            load.AnswerChanged();
+        }
+        Dw6000Dump dump{};
         std::copy(block.begin(), block.end(), dump.begin());
         kept = dump;
+        ++keptCount;
+        previous = sound;
     }
-    unanswered = std::max(unanswered - 1, 0);
     if (unanswered == 0)
         return Next();
     // Asked twice: the other answer may still come.
@@ -75,6 +147,15 @@ SequenceStep BackupSequence::Answer(std::span<const uint8_t> block) {
 SequenceStep BackupSequence::Timeout() {
     if (!Running())
         return {};
+    if (pausing)
+        return Request();
+    if (program < 0) {
+        // The sound before did not come: asked once more, then gone on without.
+        if (retried)
+            return Next();
+        retried = true;
+        return Request();
+    }
     if (dumps[static_cast<std::size_t>(program)] || givenUp)
         return Next();
     if (!retried) {
@@ -90,22 +171,39 @@ SequenceStep BackupSequence::Cancel() {
     if (!finished) {
         finished = true;
         cancelled = true;
+        // A program not asked again may hold the sound before its program change.
+        for (const int p : unsure)
+            dumps[static_cast<std::size_t>(p)].reset();
+        keptCount += static_cast<int>(unsure.size());
     }
     return {{}, SequenceStep::Timer::Stop};
 }
 
 std::vector<int> BackupSequence::Missing() const {
     std::vector<int> missing;
-    for (int p = 0; p < program; ++p)
+    for (int p = 0; p < (askingAgain ? kProgramCount : program); ++p)
         if (!dumps[static_cast<std::size_t>(p)])
             missing.push_back(p);
     return missing;
 }
 
+bool BackupSequence::TookEffect() const {
+    const std::optional<Dw6000Dump>* first = nullptr;
+    for (const auto& dump : dumps) {
+        if (!dump)
+            continue;
+        if (first && *dump != **first)
+            return true;
+        if (!first)
+            first = &dump;
+    }
+    return false;
+}
+
 WriteSequence::WriteSequence(std::vector<WriteJob> jobs_, const HeldPatch& held_, bool readBack_,
-                             int channel_)
+                             SynthAddress address_)
     : jobs(std::move(jobs_)), loaded(jobs.size()), held(held_), readBack(readBack_),
-      channel(channel_) {}
+      address(address_) {}
 
 SequenceStep WriteSequence::Start() {
     if (jobs.empty())
@@ -121,23 +219,33 @@ SequenceStep WriteSequence::LoadAndVerify() {
     const WriteJob& job = jobs[next];
     loaded[next] = LoadedPatch(held, job.patch, job.bits);
     SequenceStep step{{}, SequenceStep::Timer::Restart};
-    for (const ParamChangeMsg& change : LoadPlan(held, job.patch, channel, job.bits))
+    for (const ParamChangeMsg& change : LoadPlan(held, job.patch, address.SysexNibble(), job.bits))
         step.send.emplace_back(change.begin(), change.end());
-    step.send.push_back(DumpRequest(channel));
+    step.send.push_back(DumpRequest(address));
     return step;
 }
 
 SequenceStep WriteSequence::AskReadBack() {
-    unanswered = 1;
+    unanswered = 0;
     retried = false;
     done = false;
     givenUp = false;
+    // Before the first program change the edit buffer holds the last job's load.
+    if (next == 0)
+        previous = loaded.back();
     return ReadBackRequest();
 }
 
-SequenceStep WriteSequence::ReadBackRequest() const {
-    return {{ProgramChange(written[next], channel), DumpRequest(channel)},
-            SequenceStep::Timer::Restart};
+SequenceStep WriteSequence::ReadBackRequest() {
+    load.Changed();
+    if (load.DelayMs() == 0) {
+        ++unanswered;
+        return {{ProgramChange(written[next], address.channel), DumpRequest(address)},
+                SequenceStep::Timer::Restart};
+    }
+    pausing = true;
+    return {{ProgramChange(written[next], address.channel)}, SequenceStep::Timer::Pause,
+            load.DelayMs()};
 }
 
 SequenceStep WriteSequence::Stop(Outcome why) {
@@ -146,25 +254,31 @@ SequenceStep WriteSequence::Stop(Outcome why) {
 }
 
 SequenceStep WriteSequence::Answer(std::span<const uint8_t> block) {
-    if (outcome != Outcome::Running)
+    // Nothing is asked for during a pause.
+    if (outcome != Outcome::Running || pausing)
         return {};
-    const bool dump = IsDumpOn(block, channel);
-    if (phase == Phase::Write && IsAnswer(block, kWriteError, channel))
+    const bool dump = IsWholeDw6000Dump(block);
+    if (phase == Phase::Write && IsAnswer(block, kWriteError))
         return Stop(Outcome::Refused);
-    const bool completed = phase == Phase::Write && IsAnswer(block, kWriteCompleted, channel);
+    const bool completed = phase == Phase::Write && IsAnswer(block, kWriteCompleted);
     if (!dump && !completed)
         return {};
     unanswered = std::max(unanswered - 1, 0);
     // A read-back before the job is written, the one asked for or a late second answer:
     // the edit buffer must hold what was loaded, or nothing is written.
     if (dump && (phase == Phase::Verify || (phase == Phase::Write && !done))) {
-        PatchBytes readBackBytes;
-        std::copy_n(block.begin() + kPatchDataOffset, kPatchByteCount, readBackBytes.begin());
-        const int differs = FirstDifference(readBackBytes, loaded[next]);
+        const PatchBytes readBackBytes = SoundOf(block);
+        const int differs = FirstDifference(RowBitsOf(readBackBytes), RowBitsOf(loaded[next]));
         if (differs >= 0) {
             const auto at = static_cast<std::size_t>(differs);
             notTaken = Mismatch{jobs[next].program, differs, readBackBytes[at], loaded[next][at]};
             return Stop(Outcome::NotTaken);
+        }
+        // Bits no parameter holds as the synthesizer kept them (a waveform expansion's
+        // bank, which parameter changes may not set): what is written is what it holds.
+        if (readBackBytes != loaded[next]) {
+            otherBitsKept = true;
+            loaded[next] = readBackBytes;
         }
     }
     if (phase == Phase::Verify) {
@@ -173,7 +287,8 @@ SequenceStep WriteSequence::Answer(std::span<const uint8_t> block) {
         phase = Phase::Write;
         retried = false;
         ++unanswered;
-        return {{WriteRequest(jobs[next].program, channel)}, SequenceStep::Timer::Restart};
+        return {{WriteRequest(jobs[next].program, address.SysexNibble())},
+                SequenceStep::Timer::Restart};
     }
     if (phase == Phase::Write) {
         if (completed && !done) {
@@ -186,10 +301,22 @@ SequenceStep WriteSequence::Answer(std::span<const uint8_t> block) {
         return done ? Restart() : SequenceStep{};
     }
     if (!done) {
+        const PatchBytes readBackBytes = SoundOf(block);
+        const PatchBytes& writtenBytes = loaded[next];
+        if (readBackBytes != writtenBytes && readBackBytes == previous) {
+            // Perhaps the program before, still playing while this one loads.
+            if (unanswered > 0)
+                return Restart();
+            if (const int pause = load.AnswerUnchanged(); pause > 0) {
+                pausing = true;
+                return {{}, SequenceStep::Timer::Pause, pause};
+            }
+        } else if (readBackBytes != previous) {
+            load.AnswerChanged();
+        }
         done = true;
-        PatchBytes readBackBytes;
-        std::copy_n(block.begin() + kPatchDataOffset, kPatchByteCount, readBackBytes.begin());
-        if (readBackBytes != loaded[next])
+        previous = readBackBytes;
+        if (readBackBytes != writtenBytes)
             readBackDiffers.push_back(written[next]);
     }
     if (unanswered == 0)
@@ -220,11 +347,15 @@ SequenceStep WriteSequence::Timeout() {
     if (outcome != Outcome::Running)
         return {};
     if (phase == Phase::ReadBack) {
+        if (pausing) {
+            pausing = false;
+            ++unanswered;
+            return {{DumpRequest(address)}, SequenceStep::Timer::Restart};
+        }
         if (done)
             return AfterReadBack();
         if (!retried) {
             retried = true;
-            ++unanswered;
             return ReadBackRequest();
         }
         // Left out; what may still come for it is dropped until the timer runs out once more.
@@ -240,8 +371,9 @@ SequenceStep WriteSequence::Timeout() {
     retried = true;
     ++unanswered;
     if (phase == Phase::Verify)
-        return {{DumpRequest(channel)}, SequenceStep::Timer::Restart};
-    return {{WriteRequest(jobs[next].program, channel)}, SequenceStep::Timer::Restart};
+        return {{DumpRequest(address)}, SequenceStep::Timer::Restart};
+    return {{WriteRequest(jobs[next].program, address.SysexNibble())},
+            SequenceStep::Timer::Restart};
 }
 
 SequenceStep WriteSequence::Cancel() {

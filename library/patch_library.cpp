@@ -616,8 +616,19 @@ bool TPatchLibrary::SynthPortsOpen(const QString& what) {
     return false;
 }
 
+bool TPatchLibrary::ChannelConfirmed(const QString& what) {
+    if (parts.channelConfirmed())
+        return true;
+    Say(what + QStringLiteral(" changes program on the DW-6000's MIDI channel, which is not "
+                              "known yet: choose a program on the DW-6000 (it then sends its "
+                              "channel), or choose the channel on the \"Midi\" page, and "
+                              "start again."));
+    return false;
+}
+
 void TPatchLibrary::Backup() {
-    if (Busy() || !SynthPortsOpen(QStringLiteral("The backup")) || !EnsureFolder())
+    if (Busy() || !SynthPortsOpen(QStringLiteral("The backup")) ||
+        !ChannelConfirmed(QStringLiteral("The backup")) || !EnsureFolder())
         return;
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &backupStarted);
@@ -627,7 +638,9 @@ void TPatchLibrary::Backup() {
         ++backupTake;
     kept = 0;
     keepFailed.clear();
-    backup.emplace(parts.link.Channel());
+    const HeldPatch& held = parts.link.Held();
+    backup.emplace(parts.link.Address(),
+                   held.AllKnown() ? std::optional(held.bytes) : std::nullopt);
     Say(QStringLiteral("Getting the 64 programs…"));
     SetBusy(true);
     Progress(0, kProgramCount);
@@ -660,7 +673,7 @@ void TPatchLibrary::WritePatch() {
     if (!program)
         return;
     write.emplace(std::vector<WriteJob>{{*program, parts.session.Patch()}}, parts.link.Held(),
-                  false, parts.link.Channel());
+                  false, parts.link.Address());
     bankWrite = false;
     Say(QStringLiteral("Writing program ") + ProgramText(*program) + QStringLiteral("…"));
     SetBusy(true);
@@ -690,7 +703,8 @@ void TPatchLibrary::WriteBank() {
             absent.join(QStringLiteral(", ")) + QStringLiteral(": nothing was written."));
         return;
     }
-    if (!SynthPortsOpen(QStringLiteral("Writing")))
+    if (!SynthPortsOpen(QStringLiteral("Writing")) ||
+        !ChannelConfirmed(QStringLiteral("Writing a bank")))
         return;
     // The bank's programs are in program order, one each.
     std::vector<WriteJob> jobs;
@@ -701,7 +715,7 @@ void TPatchLibrary::WriteBank() {
                 Quoted(bankName) + QStringLiteral("?"),
             DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
         return;
-    write.emplace(std::move(jobs), parts.link.Held(), true, parts.link.Channel());
+    write.emplace(std::move(jobs), parts.link.Held(), true, parts.link.Address());
     bankWrite = true;
     Say(QStringLiteral("Writing the bank ") + Quoted(bankName) + QStringLiteral("…"));
     SetBusy(true);
@@ -739,7 +753,7 @@ void TPatchLibrary::AfterStep() {
 
 // Both sequences end by giving the synthesizer back the patch being edited, as it is now
 // (the controller may have edited it meanwhile), so the sound survives their program
-// changes and loads: only the bytes that differ from what it holds then go.
+// changes and loads, whole.
 void TPatchLibrary::SequenceEnded() {
     SetBusy(false);
     parts.link.Load(parts.session.Patch());
@@ -754,12 +768,13 @@ QString TPatchLibrary::BackupFile(bool partial) const {
 // each program, no event-loop turn writing more than once. The error text of a file that
 // could not be written, else empty.
 QString TPatchLibrary::KeepArrived() {
-    if (kept == backup->Done())
+    if (kept == backup->Kept())
         return {};
-    kept = backup->Done();
+    kept = backup->Kept();
     std::vector<BankProgram> arrived;
-    for (int program = 0; program < kept; ++program)
-        if (const auto& dump = backup->Dumps()[static_cast<std::size_t>(program)])
+    for (int program = 0; program < kProgramCount; ++program)
+        if (const auto& dump = backup->Dumps()[static_cast<std::size_t>(program)];
+            dump && !backup->Unsure(program))
             arrived.push_back({program, *dump});
     if (arrived.empty())
         return {};
@@ -783,6 +798,18 @@ void TPatchLibrary::BackupEnded(const QString& failed) {
         Say(partial ? QStringLiteral("Backup cancelled before any program arrived.")
                     : QStringLiteral("The DW-6000 did not answer: no program was "
                                      "backed up. Check the MIDI cables both ways."));
+        return;
+    }
+    // Every answer one sound: the edit buffer read again and again, not the programs.
+    if (fetched > 1 && !ended.TookEffect()) {
+        std::remove(QFile::encodeName(BackupFile(true)).constData());
+        Refill();
+        Say(QStringLiteral("No program change took effect: all %1 programs read came back as "
+                           "one sound, so no bank was filed. Check the DW-6000's MIDI channel "
+                           "(channel %2 here), that OMNI is on or its channel is that one, and "
+                           "that its MIDI receive switch is on ALL.")
+                .arg(fetched)
+                .arg(parts.link.Channel() + 1));
         return;
     }
     // A finished backup takes its bank's own name; the rename replaces at once.
@@ -824,15 +851,21 @@ void TPatchLibrary::WriteEnded() {
             texts.append(ProgramText(program));
         return texts.join(QStringLiteral(", "));
     };
+    // Said once, whatever else is said.
+    const QString bankKept =
+        ended.OtherBitsKept()
+            ? QStringLiteral(" The wave bank cannot be set over MIDI: the DW-6000 kept its "
+                             "wave expansion's bits as they were, and they were written so.")
+            : QString();
     switch (ended.Result()) {
     case WriteSequence::Outcome::Running:
         break;
     case WriteSequence::Outcome::Written:
         if (!bankWrite) {
             Say(QStringLiteral("Program ") + ProgramText(written.front()) +
-                QStringLiteral(" written on the DW-6000."));
+                QStringLiteral(" written on the DW-6000.") + bankKept);
         } else if (ended.ReadBackDiffers().empty() && ended.ReadBackSilent().empty()) {
-            Say(done + QStringLiteral(" Each was read back as written."));
+            Say(done + QStringLiteral(" Each was read back as written.") + bankKept);
         } else {
             QString text = done;
             if (!ended.ReadBackDiffers().empty())
@@ -841,7 +874,7 @@ void TPatchLibrary::WriteEnded() {
             if (!ended.ReadBackSilent().empty())
                 text += QStringLiteral(" No answer when reading back ") +
                         numbers(ended.ReadBackSilent()) + QStringLiteral(".");
-            Say(text);
+            Say(text + bankKept);
         }
         break;
     case WriteSequence::Outcome::NotTaken: {

@@ -46,6 +46,8 @@ public:
         PatchSession& session;
         SynthLink& link;
         const TMidiInput& synthIn; // the synthesizer's answers come in here
+        // The synthesizer's MIDI channel was seen on it or chosen by the user.
+        std::function<bool()> channelConfirmed;
     };
 
     // Lays out the page, adding its further controls, and lists the library.
@@ -137,6 +139,9 @@ private:
     std::optional<LibraryEntry> ReadEntry(const QString& name);
     std::optional<Dw6000Dump> ReadPatch(const LibraryRef& ref);
     bool SynthPortsOpen(const QString& what);
+    // A backup or a bank's read-back changes program on the synthesizer's channel: on one
+    // not confirmed, the user is asked to choose a program on its panel first.
+    bool ChannelConfirmed(const QString& what);
     void Run(SynthSequence& sequence);
     // After each step of a backup or a write: the programs kept, the progress, the end.
     void AfterStep();
@@ -165,7 +170,7 @@ private:
     std::optional<WriteSequence> write;
     std::tm backupStarted{};
     int backupTake = 1; // of the minute it started in
-    int kept = 0;       // programs of the backup kept in its file
+    int kept = 0;       // the backup's Kept() when its file was last written
     QString keepFailed; // why a program of the backup could not be kept
     bool bankWrite = false;
     bool warnedNoOutput = false;

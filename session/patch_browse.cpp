@@ -31,7 +31,8 @@ void PatchBrowse::StepDue() {
 
 std::size_t PatchBrowse::Go(const PatchBytes& patch) {
     const std::size_t messages =
-        LoadPlan(link.Held(), patch, link.Channel(), OtherBits::Wanted).size();
+        WholeLoadPlan(link.Held(), patch, link.Address().SysexNibble(), OtherBits::Wanted)
+            .size();
     session.Apply(PatchChange::Whole(patch), ChangeSource::Browse);
     return messages;
 }

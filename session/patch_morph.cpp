@@ -44,7 +44,10 @@ void PatchMorph::StepDue() {
 
 std::size_t PatchMorph::Go(int at) {
     const PatchBytes blend = Blend(a, b, at);
-    const std::size_t messages = LoadPlan(link.Held(), blend, link.Channel()).size();
+    // The first step goes whole, each later one as the bytes it changes.
+    const std::size_t messages =
+        session.Morphed() ? LoadPlan(link.Held(), blend, link.Address().SysexNibble()).size()
+                          : WholeLoadPlan(link.Held(), blend, link.Address().SysexNibble()).size();
     session.Apply(PatchChange::Whole(blend), ChangeSource::Morph);
     return messages;
 }

@@ -61,14 +61,17 @@ bool PatchSession::Apply(const PatchChange& change, ChangeSource source) {
         for (int row = 0; row < change.rows; ++row) {
             const auto r = static_cast<std::size_t>(row);
             const int32_t value = change.kept.test(r) ? values[r] : RowValue(change.patch, row);
-            // Undo, redo, compare and a travel's steps touch only the rows they change;
-            // a patch that arrives is shown and fed back whole.
-            const bool onlyChanged =
-                source == ChangeSource::History || source == ChangeSource::Morph;
+            // Undo, redo, compare, a travel's steps and the panel touch only the rows they
+            // change; a patch that arrives is shown and fed back whole.
+            const bool onlyChanged = source == ChangeSource::History ||
+                                     source == ChangeSource::Morph || source == ChangeSource::Panel;
             if (!onlyChanged || value != values[r])
                 changed.set(r);
             values[r] = value;
         }
+        // The panel's dump is asked for again and again: one like the rows is no change.
+        if (source == ChangeSource::Panel && changed.none())
+            return false;
     }
 
     const bool whole = !change.row;
@@ -83,7 +86,7 @@ bool PatchSession::Apply(const PatchChange& change, ChangeSource source) {
     };
     if (whole && outlets.display)
         outlets.display->WholePatch(true);
-    step([&] { ToSynth(change, source); });
+    step([&] { ToSynth(change, source, changed); });
     if (outlets.controller)
         step([&] {
             if (source == ChangeSource::Controller)
@@ -104,7 +107,7 @@ bool PatchSession::Apply(const PatchChange& change, ChangeSource source) {
     return true;
 }
 
-void PatchSession::ToSynth(const PatchChange& change, ChangeSource source) {
+void PatchSession::ToSynth(const PatchChange& change, ChangeSource source, const RowSet& changed) {
     switch (source) {
     case ChangeSource::Controller:
     case ChangeSource::Screen:
@@ -116,15 +119,24 @@ void PatchSession::ToSynth(const PatchChange& change, ChangeSource source) {
             link.SendRow(row, Patch());
         break;
     case ChangeSource::Synthesizer:
-        // It holds the dump; the rows edited meanwhile go again, after the whole patch
-        // so that a byte shared with another row carries that row's value from the dump.
-        for (int row = 0; row < change.rows; ++row)
-            if (change.kept.test(static_cast<std::size_t>(row)))
-                link.SendRow(row, Patch());
+    case ChangeSource::Panel:
+        // It holds the dump, and the rows kept as they were it got after the request the
+        // dump answers: nothing goes again, which would reach it out of turn.
         break;
     case ChangeSource::History:
+        // A row undone or redone follows the edit this link sent; several rows are a
+        // patch, which the synthesizer's panel may have changed since.
+        if (changed.count() == 1)
+            link.LoadChanges(Patch());
+        else
+            link.Load(Patch());
+        break;
     case ChangeSource::Morph:
-        link.Load(Patch());
+        // A travel's first step is a whole patch; each later one follows the step before.
+        if (unrecorded == ChangeSource::Morph)
+            link.LoadChanges(Patch());
+        else
+            link.Load(Patch());
         break;
     case ChangeSource::Library:
     case ChangeSource::Browse:
@@ -149,6 +161,9 @@ void PatchSession::Record(const PatchChange& change, ChangeSource source) {
         break;
     case ChangeSource::Synthesizer:
         history.PatchArrived(PatchSource::Fetched, Patch());
+        break;
+    case ChangeSource::Panel:
+        history.PatchArrived(PatchSource::Panel, Patch());
         break;
     case ChangeSource::Library:
         history.PatchArrived(PatchSource::Audition, Patch());

@@ -36,6 +36,7 @@ enum class ChangeSource {
     Screen,      // a label, graph or picture edited on the screen
     Randomise,   // a random patch drawn
     Synthesizer, // a dump that answers the editor's request
+    Panel,       // a dump that tells a change made on the synthesizer's own panel
     History,     // undo, redo, compare
     Library,     // a patch auditioned from the library
     Morph,       // a step of a travel between two patches; recorded only when kept
@@ -50,8 +51,8 @@ struct PatchChange {
     // A whole patch: every row from its bytes. The library's patch goes to the
     // synthesizer with the bits no row holds as well.
     static PatchChange Whole(const PatchBytes& patch);
-    // A dump from the synthesizer holding its first `rows` rows; the rows in `kept`,
-    // edited since the request it answers, keep their values and are sent again.
+    // A dump from the synthesizer holding its first `rows` rows; the rows in `kept`, sent
+    // since the request it answers, keep their values, which the synthesizer holds.
     static PatchChange Dump(const PatchBytes& patch, int rows, const RowSet& kept);
 
     std::optional<int> row;
@@ -103,7 +104,8 @@ public:
     void Connect(const Outlets& outlets);
 
     // Applies change and tells the outlets in the road's order. False when it changed
-    // nothing and nothing was told: a screen edit to the value the row holds.
+    // nothing and nothing was told: a screen edit to the value the row holds, a dump from
+    // the panel equal to what the rows hold.
     bool Apply(const PatchChange& change, ChangeSource source);
 
     // Undo, redo and compare: each puts the patch the history gives through the road.
@@ -134,7 +136,7 @@ public:
 
 private:
     // Step 1 of the road, and the change recorded in the history (step 4).
-    void ToSynth(const PatchChange& change, ChangeSource source);
+    void ToSynth(const PatchChange& change, ChangeSource source, const RowSet& changed);
     void Record(const PatchChange& change, ChangeSource source);
     void ShowHistoryPatch(const std::optional<PatchBytes>& patch);
     void TellHistory();

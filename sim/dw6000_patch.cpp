@@ -58,7 +58,8 @@ const std::vector<Dw6000Field>& Dw6000Fields() {
          25,
          0x38,
          4,
-         {"Unison", "Third Below", "Third", "Fourth", "Fifth", "INHIBIT", "INHIBIT", "INHIBIT"}},
+         {"Unison", "Minor 3rd", "Major 3rd", "Perfect 4th", "Perfect 5th", "INHIBIT", "INHIBIT",
+          "INHIBIT"}},
         {"Osc2 Detune", 25, 0x07, 6, {}},
     };
     return kFields;

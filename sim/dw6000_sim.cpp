@@ -38,7 +38,22 @@ void AddExpansionBits(Dw6000Patch& patch, int program) {
     patch[1] |= static_cast<uint8_t>((pattern & 0x3) << 5);
     patch[2] |= static_cast<uint8_t>((pattern >> 2) << 6);
 }
+// The bits of a patch byte that no parameter holds (bit 7 included: MIDI data never sets it).
+uint8_t UnheldBits(int byte) {
+    uint8_t held = 0;
+    for (const Dw6000Field& field : Dw6000Fields())
+        if (field.byte == byte)
+            held |= field.mask;
+    return static_cast<uint8_t>(~held);
+}
 } // namespace
+
+std::string DescribeMidiSettings(const Dw6000Settings& settings) {
+    const int nibble = settings.sysexOnChannel ? settings.channel - 1 : 0;
+    return "channel " + std::to_string(settings.channel) + ", OMNI " +
+           (settings.omni ? "on" : "off") + ", SysEx format byte 3" + "0123456789ABCDEF"[nibble] +
+           " only";
+}
 
 std::string Dw6000ProgramName(int program) {
     return std::to_string(program / 8 + 1) + std::to_string(program % 8 + 1);
@@ -72,10 +87,10 @@ const Dw6000Patch& Dw6000Sim::Program(int program) const {
     return programs.at(static_cast<size_t>(program));
 }
 
-MidiMessages Dw6000Sim::Receive(const uint8_t* data, size_t size) {
+MidiMessages Dw6000Sim::Receive(const uint8_t* data, size_t size, Time now) {
     MidiMessages replies;
     for (std::span<const uint8_t> message : SplitMidiMessages(data, size))
-        Handle(message, replies);
+        Handle(message, now, replies);
     return replies;
 }
 
@@ -84,6 +99,12 @@ MidiMessages Dw6000Sim::SelectProgram(int program) {
     editBuffer = programs[static_cast<size_t>(currentProgram)];
     return {{static_cast<uint8_t>(0xC0 | (settings.channel - 1)),
              static_cast<uint8_t>(currentProgram)}};
+}
+
+void Dw6000Sim::SetOnPanel(int field, int value) {
+    const Dw6000Field& f = Dw6000Fields().at(static_cast<size_t>(field));
+    uint8_t& byte = editBuffer[static_cast<size_t>(f.byte)];
+    byte = static_cast<uint8_t>((byte & ~f.mask) | ((value << f.Shift()) & f.mask));
 }
 
 std::vector<std::string> Dw6000Sim::TakeLog() {
@@ -100,8 +121,8 @@ std::vector<std::string> Dw6000Sim::DescribeEditBuffer() const {
     return lines;
 }
 
-bool Dw6000Sim::ChannelMatches(uint8_t nibble) const {
-    return !settings.strictChannel || nibble == settings.channel - 1;
+uint8_t Dw6000Sim::FormatByte() const {
+    return static_cast<uint8_t>(0x30 | (settings.sysexOnChannel ? settings.channel - 1 : 0));
 }
 
 MidiMessage Dw6000Sim::Reply(std::initializer_list<uint8_t> body) const {
@@ -116,54 +137,65 @@ void Dw6000Sim::Ignore(std::span<const uint8_t> message, const char* why) {
     log.push_back(std::string("ignored ") + HexBytes(message) + " (" + why + ")");
 }
 
-void Dw6000Sim::Handle(std::span<const uint8_t> message, MidiMessages& replies) {
+void Dw6000Sim::Handle(std::span<const uint8_t> message, Time now, MidiMessages& replies) {
     const uint8_t status = message[0];
     if (status == 0xF0) {
-        HandleSysex(message, replies);
+        HandleSysex(message, now, replies);
         return;
     }
     if ((status & 0xF0) != 0xC0)
         return; // notes, controllers and bends make sound, not state
-    if ((status & 0x0F) != settings.channel - 1) {
-        Ignore(message, "program change for another channel");
+    if (!settings.omni && (status & 0x0F) != settings.channel - 1) {
+        Ignore(message, "program change for another channel, OMNI off");
         return;
     }
+    // A request during an earlier load still gets the sound before that one.
+    if (now >= loadedAt)
+        soundBefore = editBuffer;
+    loadedAt = now + settings.loadTime;
     currentProgram = message[1] % kProgramCount;
     editBuffer = programs[static_cast<size_t>(currentProgram)];
     log.push_back("program change " + std::to_string(message[1]) + ": program " +
                   Dw6000ProgramName(currentProgram));
 }
 
-void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& replies) {
+void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, Time now, MidiMessages& replies) {
     const size_t size = message.size(); // F0 ... F7, all between them data bytes
     if (size < 4 || message[1] != kKorgId) {
         Ignore(message, "not for a Korg instrument");
         return;
     }
-    const uint8_t format = message[2] & 0xF0;
-    const uint8_t nibble = message[2] & 0x0F;
-    if (format == 0x40 && size == 4) {
-        // Answered whatever its channel, as the family asks with F0 42 40 F7 to find an
-        // instrument; the answer carries the synthesizer's own channel.
+    if (message[2] == 0x40 && size == 4) {
+        // Its own form of the request, whatever its reading and channel; the answer carries
+        // its format byte.
         replies.push_back(Reply({}));
         log.push_back("device id request: answered");
         return;
     }
-    if (format != 0x30 || size < 6 || message[3] != kDw6000Id) {
+    if ((message[2] & 0xF0) != 0x30 || size < 6 || message[3] != kDw6000Id) {
         Ignore(message, "not for a DW-6000");
         return;
     }
-    if (!ChannelMatches(nibble)) {
-        Ignore(message, "for another channel");
+    if (message[2] != FormatByte()) {
+        Ignore(message, settings.sysexOnChannel ? "format byte not 3n of its channel"
+                                                : "format byte not 30");
         return;
     }
     const uint8_t function = message[4];
     if (function == kDataSaveRequest && size == 6) {
+        if (++dataRequestsReceived == settings.dropDataRequest) {
+            Ignore(message, "dropped, as --drop-data-request asks");
+            return;
+        }
+        const bool loading = now < loadedAt;
+        const Dw6000Patch& sound = loading ? soundBefore : editBuffer;
         MidiMessage dump = {0xF0, kKorgId, FormatByte(), kDw6000Id, kDataDump};
-        dump.insert(dump.end(), editBuffer.begin(), editBuffer.end());
+        dump.insert(dump.end(), sound.begin(), sound.end());
         dump.push_back(0xF7);
         replies.push_back(std::move(dump));
-        log.push_back("data save request: sent the edit buffer");
+        log.push_back(loading ? "data save request: sent the sound before the program change "
+                                "(its program is still loading)"
+                              : "data save request: sent the edit buffer");
     } else if (function == kParameterChange && size == 8) {
         if (++paramChangesReceived == settings.dropParamChange) {
             Ignore(message, "dropped, as --drop-param-change asks");
@@ -174,7 +206,9 @@ void Dw6000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& repl
             Ignore(message, "no such patch byte");
             return;
         }
-        editBuffer[byte] = message[6]; // the whole byte, its partner's and unheld bits too
+        // The whole byte, its partner's and unheld bits too, unless an expansion keeps those.
+        const uint8_t kept = settings.expansionKeepsBank ? UnheldBits(byte) : 0;
+        editBuffer[byte] = static_cast<uint8_t>((message[6] & ~kept) | (editBuffer[byte] & kept));
         log.push_back(DescribePatchByte(editBuffer, byte));
     } else if (function == kWriteRequest && size == 7) {
         const uint8_t program = message[5];

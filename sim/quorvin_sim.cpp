@@ -1,5 +1,6 @@
 #include "sim/quorvin_sim.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -41,7 +42,7 @@ int ProgramNamed(const std::string& name) {
 } // namespace
 
 QuorvinSim::QuorvinSim(const SimOptions& options, SimSink& sink_)
-    : sink(sink_), synth(options.synth), controller(options.deviceId),
+    : sink(sink_), synth(options.synth), cable(options.cableRate), controller(options.deviceId),
       answerDelay(options.bcrAnswerDelayMs), lostAnswerIndex(options.bcrLostAnswerLine - 1),
       loseAlways(options.bcrLoseAlways), verbose(options.verbose) {
     if (!options.bcrSetup.empty())
@@ -70,23 +71,55 @@ void QuorvinSim::ProgramController(const std::string& path) {
                " lines)");
 }
 
-void QuorvinSim::Receive(SimInstrument to, const uint8_t* data, size_t size) {
-    const bool toSynth = to == SimInstrument::Synth;
-    const MidiMessages replies =
-        toSynth ? synth.Receive(data, size) : controller.Receive(data, size);
-    for (const std::string& line : toSynth ? synth.TakeLog() : controller.TakeLog())
-        if (toSynth || verbose || !IsControlShown(line))
-            sink.Print((toSynth ? "DW-6000: " : "BCR2000: ") + line);
+void QuorvinSim::Receive(SimInstrument to, const uint8_t* data, size_t size,
+                         Clock::time_point now) {
+    if (to == SimInstrument::Synth) {
+        const MidiMessage message(data, data + size);
+        if (cable)
+            toSynth.emplace_back(Cross(message, now, toSynthFree), message);
+        else
+            SynthReceive(message, now);
+        return;
+    }
+    const MidiMessages replies = controller.Receive(data, size);
+    for (const std::string& line : controller.TakeLog())
+        if (verbose || !IsControlShown(line))
+            sink.Print("BCR2000: " + line);
     for (const MidiMessage& reply : replies) {
-        if (!toSynth && LosesAnswer(reply))
+        if (LosesAnswer(reply))
             continue;
-        if (toSynth && holding)
-            held.push_back(reply);
-        else if (!toSynth && answerDelay.count() > 0 && IsBclAnswer(reply))
-            lateAnswers.emplace_back(Clock::now() + answerDelay, reply);
+        if (answerDelay.count() > 0 && IsBclAnswer(reply))
+            lateAnswers.emplace_back(now + answerDelay, reply);
         else
             sink.Send(to, reply);
     }
+}
+
+QuorvinSim::Clock::time_point QuorvinSim::Cross(const MidiMessage& message, Clock::time_point at,
+                                                Clock::time_point& free) {
+    free = std::max(at, free) + kCableByteTime * static_cast<int>(message.size());
+    return free;
+}
+
+// The message has reached the DW-6000 at `at`.
+void QuorvinSim::SynthReceive(const MidiMessage& message, Clock::time_point at) {
+    const MidiMessages replies = synth.Receive(message.data(), message.size(), at);
+    for (const std::string& line : synth.TakeLog())
+        sink.Print("DW-6000: " + line);
+    for (const MidiMessage& reply : replies) {
+        if (holding)
+            held.push_back(reply);
+        else
+            SynthSend(reply, at);
+    }
+}
+
+// The DW-6000 sends the message at `at`.
+void QuorvinSim::SynthSend(const MidiMessage& message, Clock::time_point at) {
+    if (cable)
+        fromSynth.emplace_back(Cross(message, at, fromSynthFree), message);
+    else
+        sink.Send(SimInstrument::Synth, message);
 }
 
 // The controller took the line and answered it; the answer goes nowhere.
@@ -101,15 +134,33 @@ bool QuorvinSim::LosesAnswer(const MidiMessage& reply) {
 }
 
 std::optional<QuorvinSim::Clock::time_point> QuorvinSim::NextAnswerDue() const {
-    if (lateAnswers.empty())
-        return std::nullopt;
-    return lateAnswers.front().first;
+    std::optional<Clock::time_point> due;
+    for (const OnCable* way : {&lateAnswers, &toSynth, &fromSynth})
+        if (!way->empty() && (!due || way->front().first < *due))
+            due = way->front().first;
+    return due;
 }
 
 void QuorvinSim::SendDueAnswers(Clock::time_point now) {
     while (!lateAnswers.empty() && lateAnswers.front().first <= now) {
         sink.Send(SimInstrument::Controller, lateAnswers.front().second);
         lateAnswers.pop_front();
+    }
+    // In the order they arrive, so that an answer made by a message due now goes out
+    // once its own time has come too.
+    for (;;) {
+        const bool in = !toSynth.empty() && toSynth.front().first <= now;
+        const bool out = !fromSynth.empty() && fromSynth.front().first <= now;
+        if (in && (!out || toSynth.front().first < fromSynth.front().first)) {
+            const auto [at, message] = std::move(toSynth.front());
+            toSynth.pop_front();
+            SynthReceive(message, at);
+        } else if (out) {
+            sink.Send(SimInstrument::Synth, fromSynth.front().second);
+            fromSynth.pop_front();
+        } else {
+            return;
+        }
     }
 }
 
@@ -154,9 +205,17 @@ bool QuorvinSim::Command(const std::string& line) {
         count(1);
         const int program = ProgramNamed(args[0]);
         for (const MidiMessage& message : synth.SelectProgram(program))
-            sink.Send(SimInstrument::Synth, message);
+            SynthSend(message, Clock::now());
         sink.Print("DW-6000: program " + args[0] + " chosen on the panel, program change " +
                    std::to_string(program) + " sent");
+    } else if (command == "panel") {
+        count(2);
+        const int field = ParseSimNumber("row", args[0], 0, int(Dw6000Fields().size()) - 1);
+        const Dw6000Field& f = Dw6000Fields()[static_cast<size_t>(field)];
+        synth.SetOnPanel(field, ParseSimNumber(f.name, args[1], 0, f.maxValue));
+        sink.Print("DW-6000: " + std::string(f.name) + " set to " +
+                   f.Text(synth.EditBuffer()[static_cast<size_t>(f.byte)]) +
+                   " on the panel, nothing sent");
     } else if (command == "protect") {
         synth.SetWriteProtected(onOff());
         sink.Print(std::string("DW-6000: write protection ") + args[0]);
@@ -166,7 +225,7 @@ bool QuorvinSim::Command(const std::string& line) {
             sink.Print("DW-6000: answers held");
         } else {
             for (const MidiMessage& answer : held)
-                sink.Send(SimInstrument::Synth, answer);
+                SynthSend(answer, Clock::now());
             sink.Print("DW-6000: " + std::to_string(held.size()) + " held answers sent");
             held.clear();
         }
@@ -202,13 +261,14 @@ void QuorvinSim::SendControls(const std::string& what, const MidiMessages& messa
 
 void QuorvinSim::ShowSynth() {
     const Dw6000Settings& s = synth.Settings();
-    sink.Print("DW-6000: program " + Dw6000ProgramName(synth.CurrentProgram()) + ", channel " +
-               std::to_string(s.channel) + (s.strictChannel ? ", strict" : ", loose") +
-               " channel matching, write " + (s.writeProtected ? "protected" : "enabled") +
+    sink.Print("DW-6000: program " + Dw6000ProgramName(synth.CurrentProgram()) + ", " +
+               DescribeMidiSettings(s) + ", write " + (s.writeProtected ? "protected" : "enabled") +
                (s.expansionBits ? ", expansion bits" : "") +
                (s.dropParamChange > 0
                     ? ", drops parameter change " + std::to_string(s.dropParamChange)
-                    : ""));
+                    : "") +
+               (s.dropDataRequest > 0 ? ", drops data save request " + std::to_string(s.dropDataRequest)
+                                      : ""));
     // The bytes as well: bits no parameter holds show in no field.
     sink.Print("DW-6000: edit buffer:" + HexPatch(synth.EditBuffer()));
     for (const std::string& text : synth.DescribeEditBuffer())

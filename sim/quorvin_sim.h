@@ -37,20 +37,34 @@ public:
     // std::runtime_error when a line of it is refused or it cannot be read.
     QuorvinSim(const SimOptions& options, SimSink& sink);
 
-    // Bytes that came in at an instrument's input port: what the instrument made of
-    // them is printed and its answers sent, held or delayed.
-    void Receive(SimInstrument to, const uint8_t* data, size_t size);
+    // Bytes that came in at an instrument's input port at now: what the instrument made
+    // of them is printed and its answers sent, held or delayed. Over a cable at MIDI's
+    // rate they reach the DW-6000 only once they would have crossed it.
+    void Receive(SimInstrument to, const uint8_t* data, size_t size,
+                 Clock::time_point now = Clock::now());
 
     // One command line; false when it asks to stop. Throws std::invalid_argument with
     // the message for the user.
     bool Command(const std::string& line);
 
-    // When the first of the controller's late answers is due; none when none waits.
+    // When the first of the messages on their way (the controller's late answers, the
+    // DW-6000's on its cable either way) is due; none when none is on its way.
     std::optional<Clock::time_point> NextAnswerDue() const;
-    // Sends the late answers due by now, in the order they were made.
+    // Delivers the messages due by now, each way in the order they were made.
     void SendDueAnswers(Clock::time_point now);
 
+    // A byte's time on a MIDI cable: ten bits at 31,250 baud.
+    static constexpr std::chrono::microseconds kCableByteTime{320};
+
 private:
+    // Messages on their way, each with when it arrives.
+    using OnCable = std::deque<std::pair<Clock::time_point, MidiMessage>>;
+
+    void SynthReceive(const MidiMessage& message, Clock::time_point at);
+    void SynthSend(const MidiMessage& message, Clock::time_point at);
+    // The message put on a cable that is free at `free`, from `at`: when it has crossed.
+    static Clock::time_point Cross(const MidiMessage& message, Clock::time_point at,
+                                   Clock::time_point& free);
     void ProgramController(const std::string& path);
     bool LosesAnswer(const MidiMessage& reply);
     void SendControls(const std::string& what, const MidiMessages& messages);
@@ -62,6 +76,13 @@ private:
     // A synthesizer slow to answer: its answers wait while holding.
     bool holding = false;
     std::vector<MidiMessage> held;
+    // The DW-6000's MIDI cable at 31,250 baud, one message after another each way: what
+    // is on it, and when each way is free again. Without it, messages cross at once.
+    const bool cable;
+    OnCable toSynth;
+    OnCable fromSynth;
+    Clock::time_point toSynthFree{};
+    Clock::time_point fromSynthFree{};
     Bcr2000Sim controller;
     const std::chrono::milliseconds answerDelay;
     // An answer lost on the way, as a late JACK client loses it: the BCL index whose
@@ -71,5 +92,5 @@ private:
     bool answerLost = false;
     // The control changes the controller receives are printed too.
     const bool verbose;
-    std::deque<std::pair<Clock::time_point, MidiMessage>> lateAnswers;
+    OnCable lateAnswers;
 };

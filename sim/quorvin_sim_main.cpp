@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,13 +90,17 @@ public:
         return lines;
     }
 
-    // Milliseconds until the next late answer is due, -1 for none: the main loop's wait.
-    int MsToNextAnswer() {
+    // How long until the next message on its way is due, none when none is: the main
+    // loop's wait, to the microsecond, so that a cable at MIDI's rate is not slowed by
+    // waits rounded up to whole milliseconds.
+    std::optional<timespec> TimeToNextAnswer() {
         const auto due = core->NextAnswerDue();
         if (!due)
-            return -1;
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
-        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+            return std::nullopt;
+        const auto left = std::max(Clock::duration::zero(), *due - Clock::now());
+        const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+        return timespec{static_cast<time_t>(seconds.count()),
+                        static_cast<long>(std::chrono::nanoseconds(left - seconds).count())};
     }
 
     // Sends the late answers that are due, in the order they were made.
@@ -238,7 +243,8 @@ void RunCommands(Simulator& simulator, bool readInput) {
         pollfd fds[3] = {{signalPipe.ReadEnd(), POLLIN, 0},
                          {simulator.WakeFd(), POLLIN, 0},
                          {inputOpen ? 0 : -1, POLLIN, 0}};
-        if (poll(fds, 3, simulator.MsToNextAnswer()) < 0)
+        const std::optional<timespec> wait = simulator.TimeToNextAnswer();
+        if (ppoll(fds, 3, wait ? &*wait : nullptr, nullptr) < 0)
             continue; // interrupted: the signal's byte is waiting in the pipe
         simulator.SendDueAnswers();
         simulator.Flush();
@@ -292,10 +298,13 @@ int main(int argc, char** argv) {
         Simulator simulator(options, api);
         simulator.Flush();
         const Dw6000Settings& synth = options.synth;
-        std::printf("quorvin-sim: DW-6000 on channel %d, %s channel matching, write %s; "
-                    "%s; MIDI through %s\n",
-                    synth.channel, synth.strictChannel ? "strict" : "loose",
+        std::printf("quorvin-sim: DW-6000 on %s, write %s, programs load in %d ms%s%s; %s; "
+                    "MIDI through %s\n",
+                    DescribeMidiSettings(synth).c_str(),
                     synth.writeProtected ? "protected" : "enabled",
+                    static_cast<int>(synth.loadTime.count()),
+                    synth.expansionKeepsBank ? ", parameter changes keep the expansion's bits" : "",
+                    options.cableRate ? ", its cable at 31,250 baud" : "",
                     options.controller
                         ? ("BCR2000 device id " + std::to_string(options.deviceId)).c_str()
                         : "no BCR2000",

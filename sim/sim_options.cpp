@@ -11,15 +11,30 @@ commands on standard input; it stops at the end of its input, on "quit", Ctrl-C 
 SIGTERM.
 
 Options:
-  --channel N        DW-6000 receive channel, 1-16 (default 1)
-  --strict           DW-6000 SysEx must carry its channel (default)
-  --loose            DW-6000 takes SysEx for any channel
+  --channel N        DW-6000 receive channel, 1-16 (default 1): its program changes
+                     go out on it and only those on it are taken
+  --omni             DW-6000 OMNI on: program changes taken on any channel
+  --sysex-on-channel DW-6000 takes SysEx only with format byte 3n, n its channel (0
+                     for channel 1), and its own carry 3n; without it, it takes only
+                     30 whatever its channel, and its own carry 30
   --write-protect    DW-6000 WRITE switch on DISABLE: write requests fail
   --expansion-bits   DW-6000 programs carry the bits a waveform expansion keeps (byte 1
                      bits 6-5, byte 2 bit 6), non-zero in each program
+  --expansion-keeps-bank
+                     DW-6000 parameter changes leave the bits no parameter holds as
+                     its edit buffer has them, as a waveform expansion keeps its wave
+                     bank there (write requests still store the edit buffer whole)
+  --load-time MS     DW-6000 needs MS milliseconds (0-10000, default 20) to load a
+                     program after a program change: a data save request before then
+                     is answered with the sound played before
+  --cable-rate       DW-6000 messages cross its MIDI cable at 31,250 baud (320 us a
+                     byte), one after another each way, as over a DIN cable
   --drop-param-change N
                      DW-6000 drops the N-th parameter change it receives (counted from
                      1), as an instrument that missed it
+  --drop-data-request N
+                     DW-6000 leaves the N-th data save request it receives (counted
+                     from 1) unanswered, as an instrument that missed it
   --device-id N      BCR2000 device id, 1-16 (default 1)
   --bcr-setup FILE   BCR2000 starts programmed from this set-up file (BCL SysEx, such
                      as Quorvin.SYX); a line the controller refuses stops the program
@@ -45,6 +60,10 @@ Commands:
   release B          release it
   click B            press and release
   program P          choose program P (11-88) on the DW-6000 panel
+  panel R V          set row R to V on the DW-6000 panel, sending nothing as the
+                     instrument does: rows 0-34 in the order show lists them (0
+                     Assign Mode, 6 VCF Cutoff, 34 Osc2 Detune), V within the row's
+                     panel range (panel 6 12: VCF Cutoff to 12)
   protect on|off     set the DW-6000 write protection
   hold on|off        DW-6000 answers wait until hold is off, then go out in order
   show [dw|bcr]      show the state of both instruments or one (the DW-6000's edit
@@ -94,16 +113,26 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
             return options;
         } else if (option == "--channel") {
             options.synth.channel = ParseSimNumber(option, argument(), 1, 16);
-        } else if (option == "--strict" && !value) {
-            options.synth.strictChannel = true;
-        } else if (option == "--loose" && !value) {
-            options.synth.strictChannel = false;
+        } else if (option == "--omni" && !value) {
+            options.synth.omni = true;
+        } else if (option == "--sysex-on-channel" && !value) {
+            options.synth.sysexOnChannel = true;
         } else if (option == "--write-protect" && !value) {
             options.synth.writeProtected = true;
         } else if (option == "--expansion-bits" && !value) {
             options.synth.expansionBits = true;
+        } else if (option == "--expansion-keeps-bank" && !value) {
+            options.synth.expansionKeepsBank = true;
+        } else if (option == "--load-time") {
+            options.synth.loadTime =
+                std::chrono::milliseconds(ParseSimNumber(option, argument(), 0, kMaxLoadTimeMs));
+        } else if (option == "--cable-rate" && !value) {
+            options.cableRate = true;
         } else if (option == "--drop-param-change") {
             options.synth.dropParamChange =
+                ParseSimNumber(option, argument(), 1, kMaxDroppedParamChange);
+        } else if (option == "--drop-data-request") {
+            options.synth.dropDataRequest =
                 ParseSimNumber(option, argument(), 1, kMaxDroppedParamChange);
         } else if (option == "--device-id") {
             options.deviceId = ParseSimNumber(option, argument(), 1, 16);

@@ -3,6 +3,7 @@
 // commands.
 #include "sim/dw6000_sim.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +15,16 @@ std::string SimCommandsHelp();
 
 enum class SimApi { Jack, Alsa };
 
+// A program's load time unless told: within what software that drives the instrument
+// waits after a program change.
+inline constexpr std::chrono::milliseconds kDefaultLoadTime{20};
+// The longest --load-time.
+inline constexpr int kMaxLoadTimeMs = 10000;
+
 struct SimOptions {
-    Dw6000Settings synth;
+    Dw6000Settings synth{.loadTime = kDefaultLoadTime};
+    // The DW-6000's messages cross its MIDI cable at 31,250 baud, both ways.
+    bool cableRate = false;
     int deviceId = 1;
     std::string bcrSetup; // set-up file played into the BCR2000 before the ports open
     int bcrAnswerDelayMs = 0;
@@ -39,7 +48,8 @@ struct SimOptions {
 
 // BCL indexes are 14 bits.
 inline constexpr int kBclLineCount = 0x4000;
-// The largest --drop-param-change: far more than any session sends.
+// The largest --drop-param-change and --drop-data-request: far more than any session
+// sends.
 inline constexpr int kMaxDroppedParamChange = 1000000;
 
 // text as a whole number from low to high; otherwise throws std::invalid_argument, whose

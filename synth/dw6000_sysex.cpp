@@ -4,8 +4,8 @@
 
 namespace {
 
-uint8_t FormatByte(int channel) {
-    return static_cast<uint8_t>(0x30 | (channel & 0x0F));
+uint8_t FormatByte(int nibble) {
+    return static_cast<uint8_t>(0x30 | (nibble & 0x0F));
 }
 
 bool IsStatus(uint8_t byte) {
@@ -14,14 +14,14 @@ bool IsStatus(uint8_t byte) {
 
 } // namespace
 
-std::array<uint8_t, 6> DumpRequestMessage(int channel) {
-    return {0xF0, 0x42, FormatByte(channel), 0x04, 0x10, 0xF7};
+std::array<uint8_t, 6> DumpRequestMessage(int nibble) {
+    return {0xF0, 0x42, FormatByte(nibble), 0x04, 0x10, 0xF7};
 }
 
-ParamChangeMsg ParamChangeMessage(int byte, uint8_t value, int channel) {
+ParamChangeMsg ParamChangeMessage(int byte, uint8_t value, int nibble) {
     return {0xF0,
             0x42,
-            FormatByte(channel),
+            FormatByte(nibble),
             0x04,
             0x41,
             static_cast<uint8_t>(byte & 0x7F),
@@ -31,8 +31,8 @@ ParamChangeMsg ParamChangeMessage(int byte, uint8_t value, int channel) {
 
 bool IsWholeDw6000Dump(std::span<const uint8_t> message) {
     // The header as any block of a dump has it, then what makes the block whole.
-    return message.size() == kPatchDumpSize && message[0] == 0xF0 &&
-           Dw6000DumpChannel(message) >= 0 && message.back() == kSysexEnd &&
+    return message.size() == kPatchDumpSize && message[0] == 0xF0 && IsDw6000PatchDump(message) &&
+           message.back() == kSysexEnd &&
            std::none_of(message.begin() + kPatchDataOffset, message.end() - 1, IsStatus);
 }
 
@@ -46,15 +46,9 @@ std::size_t KeepSysexBlock(std::span<const uint8_t> block, SysexBuffer& buffer) 
     return kept;
 }
 
-int Dw6000DumpChannel(std::span<const uint8_t> block) {
-    if (block.size() < 5 || block[1] != 0x42 || (block[2] & 0xF0) != 0x30 || block[3] != 0x04 ||
-        block[4] != 0x40)
-        return -1;
-    return block[2] & 0x0F;
-}
-
-bool IsDw6000PatchDump(std::span<const uint8_t> block, int channel) {
-    return Dw6000DumpChannel(block) == channel;
+bool IsDw6000PatchDump(std::span<const uint8_t> block) {
+    return block.size() >= 5 && block[1] == 0x42 && (block[2] & 0xF0) == 0x30 && block[3] == 0x04 &&
+           block[4] == 0x40;
 }
 
 int DecodableRows(int32_t blockSize) {
@@ -82,8 +76,8 @@ DecodedPatch DecodeDump(std::span<const uint8_t> block) {
     return patch;
 }
 
-Dw6000Dump MakeDump(const PatchBytes& patch, int channel) {
-    Dw6000Dump dump{0xF0, 0x42, static_cast<uint8_t>(0x30 | (channel & 0x0F)), 0x04, 0x40};
+Dw6000Dump MakeDump(const PatchBytes& patch, int nibble) {
+    Dw6000Dump dump{0xF0, 0x42, FormatByte(nibble), 0x04, 0x40};
     std::copy(patch.begin(), patch.end(), dump.begin() + kPatchDataOffset);
     dump.back() = kSysexEnd;
     return dump;

@@ -10,26 +10,30 @@
 #include <cstdint>
 #include <span>
 
-// F0 42 30 04 10 F7: Korg, format byte with channel 1, DW-6000, data save request.
+// Every message carries the format byte 3n after the maker's id. The DW-6000 is read to
+// take n = 0 whatever its channel; one that takes only its own channel wants n = the
+// channel, 0 for MIDI channel 1 (synth_address.h). The builders take n.
+
+// F0 42 30 04 10 F7: Korg, format byte 30, DW-6000, data save request.
 inline constexpr std::array<uint8_t, 6> kDumpRequestMsg{0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
-// The same on channel n (0 for MIDI channel 1).
-std::array<uint8_t, 6> DumpRequestMessage(int channel = 0);
+// The same with format byte 3n.
+std::array<uint8_t, 6> DumpRequestMessage(int nibble = 0);
 
 // F0 42 3n 04 41 pp vv F7: patch byte pp of the edit buffer takes the whole byte vv. A
-// byte two rows share carries both. n is the channel, 0 for MIDI channel 1.
+// byte two rows share carries both.
 using ParamChangeMsg = std::array<uint8_t, 8>;
-ParamChangeMsg ParamChangeMessage(int byte, uint8_t value, int channel = 0);
+ParamChangeMsg ParamChangeMessage(int byte, uint8_t value, int nibble = 0);
 
 // A patch dump: F0 42 30 04 40, the 26 patch bytes, F7. Patch byte k is block byte k + 5.
 inline constexpr int32_t kPatchDataOffset = 5;
 inline constexpr int32_t kPatchDumpSize = 32;
 
 // A whole dump as built or read: F0 42 3n 04 40, 26 patch bytes, F7. A dump read keeps its
-// channel nibble, so a file written back holds exactly the bytes it was read from.
+// format byte, so a file written back holds exactly the bytes it was read from.
 using Dw6000Dump = std::array<uint8_t, kPatchDumpSize>;
-// The dump of a patch's 26 bytes on channel n (0 for MIDI channel 1): the one builder of
-// a dump, for the library, the tests and the benchmarks.
-Dw6000Dump MakeDump(const PatchBytes& patch, int channel = 0);
+// The dump of a patch's 26 bytes with format byte 3n: the one builder of a dump, for the
+// library, the tests and the benchmarks.
+Dw6000Dump MakeDump(const PatchBytes& patch, int nibble = 0);
 // The 26 patch bytes a dump holds, every bit as it came.
 PatchBytes PatchOfDump(const Dw6000Dump& dump);
 
@@ -38,7 +42,7 @@ PatchBytes PatchOfDump(const Dw6000Dump& dump);
 inline constexpr std::size_t kSysexBufferSize = 44;
 using SysexBuffer = std::array<uint8_t, kSysexBufferSize>;
 
-// True for exactly the 32 bytes of a DW-6000 dump on any channel, every patch byte a
+// True for exactly the 32 bytes of a DW-6000 dump of any format byte 3n, every patch byte a
 // data byte: the one test of a whole dump, for the link, the library and the fuzzers.
 bool IsWholeDw6000Dump(std::span<const uint8_t> message);
 
@@ -49,13 +53,11 @@ std::size_t KeptSysexSize(std::size_t blockSize);
 // returns how many.
 std::size_t KeepSysexBlock(std::span<const uint8_t> block, SysexBuffer& buffer);
 
-// Bytes 1 to 4 are 42 3n 04 40: Korg, channel n (0 for MIDI channel 1), DW-6000, data
-// dump. Byte 0, the length and the closing F7 are not looked at. Only the block's own
-// bytes count, so a block shorter than its header is no dump.
-bool IsDw6000PatchDump(std::span<const uint8_t> block, int channel = 0);
-// The channel (0-15) of a block that IsDw6000PatchDump takes on some channel, else -1: a
-// synthesizer that answers on another channel than the editor's.
-int Dw6000DumpChannel(std::span<const uint8_t> block);
+// Bytes 1 to 4 are 42 3n 04 40: Korg, any n, DW-6000, data dump. A dump tells no channel,
+// so the synthesizer's is taken whatever its n. Byte 0, the length and the closing F7 are
+// not looked at. Only the block's own bytes count, so a block shorter than its header is
+// no dump.
+bool IsDw6000PatchDump(std::span<const uint8_t> block);
 
 // A channel as messages carry it (0-15) is the one a user counts (1-16) less one.
 inline constexpr int kMidiChannels = 16;

@@ -12,7 +12,16 @@ PatchBytes LoadedPatch(const HeldPatch& held, const PatchBytes& wanted, OtherBit
     return loaded;
 }
 
-std::vector<ParamChangeMsg> LoadPlan(const HeldPatch& held, const PatchBytes& wanted, int channel,
+std::vector<ParamChangeMsg> WholeLoadPlan(const HeldPatch& held, const PatchBytes& wanted,
+                                          int nibble, OtherBits bits) {
+    const PatchBytes loaded = LoadedPatch(held, wanted, bits);
+    std::vector<ParamChangeMsg> plan;
+    for (int byte = 0; byte < kPatchByteCount; ++byte)
+        plan.push_back(ParamChangeMessage(byte, loaded[static_cast<std::size_t>(byte)], nibble));
+    return plan;
+}
+
+std::vector<ParamChangeMsg> LoadPlan(const HeldPatch& held, const PatchBytes& wanted, int nibble,
                                      OtherBits bits) {
     const PatchBytes loaded = LoadedPatch(held, wanted, bits);
     std::vector<ParamChangeMsg> plan;
@@ -20,7 +29,7 @@ std::vector<ParamChangeMsg> LoadPlan(const HeldPatch& held, const PatchBytes& wa
         const auto at = static_cast<std::size_t>(byte);
         if (held.known.test(at) && held.bytes[at] == loaded[at])
             continue;
-        plan.push_back(ParamChangeMessage(byte, loaded[at], channel));
+        plan.push_back(ParamChangeMessage(byte, loaded[at], nibble));
     }
     return plan;
 }

@@ -34,10 +34,16 @@ enum class OtherBits {
 PatchBytes LoadedPatch(const HeldPatch& held, const PatchBytes& wanted,
                        OtherBits bits = OtherBits::Held);
 
+// A parameter change for every byte of wanted loaded over held, in byte order, with
+// format byte 3n (dw6000_sysex.h): what held says cannot be trusted for a whole patch,
+// since the synthesizer tells nothing of its own panel's edits.
+std::vector<ParamChangeMsg> WholeLoadPlan(const HeldPatch& held, const PatchBytes& wanted,
+                                          int nibble = 0, OtherBits bits = OtherBits::Held);
+
 // One parameter change for each byte that a load of wanted changes or that held does not
-// know, in byte order, on the synthesizer's channel (0 for MIDI channel 1).
+// know, in byte order, with format byte 3n (dw6000_sysex.h).
 std::vector<ParamChangeMsg> LoadPlan(const HeldPatch& held, const PatchBytes& wanted,
-                                     int channel = 0, OtherBits bits = OtherBits::Held);
+                                     int nibble = 0, OtherBits bits = OtherBits::Held);
 
 // The first byte in which two patches differ, or -1.
 int FirstDifference(const PatchBytes& a, const PatchBytes& b);

@@ -43,8 +43,9 @@ inline constexpr const char* kKbdTrack[] = {"Off", "Half", "Full", "INHIBIT"};
 inline constexpr const char* kPolarity[] = {"Normal", "Invert"};
 inline constexpr const char* kWave[] = {"Brass&Str", "Violin",    "Ac. Piano", "Elec Piano",
                                         "SynthBass", "Saxophone", "Clavinet",  "Bell-Gong"};
-inline constexpr const char* kInterval[] = {"Unison", "Third Below", "Third",   "Fourth",
-                                            "Fifth",  "INHIBIT",     "INHIBIT", "INHIBIT"};
+// Above Osc1, in the service manual's words.
+inline constexpr const char* kInterval[] = {"Unison",      "Minor 3rd", "Major 3rd", "Perfect 4th",
+                                            "Perfect 5th", "INHIBIT",   "INHIBIT",   "INHIBIT"};
 } // namespace param_names
 
 // Rows in their fixed order; every part of the program addresses a parameter by its row.

@@ -27,16 +27,22 @@ void SynthLink::Send(std::span<const uint8_t> message) {
     if (IsParamChange(message)) {
         held.bytes[message[5]] = message[6];
         held.known.set(message[5]);
+        editsDuringFetch.Sent(message[5]);
     } else if (IsProgramChange(message)) {
         held.known.reset();
         program = message[1] & 0x3F;
+        editsDuringFetch.ProgramChanged();
     }
 }
 
-void SynthLink::Heard(std::span<const uint8_t> block) {
-    if (!IsWholeDw6000Dump(block) || (block[2] & 0x0F) != channel)
+void SynthLink::Heard(std::span<const uint8_t> block, const EditsDuringFetch::Bytes& newer) {
+    if (!IsWholeDw6000Dump(block))
         return;
-    std::copy_n(block.begin() + kPatchDataOffset, kPatchByteCount, held.bytes.begin());
+    for (int byte = 0; byte < kPatchByteCount; ++byte) {
+        const auto at = static_cast<std::size_t>(byte);
+        if (!newer.test(at))
+            held.bytes[at] = block[kPatchDataOffset + at];
+    }
     held.known.set();
 }
 
@@ -47,61 +53,92 @@ void SynthLink::SetChannel(int newChannel) {
     held.known.reset();
 }
 
+void SynthLink::SetForm(SysexForm form_, bool known) {
+    form = SysexFormProbe(form_, known);
+}
+
 void SynthLink::RequestPatch() {
     // While a conversation runs its answers are its own: an answer to the window would
     // be taken for one of them.
     if (!wire.Open() || Busy() || waiting)
         return;
-    const auto request = DumpRequestMessage(channel);
+    const auto request = DumpRequestMessage(Address().SysexNibble());
     Send(request);
+    if (!editsDuringFetch.Waiting())
+        wire.StartTimer(Timer::Fetch, kFetchAnswerMs);
     editsDuringFetch.RequestSent();
     windowAnswerDue = true;
+    // On channel 1 the other form is the same bytes: only a new connection's request is
+    // asked again.
+    if (askAgain || channel != 0)
+        wire.StartTimer(Timer::Refetch, kRefetchMs);
 }
 
 void SynthLink::RequestPatchOnNewLink() {
     held.known.reset();
+    askAgain = true;
     RequestPatch();
-    if (wire.Open())
-        wire.StartTimer(Timer::Refetch, kRefetchMs);
 }
 
 void SynthLink::RefetchDue() {
-    RequestPatch();
+    if (!windowAnswerDue || Busy() || waiting)
+        return;
+    if (form.Unanswered(channel) || std::exchange(askAgain, false))
+        RequestPatch();
+}
+
+void SynthLink::FetchTimedOut() {
+    editsDuringFetch.Expired();
 }
 
 void SynthLink::ProgramChanged(int program_) {
     held.known.reset();
     program = program_;
+    editsDuringFetch.ProgramChanged();
 }
 
 void SynthLink::SendRow(int row, const PatchBytes& rows) {
-    editsDuringFetch.Edited(row);
     const int byte = kParamRows[static_cast<std::size_t>(row)].dumpIndex;
     const auto at = static_cast<std::size_t>(byte);
     const uint8_t value =
         held.known.test(at) ? WithRowBits(held.bytes[at], rows[at], byte) : rows[at];
-    Send(ParamChangeMessage(byte, value, channel));
+    Send(ParamChangeMessage(byte, value, Address().SysexNibble()));
 }
 
 std::size_t SynthLink::Load(const PatchBytes& wanted, OtherBits bits) {
-    const std::vector<ParamChangeMsg> plan = LoadPlan(held, wanted, channel, bits);
-    for (const ParamChangeMsg& message : plan) {
-        for (int row = 0; row < kParamCount; ++row)
-            if (kParamRows[static_cast<std::size_t>(row)].dumpIndex == message[5])
-                editsDuringFetch.Edited(row);
+    return SendAll(WholeLoadPlan(held, wanted, Address().SysexNibble(), bits));
+}
+
+std::size_t SynthLink::LoadChanges(const PatchBytes& wanted) {
+    return SendAll(LoadPlan(held, wanted, Address().SysexNibble()));
+}
+
+std::size_t SynthLink::SendAll(const std::vector<ParamChangeMsg>& plan) {
+    for (const ParamChangeMsg& message : plan)
         Send(message);
-    }
     return plan.size();
 }
 
-EditsDuringFetch::Rows SynthLink::DumpArrived(std::span<const uint8_t> block) {
+SynthLink::Rows SynthLink::DumpArrived(std::span<const uint8_t> block) {
     wire.StopTimer(Timer::Refetch);
-    Heard(block);
+    askAgain = false;
+    const EditsDuringFetch::Bytes newer = editsDuringFetch.DumpArrived();
+    Heard(block, newer);
+    if (IsWholeDw6000Dump(block) && form.Answered() && formLearned)
+        formLearned(form.Form());
     windowAnswerDue = false;
+    // A request still waiting expires with the oldest's timer: early, it is still
+    // matched with the next dump.
+    if (!editsDuringFetch.Waiting())
+        wire.StopTimer(Timer::Fetch);
     // The conversation waiting for this answer begins once the window has shown it.
     if (waiting)
         wire.StartTimer(Timer::Answer, 0);
-    return editsDuringFetch.DumpArrived();
+    Rows rows;
+    for (int row = 0; row < kParamCount; ++row)
+        rows[static_cast<std::size_t>(row)] = newer.test(
+            static_cast<std::size_t>(kParamRows[static_cast<std::size_t>(row)].dumpIndex));
+    return rows;
 }
 
 void SynthLink::Start(SynthSequence& started, int timeoutMs, std::function<void()> after) {
@@ -154,6 +191,8 @@ void SynthLink::Carry(const SequenceStep& step) {
         Send(message);
     if (step.timer == SequenceStep::Timer::Restart)
         wire.StartTimer(Timer::Answer, answerTimeoutMs);
+    else if (step.timer == SequenceStep::Timer::Pause)
+        wire.StartTimer(Timer::Answer, step.pauseMs);
     else if (step.timer == SequenceStep::Timer::Stop)
         wire.StopTimer(Timer::Answer);
     // Ended: the answers are the window's again, before the caller puts its patch back.

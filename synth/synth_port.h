@@ -1,6 +1,7 @@
 #pragma once
 // The synthesizer link's wire on the window's side: the port towards the synthesizer and
-// the link's two timers. Its timeouts reach the link through the error box's guard.
+// the link's three timers. Its timeouts reach the link through the error box's guard.
+#include "synth/panel_follow.h"
 #include "synth/synth_link.h"
 
 #include <QObject>
@@ -15,6 +16,10 @@ public:
     TSynthPort(TMidiOutput& port, QTimer& refetch, Dialogs& dialogs, QObject* parent);
 
     SynthLink& Link() { return link; }
+    // What has gone to the synthesizer since start.
+    const PanelFollow::Traffic& Traffic() const { return traffic; }
+    // The patch asked for over a new connection may be asked for once more.
+    bool RefetchDue() const { return refetch.isActive(); }
 
     bool Open() const override;
     void Send(std::span<const uint8_t> message) override;
@@ -27,5 +32,7 @@ private:
     TMidiOutput& port;
     QTimer& refetch;
     QTimer answer;
+    QTimer fetch;
     SynthLink link;
+    PanelFollow::Traffic traffic;
 };

@@ -10,9 +10,12 @@
 using MidiBytes = std::vector<uint8_t>;
 
 struct SequenceStep {
-    enum class Timer { Keep, Restart, Stop };
+    // Restart: the timer runs the answer timeout again. Pause: it runs pauseMs, after
+    // which the conversation's Timeout is called, as for an answer that did not come.
+    enum class Timer { Keep, Restart, Stop, Pause };
     std::vector<MidiBytes> send; // to the synthesizer, in order
     Timer timer = Timer::Keep;
+    int pauseMs = 0;
 };
 
 class SynthSequence {

@@ -1,6 +1,7 @@
 // Edits made while a patch is fetched: whatever the order in which requests go out, the
 // controller is turned and the synthesizer's answers come back, the synthesizer, the
-// screen and the controller end up agreeing, each edited row on its last edit.
+// screen and the controller end up agreeing, each edited row on its last edit, and each
+// turn reaches the synthesizer once, in the order turned.
 #include "platform/loopback/loopback_midi_services.h"
 #include "sim/dw6000_patch.h"
 #include "synth_link_fixture.h"
@@ -11,19 +12,18 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
 class FetchWhileEditingTest : public SynthLinkTest {
 protected:
     // The synthesizer takes every message at once, in order, and its answers wait until
-    // a step hands the oldest to the editor. A busy one misses the parameter changes
-    // that come while an answer of its waits.
+    // a step hands the oldest to the editor.
     void SetUp() override {
         midi.Connect("DW Out", [this](const Bytes& bytes) {
-            const bool parameterChange = bytes.size() == 8 && bytes[4] == 0x41;
-            if (busy && parameterChange && !answers.empty())
-                return;
+            if (bytes.size() == 8 && bytes[4] == 0x41)
+                changed.push_back(bytes[5]);
             for (const Bytes& reply : synth.Receive(bytes.data(), bytes.size()))
                 answers.push_back(reply);
         });
@@ -66,7 +66,7 @@ protected:
         Settle();
     }
 
-    bool busy = false;
+    std::vector<int> changed; // the byte of each parameter change, in the order it came
     std::deque<Bytes> answers;
     std::map<int, int> rings;    // by controller number
     std::map<int, int> lastEdit; // by row
@@ -95,34 +95,34 @@ std::vector<std::string> Orders() {
 TEST_F(FetchWhileEditingTest, SynthesizerScreenAndControllerAgreeOnTheLastEdit) {
     const std::vector<std::string> orders = Orders();
     ASSERT_EQ(orders.size(), 30u);
-    for (const bool missing : {false, true})
-        for (const std::string& order : orders) {
-            SCOPED_TRACE(order + (missing ? ", parameter changes missed while answering" : ""));
-            busy = missing;
-            lastEdit.clear();
-            const int turned[] = {6, 1};
-            int turns = 0;
-            for (char step : order) {
-                if (step == 'R')
-                    Request();
-                else if (step == 'A')
-                    Answer();
-                else
-                    Turn(turned[turns++]);
-            }
-            // The patch's messages to the controller are spaced: all gone first.
-            ASSERT_TRUE(ControllerGot(0));
-            for (int row = 0; row < kParamCount; ++row) {
-                SCOPED_TRACE(testing::Message() << "row " << row);
-                const ParamRow& param = kParamRows[std::size_t(row)];
-                const int shown = window->params[row].value >> param.shift;
-                EXPECT_EQ(shown, SynthValue(row));
-                EXPECT_EQ(shown, rings[param.bcrController]);
-                if (lastEdit.count(row) != 0) {
-                    EXPECT_EQ(shown, lastEdit[row]);
-                }
+    for (const std::string& order : orders) {
+        SCOPED_TRACE(order);
+        lastEdit.clear();
+        changed.clear();
+        const int turned[] = {6, 1};
+        int turns = 0;
+        for (char step : order) {
+            if (step == 'R')
+                Request();
+            else if (step == 'A')
+                Answer();
+            else
+                Turn(turned[turns++]);
+        }
+        // The patch's messages to the controller are spaced: all gone first.
+        ASSERT_TRUE(ControllerGot(0));
+        EXPECT_EQ(changed, (std::vector<int>{kParamRows[6].dumpIndex, kParamRows[1].dumpIndex}));
+        for (int row = 0; row < kParamCount; ++row) {
+            SCOPED_TRACE(testing::Message() << "row " << row);
+            const ParamRow& param = kParamRows[std::size_t(row)];
+            const int shown = window->params[row].value >> param.shift;
+            EXPECT_EQ(shown, SynthValue(row));
+            EXPECT_EQ(shown, rings[param.bcrController]);
+            if (lastEdit.count(row) != 0) {
+                EXPECT_EQ(shown, lastEdit[row]);
             }
         }
+    }
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

@@ -132,6 +132,15 @@ protected:
             patch[i] = uint8_t((first + i) & 0x1F);
         return patch;
     }
+    // The dumps of Numbered(0) to Numbered(count - 1), one after the other.
+    static Bytes NumberedBank(int count) {
+        Bytes bank;
+        for (int p = 0; p < count; ++p) {
+            const Bytes dump = Dump(Numbered(uint8_t(p)));
+            bank.insert(bank.end(), dump.begin(), dump.end());
+        }
+        return bank;
+    }
 };
 
 TEST_F(PatchLibraryTest, PageControlsFitAndCarryNames) {
@@ -597,11 +606,7 @@ TEST_F(PatchLibraryTest, ExportOpensWhereFilesWereLastAndAnImportedPatchIsHeard)
 // renamed and deleted, whole.
 TEST_F(PatchLibraryTest, ABanksProgramsAreHeardMarkedAndGoWithTheirBank) {
     ConnectSynth();
-    Bytes bank;
-    for (int p = 0; p < 3; ++p) {
-        const Bytes dump = Dump(Numbered(uint8_t(p)));
-        bank.insert(bank.end(), dump.begin(), dump.end());
-    }
+    const Bytes bank = NumberedBank(3);
     PutInLibrary("Set", bank);
     PutInLibrary("Copy", Dump(Numbered(1)));
     OpenOn();
@@ -695,7 +700,9 @@ TEST_F(PatchLibraryTest, BackupKeepsEveryProgramAndGivesTheEditBack) {
 // the patch is not sent between the backup's, whose answers it would have taken over;
 // not when it was due, nor when a reopen arms it again while the backup waits.
 TEST_F(PatchLibraryTest, ABackupGetsNoRequestOfTheWindowsBetweenItsOwn) {
-    // Answers come only when the test lets them.
+    // Answers come only when the test lets them. It plays program 88, so that program
+    // 11's answer is told from the sound before at once.
+    synth.SelectProgram(63);
     std::vector<Bytes> held;
     int requests = 0;
     midi.Connect("DW Out", [&](const Bytes& bytes) {
@@ -732,7 +739,8 @@ TEST_F(PatchLibraryTest, ABackupGetsNoRequestOfTheWindowsBetweenItsOwn) {
             return !Library().Busy();
         },
         std::chrono::seconds(60)));
-    EXPECT_EQ(requests, 1 + 64);
+    // The sound playing is asked for first, since the start-up request went unanswered.
+    EXPECT_EQ(requests, 1 + 1 + 64);
     ASSERT_EQ(Listed().size(), 1);
     Bytes memory;
     for (int p = 0; p < 64; ++p) {
@@ -769,7 +777,9 @@ TEST_F(PatchLibraryTest, SilentProgramsAreAskedTwiceThenNamed) {
 }
 
 TEST_F(PatchLibraryTest, CancelKeepsWhatArrivedAsAPartialBank) {
-    // Answers come only when the test lets them.
+    // Answers come only when the test lets them; program 88 plays, another sound than
+    // program 11's.
+    synth.SelectProgram(63);
     std::vector<Bytes> held;
     midi.Connect("DW Out", [&](const Bytes& bytes) {
         for (const Bytes& reply : synth.Receive(bytes.data(), bytes.size()))
@@ -800,6 +810,7 @@ TEST_F(PatchLibraryTest, CancelKeepsWhatArrivedAsAPartialBank) {
 
 // The program ending in the middle (as on SIGTERM) keeps what arrived, whole files only.
 TEST_F(PatchLibraryTest, ClosingDuringABackupKeepsAPartialBank) {
+    synth.SelectProgram(63); // another sound than program 11's
     std::vector<Bytes> held;
     midi.Connect("DW Out", [&](const Bytes& bytes) {
         for (const Bytes& reply : synth.Receive(bytes.data(), bytes.size()))
@@ -874,12 +885,7 @@ TEST_F(PatchLibraryTest, WriteBankStopsAtTheFirstRefusal) {
         for (const Bytes& reply : synth.Receive(bytes.data(), bytes.size()))
             midi.Inject("DW In", reply);
     });
-    Bytes mine;
-    for (int p = 0; p < 64; ++p) {
-        const Bytes dump = Dump(Numbered(uint8_t(p)));
-        mine.insert(mine.end(), dump.begin(), dump.end());
-    }
-    PutInLibrary("Mine", mine);
+    PutInLibrary("Mine", NumberedBank(64));
     OpenOn();
     ChooseRow("Mine 23");
     dialogs.Clear();
@@ -892,6 +898,38 @@ TEST_F(PatchLibraryTest, WriteBankStopsAtTheFirstRefusal) {
     ASSERT_EQ(dialogs.shown.size(), 1u) << "the bank's confirmation alone";
     EXPECT_TRUE(Status().contains("refused to write program 15")) << Status().toStdString();
     EXPECT_TRUE(Status().endsWith("Programs 11 to 14 were written."));
+}
+
+// On a channel neither seen on the DW-6000 nor chosen, the backup and the bank write
+// send nothing and ask for a program chosen on the DW-6000 first; the bank write is not
+// even confirmed. Once the DW-6000 has sent a program change, they run.
+TEST_F(PatchLibraryTest, BackupAndBankWriteOnAChannelNotKnownAskFirst) {
+    ConnectSynth();
+    PutInLibrary("Mine", NumberedBank(64));
+    Remember("DW In", "DW Out", bcrIn, "BCR Out");
+    Open();
+    Settle();
+    ChooseRow("Mine 23");
+    midi.ClearSent("DW Out");
+    dialogs.Clear();
+    for (QPushButton* button : {Library().bBackup, Library().bWriteBank}) {
+        Library().lStatus->clear();
+        button->click();
+        EXPECT_TRUE(Status().contains("which is not known yet: choose a program on the DW-6000"))
+            << Status().toStdString();
+        EXPECT_FALSE(Library().Busy());
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(SentTo("DW Out").empty());
+
+    FromSynth({0xC0, 0x05});
+    ASSERT_TRUE(Idle());
+    dialogs.answers = {DialogAnswer::Yes};
+    Library().bWriteBank->click();
+    ASSERT_TRUE(Idle());
+    EXPECT_EQ(dialogs.shown.size(), 1u) << "the bank's confirmation";
+    for (int p = 0; p < 64; ++p)
+        EXPECT_EQ(synth.Program(p), Numbered(uint8_t(p))) << p;
 }
 
 TEST_F(PatchLibraryTest, BackupAndWriteNeedBothSynthesizerPorts) {

@@ -21,10 +21,13 @@ using Bytes = std::vector<uint8_t>;
 
 class SynthLinkTest : public FourDevicesTest {
 protected:
-    // Remembers the four devices (or "None") and opens the window; the queued first
-    // call of the input handler runs before this returns.
+    // Remembers the four devices (or "None"), the synthesizer's channel 1 as chosen by the
+    // user, and opens the window; the queued first call of the input handler runs before
+    // this returns.
     void OpenOn(const std::string& synthOut = "DW Out", const std::string& bcrOut = "BCR Out") {
-        Remember("DW In", synthOut, bcrIn, bcrOut);
+        folder.Write(IniName(),
+                     QByteArray::fromStdString(DevicesIni("DW In", synthOut, bcrIn, bcrOut) +
+                                               "SynthChannelSource=chosen\n"));
         Open();
         Settle();
     }

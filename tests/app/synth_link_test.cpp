@@ -172,7 +172,8 @@ TEST_F(SynthLinkTest, BlocksAreDecodedAsFarAsTheyReach) {
         {"header alone", 5, 0, true},
         {"extra bytes within the buffer", 40, 35, false},
         {"extra bytes beyond the buffer", 600, 35, false},
-        {"channel 2", 32, 0, false, 0x31},
+        {"format byte 31: a dump tells no channel", 32, 35, false, 0x31},
+        {"format byte 20: no DW-6000 dump", 32, 0, false, 0x20},
         {"24 patch bytes and F7", 30, 31, true, 0x30, true},
     };
     OpenOn();

@@ -300,8 +300,9 @@ TEST_F(ControllerLinkOverJack, ATurnReachesTheSynthesizerAndTheLabelAndNothingIs
 }
 
 // A synthesizer slow to answer: the patch it sends holds VCF Cutoff as it was before a
-// turn made while the request waited. The editor keeps the turn, sends it again and
-// shows it on the controller, so all three end on it.
+// turn made while the request waited. The editor keeps the turn and shows it on the
+// controller; the synthesizer took it after it answered, so nothing goes to it again, and
+// all three end on it.
 TEST_F(ControllerLinkOverJack, AnEditMadeWhileAPatchIsFetchedIsNotUndoneByTheAnswer) {
     ASSERT_NO_FATAL_FAILURE(StartSim(true));
     const auto before = ControllerValues(*sim);
@@ -324,17 +325,19 @@ TEST_F(ControllerLinkOverJack, AnEditMadeWhileAPatchIsFetchedIsNotUndoneByTheAns
     ASSERT_FALSE(taken.empty());
     ASSERT_EQ(taken.back(), change);
 
-    // The answer: 35 control changes to the controller and the cutoff sent again.
+    // The answer: 35 control changes to the controller, and no parameter change.
     sim->WriteLine("hold off");
     int controls = 0;
-    bool sentAgain = false;
-    LinesUntil(*sim, [&](const std::string& line) {
+    std::vector<std::string> lines = LinesUntil(*sim, [&](const std::string& line) {
         controls += ReachedController(line) ? 1 : 0;
-        sentAgain = sentAgain || line == change;
-        return controls == kParamCount && sentAgain;
+        return controls == kParamCount;
     });
     EXPECT_EQ(controls, kParamCount);
-    EXPECT_TRUE(sentAgain);
+    const std::vector<std::string> after = LinesUntil(*sim, ReachedController, 500ms);
+    lines.insert(lines.end(), after.begin(), after.end());
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("DW-6000: VCF Cutoff", 0) == 0;
+    })) << "sent again";
 
     const auto values = ControllerValues(*sim);
     ASSERT_TRUE(values);
@@ -517,3 +520,79 @@ TEST_F(HistoryOverJack, CompareTogglesTheSynthesizersEditBufferAndLightsTheButto
     EXPECT_EQ(shown->Terminate(), 0);
     EXPECT_EQ(shown->Output(), "");
 }
+
+namespace {
+
+// The DW-6000 sends nothing when a value is changed on its own panel ("panel" in the
+// simulator): the editor learns it by asking for the edit buffer while idle.
+TEST_F(HistoryOverJack, AChangeOnTheSynthesizersPanelShowsWithinASecondAndAHalfAsOneStep) {
+    const ParamRow& cutoff = kParamRows[6];
+    const int before = ((*start)[cutoff.dumpIndex] & cutoff.mask) >> cutoff.shift;
+    const int onPanel = before == 12 ? 20 : 12;
+    Dw6000Patch changed = *start;
+    changed[cutoff.dumpIndex] =
+        uint8_t((changed[cutoff.dumpIndex] & ~cutoff.mask) | (onPanel << cutoff.shift));
+
+    sim->WriteLine("panel 6 " + std::to_string(onPanel));
+    EXPECT_TRUE(WaitUntil(
+        "the ring showing the panel's cutoff", [&] { return RingsShow(changed); }, 1500ms, 50ms))
+        << shown->Output();
+    EXPECT_EQ(LabelsNotShowing(*shown, looks, changed), std::vector<std::string>{});
+    // Polls that find the same patch change nothing: no further step, nothing sent.
+    std::this_thread::sleep_for(2500ms);
+    const std::vector<std::string> idle = LinesSoFar(*sim);
+    EXPECT_TRUE(std::none_of(idle.begin(), idle.end(), ReachedController)) << shown->Output();
+    EXPECT_EQ(
+        std::count(idle.begin(), idle.end(), "DW-6000: VCF Cutoff = " + std::to_string(before)), 0);
+
+    ASSERT_TRUE(shown->Key("ctrl+z"));
+    EXPECT_TRUE(SynthSays("VCF Cutoff = " + std::to_string(before))) << shown->Output();
+    EXPECT_EQ(SynthEditBuffer(*sim), start);
+    EXPECT_TRUE(WaitUntil(
+        "the ring back", [&] { return RingsShow(*start); }, 2s));
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
+}
+
+// Over three seconds of idling after a change on the synthesizer's panel: the data save
+// requests the synthesizer heard, and whether the controller then shows the change.
+class FollowingThePanelOverJack : public ControllerLinkOverJack {
+protected:
+    std::pair<std::ptrdiff_t, bool> IdleAfterAPanelChange(bool follow) {
+        followPanel = follow;
+        StartSim(true);
+        if (HasFatalFailure() || !sim)
+            return {-1, false};
+        const std::optional<Dw6000Patch> before = SynthEditBuffer(*sim);
+        if (!before)
+            return {-1, false};
+        LinesSoFar(*sim);
+        const ParamRow& resonance = kParamRows[7];
+        const int value = ((*before)[resonance.dumpIndex] & resonance.mask) >> resonance.shift;
+        sim->WriteLine("panel 7 " + std::to_string(value == 3 ? 4 : 3));
+        std::this_thread::sleep_for(3s);
+        const std::vector<std::string> lines = LinesSoFar(*sim);
+        const std::optional<Dw6000Patch> after = SynthEditBuffer(*sim);
+        return {std::count(lines.begin(), lines.end(),
+                           "DW-6000: data save request: sent the edit buffer"),
+                after && RingsShow(*after)};
+    }
+};
+
+TEST_F(FollowingThePanelOverJack, OnTheEditorAsksAboutOnceASecondWhileIdle) {
+    const auto [requests, shows] = IdleAfterAPanelChange(true);
+    EXPECT_GE(requests, 2);
+    EXPECT_LE(requests, 4);
+    EXPECT_TRUE(shows);
+    EXPECT_EQ(shown->Terminate(), 0);
+}
+
+// Turned off in the settings file: nothing asked, the change on the panel stays unseen.
+TEST_F(FollowingThePanelOverJack, OffTheEditorAsksNothingWhileIdle) {
+    const auto [requests, shows] = IdleAfterAPanelChange(false);
+    EXPECT_EQ(requests, 0);
+    EXPECT_FALSE(shows);
+    EXPECT_EQ(shown->Terminate(), 0);
+}
+
+} // namespace

@@ -45,19 +45,29 @@ protected:
                 "CtrlInput=" + ports.controllerOut, "CtrlOutput=" + ports.controllerIn};
     }
 
+    void FindsBothAndEdits(const std::vector<std::string>& simOptions,
+                           const std::string& settingsLines, const std::string& form, int answered);
+
     const std::string own = std::to_string(getpid());
 };
 
-// A first start, without a settings file, finds both instruments and the synthesizer's
-// channel (5, strict about it), fetches the patch and shows it on the controller; a turn
-// of the controller then reaches the synthesizer on channel 5. The thru and the silent
-// device were asked who they are, and nothing else, and are not chosen.
-TEST_F(FindInstrumentsOverJack, AFirstStartFindsBothAndEditsOnChannel5) {
+// A first start finds both instruments and the SysEx form the synthesizer answers,
+// fetches the patch and shows it on the controller; a turn of the controller then reaches
+// the synthesizer. The thru and the silent device were asked who they are, and nothing
+// else, and are not chosen. simOptions: the synthesizer's; settings: the file's lines
+// before the start (the channel, none for a first start without a file); form: the
+// settings file's word for the form found; answered: the data save requests it answered.
+void FindInstrumentsOverJack::FindsBothAndEdits(const std::vector<std::string>& simOptions,
+                                                const std::string& settingsLines,
+                                                const std::string& form, int answered) {
     JackThru thru("qvfind-thru-" + own);
     FarEnd silent("qvfind-silent-" + own);
     ASSERT_TRUE(thru.Active());
-    ASSERT_NO_FATAL_FAILURE(
-        StartSim({"--channel", "5", "--strict", "--bcr-setup", SourcePath("assets/Quorvin.SYX")}));
+    std::vector<std::string> options = {"--bcr-setup", SourcePath("assets/Quorvin.SYX")};
+    options.insert(options.end(), simOptions.begin(), simOptions.end());
+    ASSERT_NO_FATAL_FAILURE(StartSim(options));
+    if (!settingsLines.empty())
+        editor.WriteIni("[MidiDevices]\n" + settingsLines);
     ASSERT_NO_FATAL_FAILURE(Show());
 
     int controls = 0;
@@ -66,10 +76,11 @@ TEST_F(FindInstrumentsOverJack, AFirstStartFindsBothAndEditsOnChannel5) {
     });
     ASSERT_EQ(controls, kParamCount) << shown->Output();
     EXPECT_EQ(std::ranges::count(lines, "DW-6000: device id request: answered"), 1);
-    EXPECT_EQ(std::ranges::count(lines, "DW-6000: data save request: sent the edit buffer"), 1 + 1)
+    EXPECT_EQ(std::ranges::count(lines, "DW-6000: data save request: sent the edit buffer"),
+              answered)
         << "the finder's, then the window's";
     std::vector<std::string> settings = AllFour();
-    settings.push_back("SynthChannel=5");
+    settings.push_back("SynthSysex=" + form);
     EXPECT_TRUE(SettingsHold(settings));
     const std::string ini = editor.ReadIni();
     EXPECT_EQ(ini.find(thru.Source()), std::string::npos) << ini;
@@ -87,6 +98,19 @@ TEST_F(FindInstrumentsOverJack, AFirstStartFindsBothAndEditsOnChannel5) {
     EXPECT_EQ(turned.back(), change) << shown->Output();
     EXPECT_EQ(shown->Terminate(), 0);
     EXPECT_EQ(shown->Output(), "");
+}
+
+// The reference's reading: 30 whatever the channel. Without a settings file the channel is
+// not known, and not needed for SysEx.
+TEST_F(FindInstrumentsOverJack, AFirstStartFindsBothAndEditsASynthesizerTaking30) {
+    FindsBothAndEdits({"--channel", "5"}, "", "30", 1 + 1);
+}
+
+// The other reading: 34 only, on channel 5, the channel chosen before. The finder's 30 is
+// ignored, its 34 answered, and the window asks in 34 at once.
+TEST_F(FindInstrumentsOverJack, AFirstStartFindsBothAndEditsASynthesizerTaking3nOnChannel5) {
+    FindsBothAndEdits({"--channel", "5", "--sysex-on-channel"},
+                      "SynthChannel=5\nSynthChannelSource=chosen\n", "3n", 1 + 1);
 }
 
 // Two synthesizers answer: neither is guessed, neither is asked for its patch, and the
@@ -121,7 +145,7 @@ TEST_F(FindInstrumentsOverJack, InstrumentsThatAppearLaterAreTaken) {
                           [&] { return silent.Received().size() == 2; }));
     ASSERT_NO_FATAL_FAILURE(StartSim({"--channel", "5"}));
     std::vector<std::string> settings = AllFour();
-    settings.push_back("SynthChannel=5");
+    settings.push_back("SynthSysex=30");
     EXPECT_TRUE(SettingsHold(settings)) << editor.ReadIni();
     EXPECT_EQ(silent.Received().size(), 2u) << "the devices already asked are not asked again";
     EXPECT_EQ(shown->Terminate(), 0);

@@ -29,12 +29,15 @@ protected:
         sim.emplace(args);
         ASSERT_TRUE(sim->ReadUntil("ready")) << "quorvin-sim did not start";
     }
-    // The editor's settings choose the simulator's four ports; the controller's input
-    // "None" unless wanted.
-    void ChooseSimPorts(bool controllerInput = true) {
+    // The editor's settings choose the simulator's four ports, the controller's input
+    // "None" unless wanted, and the synthesizer's channel: 1, chosen by the user, unless
+    // channel (settings lines) says otherwise.
+    void ChooseSimPorts(bool controllerInput = true,
+                        const std::string& channel = "SynthChannelSource=chosen\n") {
         editor.WriteIni(DevicesIni(ports.synthOut, ports.synthIn,
                                    controllerInput ? ports.controllerOut : "None",
-                                   ports.controllerIn));
+                                   ports.controllerIn, followPanel) +
+                        channel);
     }
     // The editor started on the display.
     void Show() {
@@ -42,6 +45,8 @@ protected:
         ASSERT_TRUE(shown->Started());
     }
 
+    // Whether the editor follows the synthesizer's panel, asking for its patch while idle.
+    bool followPanel = true;
     JackServer jack;
     const std::string name;
     const SimPorts ports;

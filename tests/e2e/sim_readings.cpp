@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -115,7 +116,11 @@ std::vector<std::string> LinesUntil(SimProcess& sim,
                                     const std::function<bool(const std::string&)>& done,
                                     std::chrono::milliseconds quiet) {
     std::vector<std::string> lines;
-    while (const auto line = sim.ReadUntil("", quiet)) {
+    const auto end = std::chrono::steady_clock::now() + kLinesUntilMost;
+    while (std::chrono::steady_clock::now() < end) {
+        const auto line = sim.ReadUntil("", quiet);
+        if (!line)
+            break;
         lines.push_back(line->back());
         if (done(lines.back()))
             break;

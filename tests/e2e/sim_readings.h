@@ -37,7 +37,9 @@ std::optional<Dw6000Patch> SynthProgram(SimProcess& sim, int program);
 std::optional<std::map<int, int>> ControllerValues(SimProcess& sim);
 
 // Lines from the simulator, one at a time, until done holds for one of them or none
-// comes for `quiet`.
+// comes for `quiet`, and never for longer than kLinesUntilMost: an editor that keeps
+// asking (following the synthesizer's panel) keeps the simulator talking.
+inline constexpr std::chrono::seconds kLinesUntilMost{30};
 std::vector<std::string> LinesUntil(SimProcess& sim,
                                     const std::function<bool(const std::string&)>& done,
                                     std::chrono::milliseconds quiet = std::chrono::seconds(3));

@@ -193,17 +193,23 @@ TEST_F(SynthLinkOverJack, AClickOnRandomiseLeavesTheSynthesizerWithThePatchTheEd
     EXPECT_EQ(shown->Output(), "");
 }
 
-// A synthesizer on MIDI channel 5 that takes SysEx for its own channel only: with the
-// channel in the settings, the patch is fetched at start-up and a turn of the controller
-// reaches it as a parameter change on channel 5.
+// A synthesizer on MIDI channel 5, the channel in the settings: the patch is fetched at
+// start-up and a turn of the controller reaches it as a parameter change, whether it takes
+// SysEx with 30 whatever its channel or with 34 only. The second is asked in 30 first, and
+// then in 34.
 class SynthChannelOverJack : public SimEditorTest {
 protected:
     SynthChannelOverJack() : SimEditorTest("qvchan") {}
+
+    void FetchedAndEdited(bool onChannel);
 };
 
-TEST_F(SynthChannelOverJack, ASynthesizerOnChannel5IsFetchedAndEditedOnIt) {
-    ASSERT_NO_FATAL_FAILURE(
-        StartSim({"--channel", "5", "--strict", "--bcr-setup", SourcePath("assets/Quorvin.SYX")}));
+void SynthChannelOverJack::FetchedAndEdited(bool onChannel) {
+    std::vector<std::string> options = {"--channel", "5", "--bcr-setup",
+                                        SourcePath("assets/Quorvin.SYX")};
+    if (onChannel)
+        options.push_back("--sysex-on-channel");
+    ASSERT_NO_FATAL_FAILURE(StartSim(options));
     editor.WriteIni(
         DevicesIni(ports.synthOut, ports.synthIn, ports.controllerOut, ports.controllerIn) +
         "SynthChannel=5\n");
@@ -231,7 +237,18 @@ TEST_F(SynthChannelOverJack, ASynthesizerOnChannel5IsFetchedAndEditedOnIt) {
     const auto lines = LinesUntil(*sim, [&](const std::string& line) { return line == change; });
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), change) << shown->Output();
+    EXPECT_NE(editor.ReadIni().find(onChannel ? "SynthSysex=3n\n" : "SynthSysex=30\n"),
+              std::string::npos)
+        << editor.ReadIni();
     EXPECT_EQ(shown->Terminate(), 0);
+}
+
+TEST_F(SynthChannelOverJack, ASynthesizerOnChannel5Taking30IsFetchedAndEdited) {
+    FetchedAndEdited(false);
+}
+
+TEST_F(SynthChannelOverJack, ASynthesizerOnChannel5Taking34IsFetchedAndEdited) {
+    FetchedAndEdited(true);
 }
 
 } // namespace

@@ -87,6 +87,22 @@ TEST(EditHistory, UndoAndRedoWalkEverySourceBothWays) {
     EXPECT_EQ(history.Edited(), P(4));
 }
 
+// A change made on the synthesizer's own panel is an edit: a step that says where it came
+// from, and Compare's reference stays the patch fetched.
+TEST(EditHistory, APanelChangeIsAStepMarkedSoAndNotTheReference) {
+    EditHistory history(P(0));
+    history.PatchArrived(PatchSource::Fetched, P(1));
+    EXPECT_EQ(history.UndoSource(), std::nullopt);
+    history.PatchArrived(PatchSource::Panel, P(1, 12));
+    EXPECT_EQ(history.UndoSource(), PatchSource::Panel);
+    EXPECT_EQ(history.Reference(), P(1));
+    history.RowEdited(kCutoff, P(1, 20), 0);
+    EXPECT_EQ(history.UndoSource(), std::nullopt);
+    EXPECT_EQ(history.Undo(), P(1, 12));
+    EXPECT_EQ(history.UndoSource(), PatchSource::Panel);
+    EXPECT_EQ(history.Undo(), P(1));
+}
+
 TEST(EditHistory, ANewChangeAfterAnUndoDropsTheRedoSteps) {
     const auto changes = std::vector<std::pair<const char*, void (*)(EditHistory&)>>{
         {"a row edit", [](EditHistory& h) { h.RowEdited(kResonance, P(1, 0, 7), 0); }},

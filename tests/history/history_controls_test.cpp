@@ -90,7 +90,7 @@ TEST_F(HistoryControlsTest, TheStartUpPatchIsWhereUndoStopsNothingIsSent) {
     EXPECT_EQ(synth.EditBuffer(), startPatch);
 }
 
-TEST_F(HistoryControlsTest, AnEditLostToAProgramChangeComesBackByUndoAsTheBytesThatDiffer) {
+TEST_F(HistoryControlsTest, AnEditLostToAProgramChangeComesBackByUndoAsAWholePatch) {
     FromController({0xB0, 37, OtherCutoff()});
     const Dw6000Patch edited = synth.EditBuffer();
     // A program on the synthesizer's panel: it announces it and is asked for the patch.
@@ -100,15 +100,14 @@ TEST_F(HistoryControlsTest, AnEditLostToAProgramChangeComesBackByUndoAsTheBytesT
                           [&] { return window->lEnc37->text().toInt() == synth.EditBuffer()[5]; }));
     ASSERT_TRUE(WaitUntil("two steps to undo", [&] { return History().Model().UndoCount() == 2; }));
     ASSERT_NE(synth.EditBuffer(), edited);
-    const Dw6000Patch other = synth.EditBuffer();
     Clear();
 
-    // The DW-6000 loads no dump: each byte that differs goes as a parameter change.
+    // The DW-6000 loads no dump, and tells nothing of its panel's edits: every byte goes
+    // as a parameter change, those the two programs share too.
     Click(History().lUndo);
     std::vector<Bytes> expected;
     for (int byte = 0; byte < kPatchByteCount; ++byte)
-        if (other[byte] != edited[byte])
-            expected.push_back({0xF0, 0x42, 0x30, 0x04, 0x41, uint8_t(byte), edited[byte], 0xF7});
+        expected.push_back({0xF0, 0x42, 0x30, 0x04, 0x41, uint8_t(byte), edited[byte], 0xF7});
     EXPECT_EQ(SentTo("DW Out"), expected);
     EXPECT_EQ(synth.EditBuffer(), edited);
     EXPECT_EQ(window->lEnc37->text(), QString::number(OtherCutoff()));

@@ -14,8 +14,9 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int kWindowMs = 150;
 
-Bytes Dw6000On(int channel) {
-    return {0xF0, 0x42, uint8_t(0x30 | channel), 0x04, 0xF7};
+// A DW-6000's answer with format byte 3n.
+Bytes Dw6000Id(int nibble) {
+    return {0xF0, 0x42, uint8_t(0x30 | nibble), 0x04, 0xF7};
 }
 Bytes Bcr2000(uint8_t device, const std::string& text) {
     // Filled in place: GCC 12 warns falsely of an insert after a short initializer list.
@@ -30,8 +31,10 @@ Bytes Of(std::span<const uint8_t> request) {
 }
 
 TEST(IdentityReplies, OnlyTheInstrumentsOwnAnswersAreRead) {
-    EXPECT_EQ(ReadDw6000Id(Dw6000On(4)), 4);
-    EXPECT_EQ(ReadDw6000Id(Dw6000On(15)), 15);
+    // Its answer tells no channel: any n is a DW-6000.
+    EXPECT_TRUE(IsDw6000Id(Dw6000Id(0)));
+    EXPECT_TRUE(IsDw6000Id(Dw6000Id(4)));
+    EXPECT_TRUE(IsDw6000Id(Dw6000Id(15)));
     EXPECT_EQ(ReadBcr2000Id(Bcr2000(0x02, "BCR2000 1.10")), (Bcr2000Id{2, "BCR2000 1.10"}));
     EXPECT_EQ(ReadBcr2000Id(Bcr2000(0x00, "")), (Bcr2000Id{0, ""}));
     const Bytes noAnswers[] = {
@@ -48,7 +51,7 @@ TEST(IdentityReplies, OnlyTheInstrumentsOwnAnswersAreRead) {
         {},
     };
     for (const Bytes& bytes : noAnswers) {
-        EXPECT_FALSE(ReadDw6000Id(bytes)) << testing::PrintToString(bytes);
+        EXPECT_FALSE(IsDw6000Id(bytes)) << testing::PrintToString(bytes);
         EXPECT_FALSE(ReadBcr2000Id(bytes)) << testing::PrintToString(bytes);
     }
 }
@@ -59,7 +62,7 @@ TEST(IdentityReplies, OnlyTheInstrumentsOwnAnswersAreRead) {
 TEST(PairReplies, EachReplyBelongsToTheOutputWhoseWindowItCameIn) {
     const std::vector<IdRequestSent> sent{
         {"Thru Out", 0}, {"DW Out", 200}, {"BCR Out", 400}, {"Silent Out", 600}};
-    const Bytes dw = Dw6000On(4);
+    const Bytes dw = Dw6000Id(0);
     const Bytes bcr = Bcr2000(0x01, "BCR2000 1.10");
     struct Case {
         const char* what;
@@ -71,30 +74,30 @@ TEST(PairReplies, EachReplyBelongsToTheOutputWhoseWindowItCameIn) {
         {"nothing answers", {}, {}, {}},
         {"both found",
          {{"DW In", dw, 230}, {"BCR In", bcr, 410}},
-         {{"DW In", "DW Out", 4}},
+         {{"DW In", "DW Out"}},
          {{"BCR In", "BCR Out", {1, "BCR2000 1.10"}}}},
         {"a port that echoes our own requests is no instrument",
          {{"Thru In", Of(kDw6000IdRequest), 1},
           {"Thru In", Of(kBcr2000IdRequest), 1},
           {"DW In", dw, 210}},
-         {{"DW In", "DW Out", 4}},
+         {{"DW In", "DW Out"}},
          {}},
         {"a late reply, in the gap before the next request or after the last, counts for nobody",
          {{"DW In", dw, 350}, {"BCR In", bcr, 560}, {"BCR In", bcr, 900}},
          {},
          {}},
         {"a reply before any request counts for nobody", {{"DW In", dw, -1}}, {}, {}},
-        {"two synthesizers behind one output are two choices",
-         {{"DW In", dw, 220}, {"DW In", Dw6000On(0), 230}},
-         {{"DW In", "DW Out", 4}, {"DW In", "DW Out", 0}},
+        {"two answers on one route are one route, whatever their format bytes",
+         {{"DW In", dw, 220}, {"DW In", Dw6000Id(4), 230}},
+         {{"DW In", "DW Out"}},
          {}},
         {"one synthesizer heard on two inputs is two choices",
          {{"DW In", dw, 220}, {"Merge In", dw, 221}},
-         {{"DW In", "DW Out", 4}, {"Merge In", "DW Out", 4}},
+         {{"DW In", "DW Out"}, {"Merge In", "DW Out"}},
          {}},
         {"a reply heard twice on one route is one route",
          {{"DW In", dw, 220}, {"DW In", dw, 300}},
-         {{"DW In", "DW Out", 4}},
+         {{"DW In", "DW Out"}},
          {}},
         {"a controller set to device 16",
          {{"BCR In", Bcr2000(0x0F, "BCR2000 1.14"), 500}},
@@ -115,9 +118,9 @@ TEST(PairReplies, EachReplyBelongsToTheOutputWhoseWindowItCameIn) {
 // answered: a reply in both counts for neither.
 TEST(PairReplies, AReplyInTwoWindowsCountsForNeither) {
     const std::vector<IdRequestSent> sent{{"A Out", 0}, {"B Out", 100}};
-    const std::vector<ReplyHeard> heard{{"X In", Dw6000On(0), 120}, {"X In", Dw6000On(1), 50}};
+    const std::vector<ReplyHeard> heard{{"X In", Dw6000Id(0), 120}, {"Y In", Dw6000Id(0), 50}};
     const Pairing pairing = PairReplies(sent, heard, kWindowMs);
-    EXPECT_EQ(pairing.dw6000, (std::vector<Dw6000Route>{{"X In", "A Out", 1}}));
+    EXPECT_EQ(pairing.dw6000, (std::vector<Dw6000Route>{{"Y In", "A Out"}}));
 }
 
 } // namespace

@@ -1,9 +1,14 @@
 // The backup and write conversations, fed answers and timeouts as the synthesizer and
 // the timer would give them.
 #include "library/library_sequences.h"
+#include "sim/dw6000_sim.h"
 #include "synth/dw6000_sysex.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <optional>
 #include <string>
 
 namespace {
@@ -20,6 +25,13 @@ Bytes DumpBlock(uint8_t fill, uint8_t format = 0x30) {
 const Bytes kCompleted{0xF0, 0x42, 0x30, 0x04, 0x21, 0xF7};
 const Bytes kRefused{0xF0, 0x42, 0x30, 0x04, 0x22, 0xF7};
 const Bytes kRequest{0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
+
+// The edit buffer as a backup begins: a sound no program of these tests holds.
+const PatchBytes kSoundBefore = [] {
+    PatchBytes sound;
+    sound.fill(0x7F);
+    return sound;
+}();
 
 std::vector<Bytes> AskFor(int program) {
     return {{0xC0, static_cast<uint8_t>(program)}, kRequest};
@@ -49,7 +61,7 @@ SequenceStep Feed(BackupSequence& backup, const std::string& events) {
 }
 
 TEST(BackupSequence, AsksEachProgramAsSoonAsTheLastAnswered) {
-    BackupSequence backup;
+    BackupSequence backup({}, kSoundBefore);
     SequenceStep step = backup.Start();
     EXPECT_EQ(step.send, AskFor(0));
     EXPECT_EQ(step.timer, Timer::Restart);
@@ -93,7 +105,7 @@ TEST(BackupSequence, SilenceRetriesOnceThenMovesOn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.events);
-        BackupSequence backup;
+        BackupSequence backup({}, kSoundBefore);
         backup.Start();
         const SequenceStep step = Feed(backup, c.events);
         EXPECT_EQ(backup.Done(), c.done);
@@ -104,7 +116,7 @@ TEST(BackupSequence, SilenceRetriesOnceThenMovesOn) {
 }
 
 TEST(BackupSequence, ALateAnswerIsNeverTakenForTheNextProgram) {
-    BackupSequence backup;
+    BackupSequence backup({}, kSoundBefore);
     backup.Start();
     backup.Timeout();              // program 0 asked again
     backup.Answer(DumpBlock(0xA)); // the first request's answer, late
@@ -127,23 +139,230 @@ TEST(BackupSequence, ALateAnswerIsNeverTakenForTheNextProgram) {
     EXPECT_EQ(backup.Missing(), std::vector<int>{2});
 }
 
-TEST(BackupSequence, OnlyAWholeChannelOneDumpAnswers) {
-    BackupSequence backup;
+// A dump cut short or a write's answer is no program; a whole dump of any format byte is
+// (OnChannel5ProgramChangesGoOnItAndSysexInItsForm).
+TEST(BackupSequence, OnlyAWholeDumpAnswers) {
+    BackupSequence backup({}, kSoundBefore);
     backup.Start();
     const Bytes whole = DumpBlock(1);
     Bytes cut(whole.begin(), whole.begin() + 20);
     cut.push_back(0xF7);
-    for (const Bytes& block : {DumpBlock(1, 0x31), cut, kCompleted})
+    for (const Bytes& block : {cut, kCompleted})
         EXPECT_EQ(backup.Answer(block).timer, Timer::Keep);
     EXPECT_EQ(backup.Done(), 0);
 }
 
 TEST(BackupSequence, EveryProgramSilentEndsWithAllMissing) {
-    BackupSequence backup;
+    BackupSequence backup({}, kSoundBefore);
     backup.Start();
     Feed(backup, std::string(3 * kProgramCount, 't'));
     EXPECT_FALSE(backup.Running());
     EXPECT_EQ(backup.Missing().size(), static_cast<std::size_t>(kProgramCount));
+}
+
+// A conversation against a simulated DW-6000, on a clock of the test's own: a message
+// reaches the synthesizer kWay after it went and its answer comes back kWay later; a
+// pause, or the answer timeout, passes on the clock. What the synthesizer holds is
+// followed as the link follows it.
+struct SimulatedRun {
+    using Ms = std::chrono::milliseconds;
+    static constexpr Ms kWay{2};
+    static constexpr Ms kAnswerTimeout{1000};
+
+    explicit SimulatedRun(Dw6000Settings settings) : synth(settings) {
+        std::copy(synth.EditBuffer().begin(), synth.EditBuffer().end(), held.bytes.begin());
+        held.known.set();
+    }
+
+    void Follow(const Bytes& message) {
+        if (message.size() == 8 && message[4] == 0x41) {
+            held.bytes[message[5]] = message[6];
+            held.known.set(message[5]);
+        } else if ((message[0] & 0xF0) == 0xC0) {
+            held.known.reset();
+        } else if (IsWholeDw6000Dump(message)) {
+            std::copy_n(message.begin() + kPatchDataOffset, kPatchByteCount, held.bytes.begin());
+            held.known.set();
+        }
+    }
+
+    void Run(SynthSequence& sequence) {
+        std::deque<std::pair<Ms, Bytes>> answers;
+        const Ms never = Ms::max();
+        Ms timerAt = never;
+        SequenceStep step = sequence.Start();
+        for (;;) {
+            for (const MidiBytes& message : step.send) {
+                Follow(message);
+                requests += message == kRequest;
+                if (programChangesIgnored && (message[0] & 0xF0) == 0xC0)
+                    continue;
+                for (const MidiMessage& answer :
+                     synth.Receive(message.data(), message.size(), Dw6000Sim::Time{} + now + kWay))
+                    answers.emplace_back(now + 2 * kWay, answer);
+            }
+            if (step.timer == Timer::Restart)
+                timerAt = now + kAnswerTimeout;
+            else if (step.timer == Timer::Pause)
+                timerAt = now + Ms(step.pauseMs);
+            else if (step.timer == Timer::Stop)
+                timerAt = never;
+            if (sequence.Ended())
+                return;
+            if (!answers.empty() && answers.front().first <= timerAt) {
+                now = answers.front().first;
+                const Bytes answer = answers.front().second;
+                answers.pop_front();
+                Follow(answer);
+                step = sequence.Answer(answer);
+            } else {
+                ASSERT_NE(timerAt, never) << "nothing more can happen";
+                now = timerAt;
+                timerAt = never;
+                step = sequence.Timeout();
+            }
+        }
+    }
+
+    Dw6000Sim synth;
+    // As by a synthesizer on another channel, or one that takes only notes.
+    bool programChangesIgnored = false;
+    HeldPatch held;
+    Ms now{0};
+    int requests = 0;
+};
+
+PatchBytes SoundOf(const Dw6000Patch& patch) {
+    PatchBytes sound;
+    std::copy(patch.begin(), patch.end(), sound.begin());
+    return sound;
+}
+
+// However long a program takes to load, each program's own sound is backed up; an
+// instrument that loads at once is asked once a program, one that takes its time costs
+// little more than the time itself.
+TEST(BackupSequence, ReadsEachProgramWhateverItsLoadTime) {
+    using Ms = std::chrono::milliseconds;
+    struct Case {
+        int loadMs;
+        bool beforeKnown;
+        int playing; // as the backup begins
+        int mostRequests;
+        Ms longest;
+    };
+    // Per program a round trip of 4 ms, and the load.
+    const Case cases[] = {
+        {0, true, 63, 64, Ms(64 * 4)},
+        {0, false, 63, 65, Ms(65 * 4)},
+        // Program 11's answer, the sound before, is asked for again at the end.
+        {0, true, 0, 65, Ms(65 * 4)},
+        {20, true, 63, 80, Ms(64 * (20 + 4) * 5 / 4)},
+        {20, true, 0, 80, Ms(64 * (20 + 4) * 5 / 4)},
+        {100, true, 63, 100, Ms(64 * (100 + 4) * 5 / 4)},
+        {100, false, 0, 101, Ms(64 * (100 + 4) * 5 / 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.loadMs << " ms, sound before " << (c.beforeKnown ? "known" : "asked for")
+                     << ", playing " << c.playing);
+        SimulatedRun run(Dw6000Settings{.loadTime = Ms(c.loadMs)});
+        run.synth.SelectProgram(c.playing);
+        BackupSequence backup({}, c.beforeKnown ? std::optional(SoundOf(run.synth.EditBuffer()))
+                                               : std::nullopt);
+        run.Run(backup);
+        EXPECT_TRUE(backup.Missing().empty());
+        for (int p = 0; p < kProgramCount; ++p)
+            ASSERT_EQ(PatchOfDump(*backup.Dumps()[p]), SoundOf(run.synth.Program(p)))
+                << "program " << p;
+        EXPECT_TRUE(backup.TookEffect());
+        EXPECT_LE(run.requests, c.mostRequests);
+        EXPECT_LE(run.now, c.longest);
+    }
+}
+
+// Two programs that hold the same sound are both backed up, once the load must be done.
+// Program changes that take no effect (the synthesizer on another channel) read one sound
+// 64 times: no backup.
+TEST(BackupSequence, EqualSoundsAreKeptAndOneSoundAlwaysTookNoEffect) {
+    using Ms = std::chrono::milliseconds;
+    SimulatedRun equal(Dw6000Settings{.loadTime = Ms(20)});
+    const Bytes copy4To5[] = {{0xC0, 4}, {0xF0, 0x42, 0x30, 0x04, 0x11, 5, 0xF7}};
+    for (const Bytes& message : copy4To5)
+        equal.synth.Receive(message.data(), message.size(), Dw6000Sim::Time{} + Ms(-1000));
+    ASSERT_EQ(equal.synth.Program(4), equal.synth.Program(5));
+    BackupSequence backup({}, SoundOf(equal.synth.EditBuffer()));
+    equal.Run(backup);
+    for (int p = 0; p < kProgramCount; ++p)
+        ASSERT_EQ(PatchOfDump(*backup.Dumps()[p]), SoundOf(equal.synth.Program(p)))
+            << "program " << p;
+    EXPECT_TRUE(backup.TookEffect());
+
+    SimulatedRun elsewhere(Dw6000Settings{.loadTime = Ms(20)});
+    elsewhere.programChangesIgnored = true;
+    BackupSequence deaf({}, SoundOf(elsewhere.synth.EditBuffer()));
+    elsewhere.Run(deaf);
+    EXPECT_TRUE(deaf.Missing().empty());
+    EXPECT_FALSE(deaf.TookEffect());
+    EXPECT_EQ(elsewhere.requests, 64 + (64 - 1) * 9)
+        << "each program after the first asked until the load must be done, none again";
+}
+
+// Program 11 playing as the backup begins answers as the sound before: it is asked again
+// at the end, and until then it is no program of the backup.
+TEST(BackupSequence, TheProgramPlayingIsAskedAgainAtTheEndOrDropped) {
+    const PatchBytes playing{}; // as DumpBlock(0) holds it
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        BackupSequence backup({}, playing);
+        backup.Start();
+        Feed(backup, "aaa"); // program 0's answer is the sound playing
+        EXPECT_TRUE(backup.Unsure(0));
+        EXPECT_FALSE(backup.Unsure(1));
+        if (cancel) {
+            const int kept = backup.Kept();
+            Feed(backup, "c");
+            EXPECT_FALSE(backup.Dumps()[0]);
+            EXPECT_GT(backup.Kept(), kept) << "the file is written again without it";
+            continue;
+        }
+        SequenceStep step;
+        for (int program = 3; program < kProgramCount; ++program)
+            step = Feed(backup, "a");
+        EXPECT_EQ(step.send, AskFor(0));
+        EXPECT_TRUE(backup.Running());
+        EXPECT_EQ(backup.Done(), kProgramCount - 1);
+        backup.Answer(DumpBlock(0x40)); // after program 88's: program 11's own
+        EXPECT_FALSE(backup.Running());
+        EXPECT_FALSE(backup.Unsure(0));
+        EXPECT_EQ((*backup.Dumps()[0])[5], 0x40);
+        EXPECT_EQ(backup.Done(), kProgramCount);
+    }
+}
+
+TEST(ProgramLoad, AsksAgainSoonerThanLaterAndKeepsWhatItLearnt) {
+    ProgramLoad load;
+    load.Changed();
+    std::vector<int> pauses;
+    for (int pause; (pause = load.AnswerUnchanged()) > 0;)
+        pauses.push_back(pause);
+    // Growing pauses, until the load must be done.
+    EXPECT_EQ(pauses, (std::vector<int>{4, 8, 12, 16, 20, 24, 28, 32, 36}));
+    EXPECT_EQ(load.DelayMs(), 0) << "equal sounds teach nothing";
+    load.Changed();
+    load.AnswerUnchanged();
+    load.AnswerUnchanged();
+    load.AnswerChanged();
+    EXPECT_EQ(load.DelayMs(), 12);
+    load.Changed();
+    load.AnswerChanged();
+    EXPECT_EQ(load.DelayMs(), 12) << "an answer on time keeps the pause";
+    // Loads seen done after 12 ms: 20 ms more are enough to tell equal sounds.
+    load.Changed();
+    pauses.clear();
+    for (int pause; (pause = load.AnswerUnchanged()) > 0;)
+        pauses.push_back(pause);
+    EXPECT_EQ(pauses, (std::vector<int>{4, 8, 12}));
+    EXPECT_EQ(load.DelayMs(), 12);
 }
 
 // A job's patch: VCF Cutoff names its program, so each read-back is told apart.
@@ -318,34 +537,90 @@ TEST(WriteSequence, ABankIsReadBackProgramByProgramAtItsEnd) {
     EXPECT_EQ(write.StoppedAt(), -1);
 }
 
-// A synthesizer on channel 5: every message carries it, and answers on channel 1 (another
-// synthesizer's) are not taken for its own.
-TEST(LibrarySequences, OnAnotherChannelOnlyItsOwnAnswersCount) {
-    const auto on5 = [](Bytes message) {
-        message[2] = 0x34;
-        return message;
-    };
-    BackupSequence backup(4);
-    EXPECT_EQ(backup.Start().send, (std::vector<Bytes>{{0xC4, 0x00}, on5(kRequest)}));
-    EXPECT_TRUE(backup.Answer(DumpBlock(0)).send.empty());
-    EXPECT_EQ(backup.Done(), 0);
-    EXPECT_EQ(backup.Answer(DumpBlock(0, 0x34)).send,
-              (std::vector<Bytes>{{0xC4, 0x01}, on5(kRequest)}));
-    EXPECT_EQ(backup.Done(), 1);
+// A bank is read back as written however long each program takes to load.
+TEST(WriteSequence, ABankReadsBackAsWrittenWhateverTheLoadTime) {
+    using Ms = std::chrono::milliseconds;
+    for (const int loadMs : {0, 20, 100}) {
+        SCOPED_TRACE(testing::Message() << loadMs << " ms");
+        SimulatedRun run(Dw6000Settings{.loadTime = Ms(loadMs)});
+        std::vector<WriteJob> jobs;
+        for (int program = 0; program < 8; ++program)
+            jobs.push_back({program, PatchOf(program), OtherBits::Wanted});
+        WriteSequence write(jobs, run.held, true);
+        run.Run(write);
+        EXPECT_EQ(write.Result(), WriteSequence::Outcome::Written);
+        EXPECT_TRUE(write.ReadBackDiffers().empty());
+        EXPECT_TRUE(write.ReadBackSilent().empty());
+        if (loadMs == 0) {
+            EXPECT_EQ(run.requests, 16) << "one request a job and one a program read back";
+        }
+    }
+}
 
-    const HeldPatch held = Expanded();
-    WriteSequence write(Jobs({22}), held, true, 4);
-    EXPECT_EQ(write.Start().send,
-              (std::vector<Bytes>{on5(Change(1, 0x6A)), on5(Change(5, 23)), on5(kRequest)}));
-    PatchBytes arrived = PatchOf(22);
-    arrived[1] = 0x6A;
-    EXPECT_TRUE(write.Answer(DumpOf(arrived)).send.empty());
-    EXPECT_EQ(write.Answer(on5(DumpOf(arrived))).send, std::vector<Bytes>{on5(WriteOf(22))});
-    write.Answer(kRefused);
-    write.Answer(kCompleted);
-    EXPECT_EQ(write.Result(), WriteSequence::Outcome::Running);
-    EXPECT_EQ(write.Answer(on5(kCompleted)).send, (std::vector<Bytes>{{0xC4, 22}, on5(kRequest)}));
-    EXPECT_EQ(write.Written(), std::vector<int>{22});
+// An instrument whose parameter changes leave the wave expansion's bits alone: a patch
+// whose every parameter arrived is written with the bits the instrument kept, and said
+// so; a parameter that did not arrive still stops it.
+TEST(WriteSequence, BitsNoParameterHoldsMayStayAsTheSynthesizerKeptThem) {
+    SimulatedRun run(Dw6000Settings{.expansionBits = true, .expansionKeepsBank = true});
+    const PatchBytes kept = run.held.bytes;
+    std::vector<WriteJob> jobs;
+    for (int program = 0; program < 2; ++program)
+        jobs.push_back({program, PatchOf(program), OtherBits::Wanted}); // bank bits 0
+    WriteSequence write(jobs, run.held, true);
+    run.Run(write);
+    EXPECT_EQ(write.Result(), WriteSequence::Outcome::Written);
+    EXPECT_TRUE(write.OtherBitsKept());
+    EXPECT_TRUE(write.ReadBackDiffers().empty());
+    for (int program = 0; program < 2; ++program) {
+        const Dw6000Patch& stored = run.synth.Program(program);
+        EXPECT_EQ(stored[1] & 0x60, kept[1] & 0x60);
+        EXPECT_EQ(stored[5], PatchOf(program)[5]);
+    }
+
+    SimulatedRun plain(Dw6000Settings{.expansionBits = true});
+    WriteSequence whole(jobs, plain.held, true);
+    plain.Run(whole);
+    EXPECT_EQ(whole.Result(), WriteSequence::Outcome::Written);
+    EXPECT_FALSE(whole.OtherBitsKept());
+    EXPECT_EQ(plain.synth.Program(1)[1], PatchOf(1)[1]);
+}
+
+// A synthesizer on channel 5: the program changes go on it; SysEx goes with 30, or with 34
+// to one that takes SysEx on its own channel only. Answers are taken whatever their format
+// byte: a dump tells no channel.
+TEST(LibrarySequences, OnChannel5ProgramChangesGoOnItAndSysexInItsForm) {
+    for (const SysexForm form : {SysexForm::Plain, SysexForm::OnChannel}) {
+        SCOPED_TRACE(form == SysexForm::Plain ? "30" : "3n");
+        const uint8_t format = form == SysexForm::Plain ? 0x30 : 0x34;
+        const auto sent = [&](Bytes message) {
+            message[2] = format;
+            return message;
+        };
+        const auto answered = [](Bytes message, uint8_t byte) {
+            message[2] = byte;
+            return message;
+        };
+        const SynthAddress address{4, form};
+        BackupSequence backup(address, kSoundBefore);
+        EXPECT_EQ(backup.Start().send, (std::vector<Bytes>{{0xC4, 0x00}, sent(kRequest)}));
+        EXPECT_EQ(backup.Answer(DumpBlock(0)).send,
+                  (std::vector<Bytes>{{0xC4, 0x01}, sent(kRequest)}));
+        EXPECT_EQ(backup.Answer(DumpBlock(1, 0x3B)).send,
+                  (std::vector<Bytes>{{0xC4, 0x02}, sent(kRequest)}));
+        EXPECT_EQ(backup.Done(), 2);
+
+        const HeldPatch held = Expanded();
+        WriteSequence write(Jobs({22}), held, true, address);
+        EXPECT_EQ(write.Start().send,
+                  (std::vector<Bytes>{sent(Change(1, 0x6A)), sent(Change(5, 23)), sent(kRequest)}));
+        PatchBytes arrived = PatchOf(22);
+        arrived[1] = 0x6A;
+        EXPECT_EQ(write.Answer(answered(DumpOf(arrived), 0x37)).send,
+                  std::vector<Bytes>{sent(WriteOf(22))});
+        EXPECT_EQ(write.Answer(answered(kCompleted, 0x31)).send,
+                  (std::vector<Bytes>{{0xC4, 22}, sent(kRequest)}));
+        EXPECT_EQ(write.Written(), std::vector<int>{22});
+    }
 }
 
 } // namespace

@@ -141,13 +141,21 @@ TEST_F(PatchSessionTest, EachSourceReachesTheOthersInTheRoadsOrder) {
              s.Apply(PatchChange::Dump(other, kParamCount, {}), ChangeSource::Synthesizer);
          },
          {"hold", "controller", "display", "release", "history"}, 0, all, all, 1},
-        {"a travel's step: only the rows it changes, not recorded",
+        {"a change made on the synthesizer's panel: only the rows it changes, a step",
+         [](PatchSession& s) {
+             PatchBytes panel = s.Whole();
+             panel[kParamRows[kCutoffRow].dumpIndex] ^= 1;
+             s.Apply(PatchChange::Dump(panel, kParamCount, {}), ChangeSource::Panel);
+         },
+         {"hold", "controller", "display", "release", "history"}, 0, cutoff, cutoff, 1},
+        {"a travel's first step: every byte, the rows it changes shown, not recorded",
          [](PatchSession& s) {
              PatchBytes step = s.Patch();
              step[kParamRows[kCutoffRow].dumpIndex] ^= 1;
              s.Apply(PatchChange::Whole(step), ChangeSource::Morph);
          },
-         {"hold", "synth", "controller", "display", "release", "history"}, 1, cutoff, cutoff, 0},
+         {"hold", "synth", "controller", "display", "release", "history"}, kPatchByteCount, cutoff,
+         cutoff, 0},
         {"a browse's step: whole as a library patch is, not recorded",
          [&](PatchSession& s) { s.Apply(PatchChange::Whole(other), ChangeSource::Browse); },
          {"hold", "synth", "controller", "display", "release", "history"}, kPatchByteCount, all, all, 0},
@@ -165,7 +173,9 @@ TEST_F(PatchSessionTest, EachSourceReachesTheOthersInTheRoadsOrder) {
     }
 }
 
-TEST_F(PatchSessionTest, UndoAndCompareSendAndShowOnlyTheRowsTheyChangeAndAddNoStep) {
+// An undo of one row follows the edit the editor sent; Compare is a whole patch, which
+// the synthesizer's panel may have changed, so every byte goes. Neither adds a step.
+TEST_F(PatchSessionTest, AnUndoOfOneRowSendsItsByteCompareTheWholePatch) {
     StartFrom(Filled(3));
     session.Apply(PatchChange::Row(kCutoffRow, 1), ChangeSource::Controller);
     Forget();
@@ -184,10 +194,24 @@ TEST_F(PatchSessionTest, UndoAndCompareSendAndShowOnlyTheRowsTheyChangeAndAddNoS
     session.Undo();
     EXPECT_EQ(log, (Log{"history"}));
 
-    // Compare with nothing changed since the reference came: no row moves.
+    // Compare with nothing changed since the reference came: no row moves, and the
+    // synthesizer gets the whole patch.
     Forget();
     session.SetComparing(true);
-    EXPECT_TRUE(wire.sent.empty());
+    EXPECT_EQ(wire.sent.size(), std::size_t(kPatchByteCount));
+    EXPECT_TRUE(display.rows.none());
+}
+
+// A travel's later steps follow its first: only the bytes each changes go.
+TEST_F(PatchSessionTest, ATravelsLaterStepsSendOnlyWhatTheyChange) {
+    StartFrom(Filled(3));
+    PatchBytes step = session.Patch();
+    for (int k = 0; k < 3; ++k) {
+        Forget();
+        step[kParamRows[kCutoffRow].dumpIndex] ^= 1;
+        session.Apply(PatchChange::Whole(step), ChangeSource::Morph);
+        EXPECT_EQ(wire.sent.size(), k == 0 ? std::size_t(kPatchByteCount) : 1u) << k;
+    }
 }
 
 TEST_F(PatchSessionTest, AScreenEditToTheValueHeldIsNoChangeAndValuesAreClamped) {
@@ -206,9 +230,42 @@ TEST_F(PatchSessionTest, AScreenEditToTheValueHeldIsNoChangeAndValuesAreClamped)
     EXPECT_EQ(session.Plain(kCutoffRow), 0);
 }
 
-// A row edited after the request keeps its value over the answer, and goes to the
-// synthesizer again after the dump so that it holds the edit too.
-TEST_F(PatchSessionTest, ARowEditedDuringAFetchKeepsItsValueAndIsSentAgain) {
+// The panel's dump comes again and again: one like the rows is nothing at all. One that
+// differs is an edit of the synthesizer's own: a step marked so, Compare's reference left
+// as it was, and its undo puts the value back on the synthesizer.
+TEST_F(PatchSessionTest, APanelChangeIsAnEditOfTheSynthesizersOwnAndAnEqualDumpIsNone) {
+    StartFrom(Filled(3));
+    link.RequestPatch();
+    Forget();
+    EXPECT_FALSE(
+        session.Apply(PatchChange::Dump(Filled(3), kParamCount, link.DumpArrived(Dump(Filled(3)))),
+                      ChangeSource::Panel));
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(session.History().UndoCount(), 0u);
+
+    const int32_t before = session.Plain(kCutoffRow);
+    PatchBytes panel = Filled(3);
+    const int byte = kParamRows[kCutoffRow].dumpIndex;
+    panel[byte] = WithRowBits(panel[byte], 12, byte);
+    ASSERT_NE(before, 12);
+    link.RequestPatch();
+    EXPECT_TRUE(session.Apply(PatchChange::Dump(panel, kParamCount, link.DumpArrived(Dump(panel))),
+                              ChangeSource::Panel));
+    EXPECT_EQ(session.Plain(kCutoffRow), 12);
+    EXPECT_EQ(session.History().UndoSource(), PatchSource::Panel);
+    EXPECT_EQ(session.History().Reference(), RowsOf(Filled(3)));
+
+    Forget();
+    session.Undo();
+    EXPECT_EQ(session.Plain(kCutoffRow), before);
+    ASSERT_EQ(wire.sent.size(), 1u);
+    EXPECT_EQ(wire.sent[0][5], byte);
+    EXPECT_EQ(wire.sent[0][6], Filled(3)[byte]);
+}
+
+// A row edited after the request keeps its value over the answer; the synthesizer got
+// the edit after it answered, so nothing goes again.
+TEST_F(PatchSessionTest, ARowEditedDuringAFetchKeepsItsValueAndIsNotSentAgain) {
     StartFrom(Filled(3));
     link.RequestPatch();
     session.Apply(PatchChange::Row(kCutoffRow, 2), ChangeSource::Screen);
@@ -217,8 +274,7 @@ TEST_F(PatchSessionTest, ARowEditedDuringAFetchKeepsItsValueAndIsSentAgain) {
     session.Apply(PatchChange::Dump(answer, kParamCount, link.DumpArrived(Dump(answer))),
                   ChangeSource::Synthesizer);
     EXPECT_EQ(session.Plain(kCutoffRow), 2);
-    ASSERT_EQ(wire.sent.size(), 1u);
-    EXPECT_EQ(wire.sent[0][5], kParamRows[kCutoffRow].dumpIndex);
+    EXPECT_TRUE(wire.sent.empty());
     EXPECT_EQ(display.rows, RowSet().set());
     EXPECT_EQ(session.Plain(0), RowValue(answer, 0) >> kParamRows[0].shift);
 }

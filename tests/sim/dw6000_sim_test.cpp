@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,39 +40,62 @@ TEST(Dw6000Sim, AnswersEachRequestKind) {
         MidiMessage in;
         Answer answer;
     };
-    const Dw6000Settings strict;
-    const Dw6000Settings loose{1, false, false};
-    const Dw6000Settings channel3{3, true, false};
-    const Dw6000Settings protectedWrite{1, true, true};
+    // The reference's reading (30 only, whatever its channel) and the other (3n only, n its
+    // channel), on channel 1 and on channel 3.
+    const Dw6000Settings plain;
+    const Dw6000Settings plain3{.channel = 3};
+    const Dw6000Settings onChannel3{.channel = 3, .sysexOnChannel = true};
+    const Dw6000Settings protectedWrite{.writeProtected = true};
     const Case cases[] = {
-        {"data save request", strict, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}, Answer::Dump},
-        {"device id request", strict, {0xF0, 0x42, 0x40, 0xF7}, Answer::DeviceId},
+        {"data save request", plain, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}, Answer::Dump},
+        {"device id request", plain, {0xF0, 0x42, 0x40, 0xF7}, Answer::DeviceId},
         {"write request",
-         strict,
+         plain,
          {0xF0, 0x42, 0x30, 0x04, 0x11, 0x05, 0xF7},
          Answer::WriteCompleted},
         {"write request, protected",
          protectedWrite,
          {0xF0, 0x42, 0x30, 0x04, 0x11, 0x05, 0xF7},
          Answer::WriteError},
-        {"request on its channel 3", channel3, {0xF0, 0x42, 0x32, 0x04, 0x10, 0xF7}, Answer::Dump},
-        {"device id on channel 3", channel3, {0xF0, 0x42, 0x42, 0xF7}, Answer::DeviceId},
-        {"other channel, strict", strict, {0xF0, 0x42, 0x31, 0x04, 0x10, 0xF7}, Answer::None},
-        {"device id other channel, strict", strict, {0xF0, 0x42, 0x41, 0xF7}, Answer::DeviceId},
-        {"data dump", strict, DumpOf(PatchFilledWith(0x11)), Answer::None},
-        {"data dump, loose", loose, DumpOf(PatchFilledWith(0x11), 0x35), Answer::None},
-        {"other channel, loose", loose, {0xF0, 0x42, 0x35, 0x04, 0x10, 0xF7}, Answer::Dump},
-        {"channel 1 to a synth on 3", channel3, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}, Answer::None},
-        {"other model", strict, {0xF0, 0x42, 0x30, 0x05, 0x10, 0xF7}, Answer::None},
-        {"other maker", strict, {0xF0, 0x43, 0x30, 0x04, 0x10, 0xF7}, Answer::None},
-        {"truncated", strict, {0xF0, 0x42, 0x30, 0x04, 0x10}, Answer::None},
-        {"one byte too many", strict, {0xF0, 0x42, 0x30, 0x04, 0x10, 0x00, 0xF7}, Answer::None},
-        {"write to program 64", strict, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x40, 0xF7}, Answer::None},
-        {"unknown function", strict, {0xF0, 0x42, 0x30, 0x04, 0x12, 0xF7}, Answer::None},
+        {"30 to a synth on 3", plain3, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}, Answer::Dump},
+        {"32 to a synth on 3 that takes 30",
+         plain3,
+         {0xF0, 0x42, 0x32, 0x04, 0x10, 0xF7},
+         Answer::None},
+        {"31 to a synth on 1", plain, {0xF0, 0x42, 0x31, 0x04, 0x10, 0xF7}, Answer::None},
+        {"32 to a synth on 3 that takes 3n",
+         onChannel3,
+         {0xF0, 0x42, 0x32, 0x04, 0x10, 0xF7},
+         Answer::Dump},
+        {"30 to a synth on 3 that takes 3n",
+         onChannel3,
+         {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7},
+         Answer::None},
+        {"35 to a synth on 3 that takes 3n",
+         onChannel3,
+         {0xF0, 0x42, 0x35, 0x04, 0x10, 0xF7},
+         Answer::None},
+        {"write request 32 on 3, 3n",
+         onChannel3,
+         {0xF0, 0x42, 0x32, 0x04, 0x11, 0x05, 0xF7},
+         Answer::WriteCompleted},
+        {"device id request, synth on 3", plain3, {0xF0, 0x42, 0x40, 0xF7}, Answer::DeviceId},
+        {"device id request, 3n on 3", onChannel3, {0xF0, 0x42, 0x40, 0xF7}, Answer::DeviceId},
+        {"device id request 42, 3n on 3", onChannel3, {0xF0, 0x42, 0x42, 0xF7}, Answer::None},
+        {"device id request 41", plain, {0xF0, 0x42, 0x41, 0xF7}, Answer::None},
+        {"data dump", plain, DumpOf(PatchFilledWith(0x11)), Answer::None},
+        {"data dump, 3n on 3", onChannel3, DumpOf(PatchFilledWith(0x11), 0x32), Answer::None},
+        {"other model", plain, {0xF0, 0x42, 0x30, 0x05, 0x10, 0xF7}, Answer::None},
+        {"other maker", plain, {0xF0, 0x43, 0x30, 0x04, 0x10, 0xF7}, Answer::None},
+        {"truncated", plain, {0xF0, 0x42, 0x30, 0x04, 0x10}, Answer::None},
+        {"one byte too many", plain, {0xF0, 0x42, 0x30, 0x04, 0x10, 0x00, 0xF7}, Answer::None},
+        {"write to program 64", plain, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x40, 0xF7}, Answer::None},
+        {"unknown function", plain, {0xF0, 0x42, 0x30, 0x04, 0x12, 0xF7}, Answer::None},
     };
     for (const Case& c : cases) {
         Dw6000Sim sim(c.settings);
-        const uint8_t format = static_cast<uint8_t>(0x30 | (c.settings.channel - 1));
+        const uint8_t format =
+            static_cast<uint8_t>(0x30 | (c.settings.sysexOnChannel ? c.settings.channel - 1 : 0));
         const Dw6000Patch before = sim.EditBuffer();
         MidiMessages expected;
         switch (c.answer) {
@@ -117,7 +141,7 @@ TEST(Dw6000Sim, ParameterChangeReplacesTheWholeByte) {
 
     const Dw6000Patch before = sim.EditBuffer();
     Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, 0x1A, 0x01, 0xF7}); // byte 26: no such byte
-    Send(sim, {0xF0, 0x42, 0x31, 0x04, 0x41, 0x05, 0x01, 0xF7}); // other channel
+    Send(sim, {0xF0, 0x42, 0x31, 0x04, 0x41, 0x05, 0x01, 0xF7}); // format byte not 30
     Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, 0x01});       // truncated
     EXPECT_EQ(sim.EditBuffer(), before);
 }
@@ -143,15 +167,22 @@ TEST(Dw6000Sim, IgnoresADataDumpAndSaysWhy) {
          "the DW-6000 loads no data dump"},
         {"25 data bytes", {}, shortDump, "the DW-6000 loads no data dump"},
         {"27 data bytes", {}, longDump, "the DW-6000 loads no data dump"},
-        {"on channel 3, loose",
-         {1, false, false},
+        {"30 to a synth on 3",
+         {.channel = 3},
+         DumpOf(PatchFilledWith(0x11)),
+         "the DW-6000 loads no data dump"},
+        {"32 to a synth on 3 that takes 3n",
+         {.channel = 3, .sysexOnChannel = true},
          DumpOf(PatchFilledWith(0x11), 0x32),
          "the DW-6000 loads no data dump"},
-        {"on its channel 3",
-         {3, true, false},
-         DumpOf(PatchFilledWith(0x11), 0x32),
-         "the DW-6000 loads no data dump"},
-        {"on channel 2, strict", {}, DumpOf(PatchFilledWith(0x11), 0x31), "for another channel"},
+        {"31 to a synth that takes 30",
+         {},
+         DumpOf(PatchFilledWith(0x11), 0x31),
+         "format byte not 30"},
+        {"30 to a synth on 3 that takes 3n",
+         {.channel = 3, .sysexOnChannel = true},
+         DumpOf(PatchFilledWith(0x11)),
+         "format byte not 3n of its channel"},
     };
     for (const Case& c : cases) {
         Dw6000Sim sim(c.settings);
@@ -164,9 +195,10 @@ TEST(Dw6000Sim, IgnoresADataDumpAndSaysWhy) {
                   std::vector<std::string>{"ignored " + HexBytes(c.in) + " (" + c.why + ")"})
             << c.what;
         // A data save request still sends the edit buffer as it was.
-        EXPECT_EQ(
-            Send(sim, {0xF0, 0x42, uint8_t(0x30 | (c.settings.channel - 1)), 0x04, 0x10, 0xF7}),
-            MidiMessages{DumpOf(untouched.EditBuffer(), uint8_t(0x30 | (c.settings.channel - 1)))})
+        const auto format =
+            uint8_t(0x30 | (c.settings.sysexOnChannel ? c.settings.channel - 1 : 0));
+        EXPECT_EQ(Send(sim, {0xF0, 0x42, format, 0x04, 0x10, 0xF7}),
+                  MidiMessages{DumpOf(untouched.EditBuffer(), format)})
             << c.what;
     }
     Dw6000Sim sim;
@@ -178,22 +210,20 @@ TEST(Dw6000Sim, IgnoresADataDumpAndSaysWhy) {
               std::vector<std::string>{line + " F7 (the DW-6000 loads no data dump)"});
 }
 
-// The device id request is answered for any channel in its format byte, strict or not,
-// and the answer carries the synthesizer's own channel.
-TEST(Dw6000Sim, AnswersTheDeviceIdRequestForAnyChannelOnItsOwn) {
+// The device id request in its own form F0 42 40 F7 is answered whatever the channel and
+// the reading; the answer carries the format byte of the reading: 30, or 3n on channel n.
+TEST(Dw6000Sim, AnswersTheDeviceIdRequestWithItsFormatByte) {
     for (const int channel : {1, 3, 16}) {
-        for (const bool strict : {true, false}) {
-            for (const uint8_t n : {0x0, 0x1, 0x2, 0x9, 0xF}) {
-                SCOPED_TRACE(testing::Message()
-                             << "synth on channel " << channel << (strict ? ", strict" : ", loose")
-                             << ", request F0 42 4" << std::hex << int(n));
-                Dw6000Sim sim({channel, strict, false});
-                const Dw6000Patch before = sim.EditBuffer();
-                EXPECT_EQ(Send(sim, {0xF0, 0x42, uint8_t(0x40 | n), 0xF7}),
-                          (MidiMessages{{0xF0, 0x42, uint8_t(0x30 | (channel - 1)), 0x04, 0xF7}}));
-                EXPECT_EQ(sim.TakeLog(), std::vector<std::string>{"device id request: answered"});
-                EXPECT_EQ(sim.EditBuffer(), before);
-            }
+        for (const bool onChannel : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "synth on channel " << channel << (onChannel ? ", 3n" : ", 30"));
+            Dw6000Sim sim({.channel = channel, .sysexOnChannel = onChannel});
+            const Dw6000Patch before = sim.EditBuffer();
+            const auto format = uint8_t(0x30 | (onChannel ? channel - 1 : 0));
+            EXPECT_EQ(Send(sim, {0xF0, 0x42, 0x40, 0xF7}),
+                      (MidiMessages{{0xF0, 0x42, format, 0x04, 0xF7}}));
+            EXPECT_EQ(sim.TakeLog(), std::vector<std::string>{"device id request: answered"});
+            EXPECT_EQ(sim.EditBuffer(), before);
         }
     }
 }
@@ -237,43 +267,119 @@ TEST(Dw6000Sim, KeepsBitsNoParameterHoldsThroughParameterChangesAndWrites) {
         {"bit 6 of the waves' byte", 24, 0x7F, "Osc1 Wave = Bell-Gong, Osc2 Wave = Bell-Gong"},
         {"bit 6 of the interval's byte", 25, 0x40, "Osc2 Interval = Unison, Osc2 Detune = 0"},
     };
+    // With an expansion that keeps its bank, a parameter change sets its parameters' bits
+    // only.
+    const auto heldBits = [](int byte) {
+        uint8_t held = 0;
+        for (const Dw6000Field& field : Dw6000Fields())
+            held |= field.byte == byte ? field.mask : 0;
+        return held;
+    };
+    for (const bool keepsBank : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (keepsBank ? ", bank kept" : ""));
+            Dw6000Sim sim(Dw6000Settings{.expansionBits = true, .expansionKeepsBank = keepsBank});
+            Dw6000Patch expected = sim.EditBuffer();
+            const uint8_t owned = keepsBank ? heldBits(c.byte) : 0x7F;
+            expected[c.byte] =
+                static_cast<uint8_t>((c.value & owned) | (expected[c.byte] & ~owned));
+            Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, c.byte, c.value, 0xF7});
+            EXPECT_EQ(sim.TakeLog(), std::vector<std::string>{c.log});
+            EXPECT_EQ(sim.EditBuffer(), expected);
+            EXPECT_EQ(Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}),
+                      MidiMessages{DumpOf(expected)});
+            Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x2A, 0xF7});
+            EXPECT_EQ(sim.Program(42), expected);
+            Send(sim, {0xC0, 0x00});
+            Send(sim, {0xC0, 0x2A});
+            EXPECT_EQ(sim.EditBuffer(), expected);
+        }
+}
+
+// A data save request while a program loads is answered with the sound before its
+// program change, the edit buffer as it was; once loaded, with the program and whatever
+// parameter changes came meanwhile.
+TEST(Dw6000Sim, ARequestWhileAProgramLoadsGetsTheSoundBefore) {
+    using Ms = std::chrono::milliseconds;
+    const Dw6000Sim::Time start = Dw6000Sim::Time{} + Ms(1000);
+    const MidiMessage request = {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
+    const MidiMessage cutoff9 = {0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, 0x09, 0xF7};
+    struct Case {
+        const char* what;
+        int loadMs;
+        std::vector<std::pair<Ms, MidiMessage>> before; // sent at start plus
+        Ms askedAt;
+        // the answer: the edit buffer before the program changes, else program 5's
+        // (with VCF Cutoff 9 where edited)
+        bool soundBefore;
+        bool edited;
+    };
+    const Case cases[] = {
+        {"at once", 0, {{Ms(0), {0xC0, 5}}}, Ms(0), false, false},
+        {"during the load", 20, {{Ms(0), {0xC0, 5}}}, Ms(19), true, false},
+        {"as it ends", 20, {{Ms(0), {0xC0, 5}}}, Ms(20), false, false},
+        {"edited during the load",
+         100,
+         {{Ms(0), {0xC0, 5}}, {Ms(10), cutoff9}},
+         Ms(50),
+         true,
+         false},
+        {"edited, then loaded", 100, {{Ms(0), {0xC0, 5}}, {Ms(10), cutoff9}}, Ms(100), false, true},
+        {"a change during another's load",
+         20,
+         {{Ms(0), {0xC0, 9}}, {Ms(10), {0xC0, 5}}},
+         Ms(25),
+         true,
+         false},
+        {"after both loads", 20, {{Ms(0), {0xC0, 9}}, {Ms(10), {0xC0, 5}}}, Ms(30), false, false},
+        {"another channel's", 20, {{Ms(0), {0xC1, 5}}}, Ms(0), true, false},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Dw6000Sim sim;
-        Dw6000Patch expected = sim.EditBuffer();
-        expected[c.byte] = c.value;
-        Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, c.byte, c.value, 0xF7});
-        EXPECT_EQ(sim.TakeLog(), std::vector<std::string>{c.log});
-        EXPECT_EQ(sim.EditBuffer(), expected);
-        EXPECT_EQ(Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}), MidiMessages{DumpOf(expected)});
-        Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x11, 0x2A, 0xF7});
-        EXPECT_EQ(sim.Program(42), expected);
-        Send(sim, {0xC0, 0x00});
-        Send(sim, {0xC0, 0x2A});
-        EXPECT_EQ(sim.EditBuffer(), expected);
+        Dw6000Sim sim(Dw6000Settings{.loadTime = Ms(c.loadMs)});
+        const Dw6000Patch soundBefore = sim.EditBuffer();
+        for (const auto& [at, message] : c.before)
+            sim.Receive(message.data(), message.size(), start + at);
+        Dw6000Patch program5 = sim.Program(5);
+        if (c.edited)
+            program5[5] = 0x09;
+        const bool otherChannel = c.before.front().second[0] != 0xC0;
+        EXPECT_EQ(sim.Receive(request.data(), request.size(), start + c.askedAt),
+                  MidiMessages{DumpOf(c.soundBefore ? soundBefore : program5)});
+        const std::vector<std::string> log = sim.TakeLog();
+        EXPECT_EQ(log.back(),
+                  c.soundBefore && !otherChannel
+                      ? "data save request: sent the sound before the program change (its "
+                        "program is still loading)"
+                      : "data save request: sent the edit buffer");
     }
 }
 
-TEST(Dw6000Sim, ProgramChangeOnItsChannelSelectsAndWraps) {
+// With OMNI off only its own channel's program changes are taken; with OMNI on, every
+// channel's. Numbers above 63 wrap.
+TEST(Dw6000Sim, ProgramChangeOnItsChannelOrWithOmniSelectsAndWraps) {
     struct Case {
         MidiMessage in;
+        bool omni;
         int program; // expected afterwards
     };
     const Case cases[] = {
-        {{0xC2, 0x05}, 5}, {{0xC2, 0x3F}, 63}, {{0xC2, 0x40}, 0},
-        {{0xC2, 0x45}, 5}, {{0xC2, 0x7F}, 63}, {{0xC0, 0x09}, 0}, // channel 1: not ours
-        {{0xC3, 0x09}, 0},
+        {{0xC2, 0x05}, false, 5}, {{0xC2, 0x3F}, false, 63}, {{0xC2, 0x40}, false, 0},
+        {{0xC2, 0x45}, false, 5}, {{0xC2, 0x7F}, false, 63}, {{0xC0, 0x09}, false, 0},
+        {{0xC3, 0x09}, false, 0}, {{0xC0, 0x09}, true, 9},   {{0xCF, 0x4A}, true, 10},
+        {{0xC2, 0x05}, true, 5},
     };
     for (const Case& c : cases) {
-        Dw6000Sim sim({3, true, false});
+        Dw6000Sim sim({.channel = 3, .omni = c.omni});
         EXPECT_TRUE(Send(sim, c.in).empty());
-        EXPECT_EQ(sim.CurrentProgram(), c.program) << int(c.in[0]) << " " << int(c.in[1]);
+        EXPECT_EQ(sim.CurrentProgram(), c.program)
+            << int(c.in[0]) << " " << int(c.in[1]) << (c.omni ? " omni" : "");
         EXPECT_EQ(sim.EditBuffer(), sim.Program(c.program));
     }
 }
 
 TEST(Dw6000Sim, PanelSelectionLoadsAndAnnouncesTheProgram) {
-    Dw6000Sim sim({16, true, false});
+    Dw6000Sim sim({.channel = 16});
     EXPECT_EQ(sim.SelectProgram(10), (MidiMessages{{0xCF, 0x0A}}));
     EXPECT_EQ(sim.CurrentProgram(), 10);
     EXPECT_EQ(sim.EditBuffer(), sim.Program(10));
@@ -372,7 +478,7 @@ TEST(Dw6000Sim, DropsExactlyTheNthParameterChange) {
         Dw6000Sim sim(settings);
         Dw6000Patch expected = sim.EditBuffer();
         // Between them, messages that are no parameter change for it are not counted.
-        Send(sim, {0xF0, 0x42, 0x31, 0x04, 0x41, 0x05, 0x01, 0xF7}); // another channel
+        Send(sim, {0xF0, 0x42, 0x31, 0x04, 0x41, 0x05, 0x01, 0xF7}); // format byte not 30
         Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7});
         sim.TakeLog();
         for (int n = 1; n <= 6; ++n) {
@@ -398,12 +504,40 @@ TEST(Dw6000Sim, DropsExactlyTheNthParameterChange) {
         EXPECT_EQ(line.rfind("ignored", 0), std::string::npos) << line;
 }
 
+// --drop-data-request N: the N-th data save request addressed to it goes unanswered and
+// is logged; the others, before and after, are answered, and other messages are not
+// counted.
+TEST(Dw6000Sim, LeavesExactlyTheNthDataSaveRequestUnanswered) {
+    const MidiMessage request = {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7};
+    for (const int drop : {0, 1, 3}) {
+        SCOPED_TRACE(testing::Message() << "drop " << drop);
+        Dw6000Settings settings;
+        settings.dropDataRequest = drop;
+        Dw6000Sim sim(settings);
+        Send(sim, {0xF0, 0x42, 0x31, 0x04, 0x10, 0xF7}); // another channel
+        Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, 0x01, 0xF7});
+        sim.TakeLog();
+        for (int n = 1; n <= 4; ++n) {
+            const MidiMessages answers = Send(sim, request);
+            const std::vector<std::string> log = sim.TakeLog();
+            if (n == drop) {
+                EXPECT_TRUE(answers.empty()) << n;
+                EXPECT_EQ(log, std::vector<std::string>{"ignored " + HexBytes(request) +
+                                                        " (dropped, as --drop-data-request asks)"});
+            } else {
+                EXPECT_EQ(answers.size(), 1u) << n;
+                EXPECT_EQ(log, std::vector<std::string>{"data save request: sent the edit buffer"});
+            }
+        }
+    }
+}
+
 TEST(Dw6000Sim, DescribesItsEditBufferInThePanelsWords) {
     Dw6000Sim sim;
     Dw6000Patch patch{};
     patch[19] = 0x20; // Osc1 Octave 8'
     patch[24] = 0x3F; // Osc1 Wave Bell-Gong, Osc2 Wave Bell-Gong
-    patch[25] = 0x12; // Osc2 Interval Third, Osc2 Detune 2
+    patch[25] = 0x12; // Osc2 Interval Major 3rd, Osc2 Detune 2
     for (uint8_t byte = 0; byte < kDw6000PatchSize; ++byte)
         Send(sim, {0xF0, 0x42, 0x30, 0x04, 0x41, byte, patch[byte], 0xF7});
     const std::vector<std::string> lines = sim.DescribeEditBuffer();
@@ -411,7 +545,7 @@ TEST(Dw6000Sim, DescribesItsEditBufferInThePanelsWords) {
     EXPECT_EQ(lines[0], "Assign Mode = Poly 1");
     EXPECT_EQ(lines[22], "Osc1 Octave =  8'");
     EXPECT_EQ(lines[31], "Osc1 Wave = Bell-Gong");
-    EXPECT_EQ(lines[33], "Osc2 Interval = Third");
+    EXPECT_EQ(lines[33], "Osc2 Interval = Major 3rd");
     EXPECT_EQ(lines[34], "Osc2 Detune = 2");
 }
 

@@ -44,11 +44,13 @@ std::string ErrorOfOptions(const std::vector<std::string>& args) {
 // Every field of the options, in one line.
 std::string Summary(const SimOptions& o) {
     const std::string api = !o.api ? "any" : *o.api == SimApi::Jack ? "jack" : "alsa";
-    return "channel " + std::to_string(o.synth.channel) +
-           (o.synth.strictChannel ? " strict" : " loose") +
+    return "channel " + std::to_string(o.synth.channel) + (o.synth.omni ? " omni" : "") +
+           (o.synth.sysexOnChannel ? " 3n" : " 30") +
            (o.synth.writeProtected ? " protected" : " enabled") +
            (o.synth.expansionBits ? " expansion" : "") +
            (o.synth.dropParamChange ? " drop " + std::to_string(o.synth.dropParamChange) : "") +
+           (o.synth.dropDataRequest ? " drop request " + std::to_string(o.synth.dropDataRequest)
+                                    : "") +
            ", device " + std::to_string(o.deviceId) + ", setup '" + o.bcrSetup + "' slow " +
            std::to_string(o.bcrAnswerDelayMs) + " refuse " + std::to_string(o.bcrRefusedLine) +
            ":" + std::to_string(o.bcrRefusal) + ", api " + api + ", name " + o.name +
@@ -59,30 +61,55 @@ std::string Summary(const SimOptions& o) {
 TEST(SimOptions, EachOptionInBothSpellings) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{},
-         "channel 1 strict enabled, device 1, setup '' slow 0 refuse 0:0, api any, name "
+         "channel 1 30 enabled, device 1, setup '' slow 0 refuse 0:0, api any, name "
          "quorvin-sim, input"},
-        {{"--channel", "16", "--loose", "--write-protect", "--device-id=3", "--bcr-setup", "a.syx",
-          "--bcr-slow=5", "--bcr-refuse", "11:11", "--api=alsa", "--name", "rig", "--no-input",
-          "--no-bcr", "--verbose"},
-         "channel 16 loose protected, device 3, setup 'a.syx' slow 5 refuse 11:11, api alsa, "
+        {{"--channel", "16", "--sysex-on-channel", "--omni", "--write-protect", "--device-id=3",
+          "--bcr-setup", "a.syx", "--bcr-slow=5", "--bcr-refuse", "11:11", "--api=alsa", "--name",
+          "rig", "--no-input", "--no-bcr", "--verbose"},
+         "channel 16 omni 3n protected, device 3, setup 'a.syx' slow 5 refuse 11:11, api alsa, "
          "name rig, no input, no bcr, verbose"},
-        {{"--channel=2", "--loose", "--strict", "--device-id", "16", "--bcr-setup=b=c.syx",
-          "--bcr-slow", "10000", "--bcr-refuse=16384:127", "--api", "jack", "--name=x"},
-         "channel 2 strict enabled, device 16, setup 'b=c.syx' slow 10000 refuse 16384:127, "
+        {{"--channel=2", "--device-id", "16", "--bcr-setup=b=c.syx", "--bcr-slow", "10000",
+          "--bcr-refuse=16384:127", "--api", "jack", "--name=x"},
+         "channel 2 30 enabled, device 16, setup 'b=c.syx' slow 10000 refuse 16384:127, "
          "api jack, name x, input"},
         {{"--expansion-bits", "--drop-param-change", "7"},
-         "channel 1 strict enabled expansion drop 7, device 1, setup '' slow 0 refuse 0:0, api "
+         "channel 1 30 enabled expansion drop 7, device 1, setup '' slow 0 refuse 0:0, api "
+         "any, name quorvin-sim, input"},
+        {{"--drop-data-request", "2"},
+         "channel 1 30 enabled drop request 2, device 1, setup '' slow 0 refuse 0:0, api "
          "any, name quorvin-sim, input"},
         {{"--drop-param-change=1000000"},
-         "channel 1 strict enabled drop 1000000, device 1, setup '' slow 0 refuse 0:0, api any, "
+         "channel 1 30 enabled drop 1000000, device 1, setup '' slow 0 refuse 0:0, api any, "
          "name quorvin-sim, input"},
         // --help answers before what follows it is read.
         {{"--help", "--no-such-option"},
-         "channel 1 strict enabled, device 1, setup '' slow 0 refuse 0:0, api any, name "
+         "channel 1 30 enabled, device 1, setup '' slow 0 refuse 0:0, api any, name "
          "quorvin-sim, input, help"},
     };
     for (const auto& [args, summary] : cases)
         EXPECT_EQ(Summary(ParseSimOptions(args)), summary);
+}
+
+TEST(SimOptions, TheProgramLoadTheCableAndTheExpansionsBank) {
+    using Ms = std::chrono::milliseconds;
+    struct Case {
+        std::vector<std::string> args;
+        Ms loadTime;
+        bool cable;
+        bool keepsBank;
+    };
+    const Case cases[] = {
+        {{}, Ms(20), false, false},
+        {{"--load-time", "100"}, Ms(100), false, false},
+        {{"--load-time=0", "--cable-rate"}, Ms(0), true, false},
+        {{"--expansion-keeps-bank", "--load-time", "10000"}, Ms(10000), false, true},
+    };
+    for (const Case& c : cases) {
+        const SimOptions options = ParseSimOptions(c.args);
+        EXPECT_EQ(options.synth.loadTime, c.loadTime);
+        EXPECT_EQ(options.cableRate, c.cable);
+        EXPECT_EQ(options.synth.expansionKeepsBank, c.keepsBank);
+    }
 }
 
 TEST(SimOptions, AWrongOptionIsToldInTheUsersWords) {
@@ -98,10 +125,12 @@ TEST(SimOptions, AWrongOptionIsToldInTheUsersWords) {
         {{"--api", "coremidi"}, "--api takes jack or alsa, not \"coremidi\""},
         {{"--name", "a:b"}, "--name needs a name without ':'"},
         {{"--name="}, "--name needs a name without ':'"},
-        {{"--loose=yes"}, "unknown option --loose=yes (see --help)"},
+        {{"--omni=yes"}, "unknown option --omni=yes (see --help)"},
         {{"--expansion-bits=on"}, "unknown option --expansion-bits=on (see --help)"},
         {{"--verbose=yes"}, "unknown option --verbose=yes (see --help)"},
         {{"--drop-param-change"}, "--drop-param-change needs a value"},
+        {{"--drop-data-request=0"},
+         "--drop-data-request takes a number from 1 to 1000000, not \"0\""},
         {{"--drop-param-change", "0"},
          "--drop-param-change takes a number from 1 to 1000000, not \"0\""},
         {{"--drop-param-change=-1"},
@@ -111,6 +140,10 @@ TEST(SimOptions, AWrongOptionIsToldInTheUsersWords) {
         {{"--drop-param-change", "3rd"},
          "--drop-param-change takes a number from 1 to 1000000, not \"3rd\""},
         {{"-h"}, "unknown option -h (see --help)"},
+        {{"--load-time", "10001"}, "--load-time takes a number from 0 to 10000, not \"10001\""},
+        {{"--load-time=-1"}, "--load-time takes a number from 0 to 10000, not \"-1\""},
+        {{"--cable-rate=on"}, "unknown option --cable-rate=on (see --help)"},
+        {{"--expansion-keeps-bank=1"}, "unknown option --expansion-keeps-bank=1 (see --help)"},
     };
     for (const auto& [args, error] : cases)
         EXPECT_EQ(ErrorOfOptions(args), error) << args.front();
@@ -149,6 +182,8 @@ TEST_F(SimCommands, WhatEachCommandPrintsAndSends) {
         {"program 12",
          {"DW-6000: program 12 chosen on the panel, program change 1 sent"},
          {{SimInstrument::Synth, {0xC0, 1}}}},
+        {"panel 6 12", {"DW-6000: VCF Cutoff set to 12 on the panel, nothing sent"}, {}},
+        {"panel 0 2", {"DW-6000: Assign Mode set to Unison on the panel, nothing sent"}, {}},
         {"protect on", {"DW-6000: write protection on"}, {}},
         {"hold on", {"DW-6000: answers held"}, {}},
         {"hold off", {"DW-6000: 0 held answers sent"}, {}},
@@ -184,6 +219,10 @@ TEST_F(SimCommands, AWrongCommandIsToldInTheUsersWordsAndChangesNothing) {
         {"click 65", "button takes a number from 1 to 64, not \"65\""},
         {"program 19", "programs are 11 to 88 (bank 1-8, number 1-8)"},
         {"memory 90", "programs are 11 to 88 (bank 1-8, number 1-8)"},
+        {"panel 6", "panel takes 2 arguments (see help)"},
+        {"panel 35 1", "row takes a number from 0 to 34, not \"35\""},
+        {"panel 6 64", "VCF Cutoff takes a number from 0 to 63, not \"64\""},
+        {"panel 33 5", "Osc2 Interval takes a number from 0 to 4, not \"5\""},
         {"protect maybe", "protect takes on or off"},
         {"hold", "hold takes 1 argument (see help)"},
         {"show dw bcr", "show takes nothing, dw or bcr"},
@@ -199,7 +238,7 @@ TEST_F(SimCommands, ShowAndMemoryPrintTheInstrumentsState) {
     ASSERT_TRUE(sim.Command("show dw"));
     ASSERT_FALSE(record.printed.empty());
     EXPECT_EQ(record.printed.front(),
-              "DW-6000: program 11, channel 1, strict channel matching, write enabled");
+              "DW-6000: program 11, channel 1, OMNI off, SysEx format byte 30 only, write enabled");
     // The edit buffer's bytes come second: program 11's, as "memory" prints them.
     ASSERT_GT(record.printed.size(), 1u);
     const std::string editBytes = record.printed[1];
@@ -227,6 +266,28 @@ TEST_F(SimCommands, ShowAndMemoryPrintTheInstrumentsState) {
 
 // Both inputs go through one path: what each instrument makes of the bytes is printed
 // under its name and its answers go out of its own port.
+// A row set on the panel changes its own bits of the edit buffer, a partner sharing the
+// byte keeps its value, and the next data save request's dump carries it.
+TEST_F(SimCommands, APanelChangeSetsItsRowAloneAndTheDumpTellsIt) {
+    const auto shown = [&](const std::string& field) {
+        record = {};
+        sim.Command("show dw");
+        for (const std::string& line : record.printed)
+            if (line.rfind("DW-6000: " + field + " = ", 0) == 0)
+                return line.substr(line.find(" = ") + 3);
+        return std::string("none");
+    };
+    const std::string sustain = shown("VCA Sustain");
+    ASSERT_TRUE(sim.Command("panel 21 1"));
+    EXPECT_EQ(shown("Bend VCF"), "On");
+    EXPECT_EQ(shown("VCA Sustain"), sustain);
+    ASSERT_TRUE(sim.Command("panel 6 12"));
+    record = {};
+    Receive(SimInstrument::Synth, {0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7});
+    ASSERT_EQ(record.sent.size(), 1u);
+    EXPECT_EQ(record.sent[0].second[5 + 5] & 0x3F, 12);
+}
+
 TEST_F(SimCommands, EachInputIsAnsweredOnItsInstrumentsPort) {
     Receive(SimInstrument::Synth, kDumpRequest);
     ASSERT_EQ(record.sent.size(), 1u);
@@ -293,9 +354,9 @@ TEST(SimSynthOptions, DropAndExpansionBitsReachTheSynth) {
     QuorvinSim sim(options, record);
     ASSERT_TRUE(sim.Command("show dw"));
     ASSERT_FALSE(record.printed.empty());
-    EXPECT_EQ(record.printed.front(),
-              "DW-6000: program 11, channel 1, strict channel matching, write enabled, expansion "
-              "bits, drops parameter change 2");
+    EXPECT_EQ(record.printed.front(), "DW-6000: program 11, channel 1, OMNI off, SysEx format byte "
+                                      "30 only, write enabled, expansion "
+                                      "bits, drops parameter change 2");
     record = {};
     ASSERT_TRUE(sim.Command("memory 11"));
     ASSERT_FALSE(record.printed.empty());
@@ -352,6 +413,51 @@ TEST(SimLateAnswers, ASlowControllerAnswersOnceDueAndInOrder) {
 
 // The controller takes the chosen line and answers it, but the answer goes nowhere: the
 // first time, or every time. Line 1 is BCL line 0.
+// Over a cable at MIDI's rate a message reaches the DW-6000 once its last byte has come
+// (320 us a byte), and its answer leaves once that has gone; messages each way wait for
+// the one before.
+TEST(SimCable, MessagesCrossAtMidiRateOneAfterAnotherEachWay) {
+    using Us = std::chrono::microseconds;
+    Record record;
+    SimOptions options;
+    options.cableRate = true;
+    QuorvinSim sim(options, record);
+    const auto start = QuorvinSim::Clock::now();
+    const MidiMessage programChange = {0xC0, 0x05};
+    sim.Receive(SimInstrument::Synth, programChange.data(), programChange.size(), start);
+    sim.Receive(SimInstrument::Synth, kDumpRequest.data(), kDumpRequest.size(), start);
+    sim.Receive(SimInstrument::Synth, kDumpRequest.data(), kDumpRequest.size(), start);
+    // (time it arrives or leaves, what the DW-6000 said by then, dumps sent by then)
+    struct Step {
+        Us at;
+        size_t printed;
+        size_t sent;
+    };
+    const Step steps[] = {
+        {Us(639), 0, 0},          // the program change, 2 bytes, still on its way
+        {Us(640), 1, 0},          //
+        {Us(2560), 2, 0},         // the request behind it, 6 bytes: answered
+        {Us(4480), 3, 0},         // the second request
+        {Us(2560 + 10239), 3, 0}, // the first dump, 32 bytes, still on its way
+        {Us(2560 + 10240), 3, 1}, //
+        {Us(2560 + 20479), 3, 1}, // the second dump waits for the first
+        {Us(2560 + 20480), 3, 2}, //
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.at.count());
+        ASSERT_TRUE(sim.NextAnswerDue());
+        sim.SendDueAnswers(start + step.at);
+        EXPECT_EQ(record.printed.size(), step.printed);
+        EXPECT_EQ(record.sent.size(), step.sent);
+    }
+    EXPECT_FALSE(sim.NextAnswerDue());
+    // The program had loaded 20 ms after its program change had come: both requests came
+    // while it loaded.
+    EXPECT_EQ(record.sent[0], record.sent[1]);
+    EXPECT_EQ(record.printed[1], "DW-6000: data save request: sent the sound before the program "
+                                 "change (its program is still loading)");
+}
+
 TEST(SimLostAnswers, TheChosenLinesAnswerIsLostOnceOrEveryTime) {
     struct Case {
         std::vector<std::string> args;

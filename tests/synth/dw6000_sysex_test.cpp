@@ -8,7 +8,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-TEST(Dw6000Sysex, RequestAndParameterChangeCarryTheChannel) {
+TEST(Dw6000Sysex, RequestAndParameterChangeCarryTheFormatByte) {
     EXPECT_EQ(Bytes(kDumpRequestMsg.begin(), kDumpRequestMsg.end()),
               (Bytes{0xF0, 0x42, 0x30, 0x04, 0x10, 0xF7}));
     const auto request = DumpRequestMessage(4);
@@ -20,12 +20,12 @@ TEST(Dw6000Sysex, RequestAndParameterChangeCarryTheChannel) {
     EXPECT_EQ(onChannel16[2], 0x3F);
 }
 
-TEST(Dw6000Sysex, OnlyADataDumpOnTheChannelIsAPatchDump) {
+// A dump tells no channel: one is taken whatever the n of its format byte 3n.
+TEST(Dw6000Sysex, ADataDumpOfAnyFormatByte3nIsAPatchDump) {
     struct Case {
         const char* what;
         Bytes block;
-        bool dump; // on channel 1
-        int channel = 0;
+        bool dump;
     };
     Bytes whole{0xF0, 0x42, 0x30, 0x04, 0x40};
     whole.resize(31, 0x11);
@@ -34,24 +34,18 @@ TEST(Dw6000Sysex, OnlyADataDumpOnTheChannelIsAPatchDump) {
         {"whole dump", whole, true},
         {"header alone", {0xF0, 0x42, 0x30, 0x04, 0x40}, true},
         {"first byte not looked at", {0x00, 0x42, 0x30, 0x04, 0x40, 0x01}, true},
-        {"channel 2", {0xF0, 0x42, 0x31, 0x04, 0x40, 0x01}, false, 1},
-        {"channel 16", {0xF0, 0x42, 0x3F, 0x04, 0x40, 0x01}, false, 15},
-        {"another format", {0xF0, 0x42, 0x20, 0x04, 0x40, 0x01}, false, -1},
-        {"another maker", {0xF0, 0x41, 0x30, 0x04, 0x40, 0x01}, false, -1},
-        {"another model", {0xF0, 0x42, 0x30, 0x05, 0x40, 0x01}, false, -1},
-        {"parameter change", {0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, 0x3F, 0xF7}, false, -1},
-        {"device id answer", {0xF0, 0x42, 0x34, 0x04, 0xF7}, false, -1},
-        {"shorter than the header", {0xF0, 0x42, 0x30, 0x04}, false, -1},
-        {"empty", {}, false, -1},
+        {"format byte 31", {0xF0, 0x42, 0x31, 0x04, 0x40, 0x01}, true},
+        {"format byte 3F", {0xF0, 0x42, 0x3F, 0x04, 0x40, 0x01}, true},
+        {"another format", {0xF0, 0x42, 0x20, 0x04, 0x40, 0x01}, false},
+        {"another maker", {0xF0, 0x41, 0x30, 0x04, 0x40, 0x01}, false},
+        {"another model", {0xF0, 0x42, 0x30, 0x05, 0x40, 0x01}, false},
+        {"parameter change", {0xF0, 0x42, 0x30, 0x04, 0x41, 0x05, 0x3F, 0xF7}, false},
+        {"device id answer", {0xF0, 0x42, 0x34, 0x04, 0xF7}, false},
+        {"shorter than the header", {0xF0, 0x42, 0x30, 0x04}, false},
+        {"empty", {}, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(IsDw6000PatchDump(c.block), c.dump);
-        EXPECT_EQ(Dw6000DumpChannel(c.block), c.channel);
-        // A dump is taken on its own channel only.
-        for (int channel = 0; channel < kMidiChannels; ++channel)
-            EXPECT_EQ(IsDw6000PatchDump(c.block, channel), channel == c.channel) << channel;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(IsDw6000PatchDump(c.block), c.dump) << c.what;
 }
 
 // A row decodes when its byte lies within the block; the first that does not ends the

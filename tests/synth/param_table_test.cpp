@@ -133,7 +133,7 @@ TEST_F(ParamTableTest, SetFromControllerClampsToTheRowsRange) {
         {6, 127, 63, "63"},
         {6, 0, 0, "0"},
         {2, -5, 0, "0"},
-        {33, 6, 0x20, "Fifth"},
+        {33, 6, 0x20, "Perfect 5th"},
         {31, 127, 0x38, "Bell-Gong"},
         {27, 1, 0x20, "Invert"},
         {34, 7, 6, "6"},

@@ -19,16 +19,24 @@ struct FakeWire : SynthLink::Wire {
     std::vector<Bytes> sent;
     bool refetchRunning = false;
     bool answerRunning = false;
+    bool fetchRunning = false;
 
     bool Open() const override { return open; }
     void Send(std::span<const uint8_t> message) override {
         sent.emplace_back(message.begin(), message.end());
     }
-    void StartTimer(Timer timer, int) override {
-        (timer == Timer::Refetch ? refetchRunning : answerRunning) = true;
-    }
-    void StopTimer(Timer timer) override {
-        (timer == Timer::Refetch ? refetchRunning : answerRunning) = false;
+    void StartTimer(Timer timer, int) override { Running(timer) = true; }
+    void StopTimer(Timer timer) override { Running(timer) = false; }
+    bool& Running(Timer timer) {
+        switch (timer) {
+        case Timer::Refetch:
+            return refetchRunning;
+        case Timer::Answer:
+            return answerRunning;
+        case Timer::Fetch:
+            break;
+        }
+        return fetchRunning;
     }
     std::vector<Bytes> Take() { return std::exchange(sent, {}); }
 };
@@ -120,38 +128,79 @@ TEST_F(SynthLinkCore, ARowEditKeepsEveryBitItsRowsDoNotHold) {
     }
 }
 
-TEST_F(SynthLinkCore, ALoadSendsWhatDiffersFromWhatTheSynthesizerHolds) {
+// The synthesizer tells nothing of its own panel's edits: a whole patch sends every
+// byte, whatever the link believes it holds; a load that follows one of its own sends
+// only the bytes that differ.
+TEST_F(SynthLinkCore, AWholeLoadSendsEveryByteAndAFollowingOneWhatDiffers) {
     Fetched(Expanded());
     PatchBytes wanted = RowsOf(Expanded());
     wanted[5] = 40;
     wanted[1] = 12;
-    EXPECT_EQ(link.Load(wanted), 2u);
+    EXPECT_EQ(link.LoadChanges(wanted), 2u);
     EXPECT_EQ(wire.Take(), (std::vector<Bytes>{Change(1, 0x60 | 12), Change(5, 40)}));
-    EXPECT_EQ(link.Load(wanted), 0u);
+    EXPECT_EQ(link.LoadChanges(wanted), 0u);
+
+    // Cutoff 40 turned to 12 on the panel, unheard: the same patch again puts 40 back.
+    EXPECT_EQ(link.Load(wanted), std::size_t(kPatchByteCount));
+    const std::vector<Bytes> sent = wire.Take();
+    ASSERT_EQ(sent.size(), std::size_t(kPatchByteCount));
+    const PatchBytes loaded = LoadedPatch(link.Held(), wanted);
+    for (int byte = 0; byte < kPatchByteCount; ++byte)
+        EXPECT_EQ(sent[byte], Change(byte, loaded[byte])) << byte;
+    EXPECT_EQ(loaded[1], 0x60 | 12) << "the bits no row holds stay as the synthesizer's";
 
     // A program change chosen on the synthesizer: nothing is known until its dump.
     EXPECT_EQ(link.Program(), std::nullopt);
     link.ProgramChanged(5);
     EXPECT_EQ(link.Program(), 5) << "the program the synthesizer plays, for a write to default to";
-    EXPECT_EQ(link.Load(wanted), std::size_t(kPatchByteCount));
+    EXPECT_EQ(link.LoadChanges(wanted), std::size_t(kPatchByteCount));
     EXPECT_EQ(wire.Take().size(), std::size_t(kPatchByteCount));
-    EXPECT_EQ(link.Load(wanted), 0u);
+    EXPECT_EQ(link.LoadChanges(wanted), 0u);
 }
 
-// A patch loaded (an undo, a compare, an audition) while a dump is on its way: the dump
-// answers the request sent before the load, so its rows hold older values.
-TEST_F(SynthLinkCore, RowsALoadChangedCountAsEditsADumpOnItsWayMustNotUndo) {
+// A dump answering a request sent before some bytes went: those bytes are the
+// synthesizer's as sent, in what the link holds and in the rows it keeps, and nothing
+// goes again.
+TEST_F(SynthLinkCore, BytesSentDuringAFetchStayAsSentAndNothingGoesAgain) {
     Fetched(PatchBytes{});
     link.RequestPatch();
     PatchBytes wanted{};
     wanted[5] = 40;
     wanted[24] = 0x0F;
-    link.Load(wanted);
-    const EditsDuringFetch::Rows stale = link.DumpArrived(Dump(PatchBytes{}));
-    EditsDuringFetch::Rows expected;
+    link.LoadChanges(wanted);
+    wire.Take();
+    PatchBytes answer{};
+    answer[7] = 3;
+    const SynthLink::Rows kept = link.DumpArrived(Dump(answer));
+    SynthLink::Rows expected;
     for (int row = 0; row < kParamCount; ++row)
         expected[row] = kParamRows[row].dumpIndex == 5 || kParamRows[row].dumpIndex == 24;
-    EXPECT_EQ(stale, expected);
+    EXPECT_EQ(kept, expected);
+    EXPECT_TRUE(wire.Take().empty());
+    PatchBytes holds = answer;
+    holds[5] = 40;
+    holds[24] = 0x0F;
+    EXPECT_EQ(link.Held().bytes, holds);
+}
+
+// A request lost, an edit, then a program chosen on the synthesizer: the dump of the new
+// program is taken as it is, and the fetch timer runs only while a request waits.
+TEST_F(SynthLinkCore, AfterAProgramChangeTheNewProgramWinsOverALostRequestsEdits) {
+    Fetched(PatchBytes{});
+    EXPECT_FALSE(wire.fetchRunning);
+    link.RequestPatch();
+    EXPECT_TRUE(wire.fetchRunning);
+    PatchBytes rows{};
+    rows[5] = 27;
+    link.SendRow(6, rows); // VCF Cutoff, in byte 5
+    link.FetchTimedOut();
+    link.ProgramChanged(41);
+    link.RequestPatch();
+    PatchBytes program{};
+    program[5] = 0x16;
+    EXPECT_EQ(link.DumpArrived(Dump(program)), SynthLink::Rows());
+    EXPECT_EQ(link.Held().bytes, program);
+    EXPECT_EQ(wire.Take().size(), 3u) << "two requests and the edit, nothing again";
 }
 
 // A conversation of the test's own: it starts with a program change, notes each event,
@@ -245,6 +294,62 @@ TEST_F(SynthLinkCore, AConversationCancelledBeforeItBeganSendsNothing) {
     EXPECT_FALSE(link.Busy());
     link.AnswerTimedOut(); // the wait's timer, had it run on
     EXPECT_EQ(sequence.heard, std::vector<std::string>{"cancel"});
+}
+
+// A request that gets no answer goes again in the other SysEx form, once; the form that is
+// answered is told once and carries every later message. Over a new connection the first
+// form is asked once more. On channel 1 the two forms are the same bytes.
+TEST_F(SynthLinkCore, AnUnansweredRequestTriesTheOtherFormAndKeepsTheOneAnswered) {
+    const Bytes on5{0xF0, 0x42, 0x34, 0x04, 0x10, 0xF7};
+    struct Case {
+        const char* what;
+        int channel;
+        bool takesOnChannel; // answers 3n only; else 30 only; never with neither
+        bool answers;
+        std::vector<Bytes> requests;
+        std::vector<SysexForm> learned;
+    };
+    const Case cases[] = {
+        {"30 on channel 5", 4, false, true, {kRequest}, {SysexForm::Plain}},
+        {"3n on channel 5", 4, true, true, {kRequest, on5}, {SysexForm::OnChannel}},
+        {"no answer on channel 5", 4, false, false, {kRequest, on5, kRequest, on5}, {}},
+        {"no answer on channel 1", 0, false, false, {kRequest, kRequest}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeWire fresh;
+        SynthLink probing(fresh);
+        std::vector<SysexForm> learned;
+        probing.OnFormLearned([&](SysexForm form) { learned.push_back(form); });
+        probing.SetChannel(c.channel);
+        probing.RequestPatchOnNewLink();
+        std::vector<Bytes> requests;
+        for (int due = 0; due < 6; ++due) {
+            const std::vector<Bytes> sent = fresh.Take();
+            requests.insert(requests.end(), sent.begin(), sent.end());
+            if (!fresh.refetchRunning)
+                break;
+            const bool taken = (requests.back()[2] == 0x30) != c.takesOnChannel;
+            if (c.answers && taken)
+                probing.DumpArrived(Dump(PatchBytes{}));
+            else {
+                fresh.refetchRunning = false; // it ran out
+                probing.RefetchDue();
+            }
+        }
+        EXPECT_EQ(requests, c.requests);
+        EXPECT_EQ(learned, c.learned);
+        EXPECT_FALSE(fresh.refetchRunning);
+        // What goes next is in the form answered, or in 30 when none was.
+        const uint8_t format = c.takesOnChannel && c.answers ? 0x34 : 0x30;
+        probing.SendRow(6, PatchBytes{});
+        probing.RequestPatch();
+        const std::vector<Bytes> later = fresh.Take();
+        ASSERT_EQ(later.size(), 2u);
+        EXPECT_EQ(later[0][2], format);
+        EXPECT_EQ(later[1][2], format);
+        EXPECT_EQ(probing.Form().Known(), c.answers);
+    }
 }
 
 } // namespace
