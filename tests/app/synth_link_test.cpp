@@ -211,7 +211,11 @@ TEST_F(SynthLinkTest, BlocksAreDecodedAsFarAsTheyReach) {
         EXPECT_TRUE(window->VCFadsr->isVisibleTo(window.get()));
         EXPECT_TRUE(window->VCAadsr->isVisibleTo(window.get()));
     }
-    EXPECT_EQ(midi.Sent("DW Out").size(), 1u) << "a decode sends nothing to the synthesizer";
+    // The spaced rows take long enough for the editor, following the panel, to ask for the
+    // patch again; nothing else goes.
+    const Bytes request(kDumpRequestMsg.begin(), kDumpRequestMsg.end());
+    for (const auto& sent : midi.Sent("DW Out"))
+        EXPECT_EQ(sent.bytes, request) << "a decode sends nothing to the synthesizer";
 }
 
 TEST_F(SynthLinkTest, ClosedOutputsStillUpdateLabelsAndPictures) {
