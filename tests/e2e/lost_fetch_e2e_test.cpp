@@ -71,9 +71,12 @@ TEST_F(LostFetchOverJack, AfterAProgramChangeTheSynthesizerHoldsTheProgramChosen
         sim->WriteLine(std::string("program ") + step.program);
         ASSERT_TRUE(sim->ReadUntil("DW-6000: data save request: sent")) << shown->Output();
         AwaitStartUp(*sim);
-        // Past the answer timeout, for anything the editor would send late.
+        // Past the answer timeout, for anything the editor would send late; the editor,
+        // following the panel, asks again meanwhile.
+        const auto past = std::chrono::steady_clock::now() + 1200ms;
         LinesUntil(
-            *sim, [](const std::string&) { return false; }, 1200ms);
+            *sim, [&](const std::string&) { return std::chrono::steady_clock::now() >= past; },
+            1200ms);
 
         const int program = Dw6000ProgramFromName(step.program);
         EXPECT_EQ(SynthEditBufferBytes(*sim), reference.Program(program));
