@@ -2,7 +2,8 @@
 // each message as "Send Sysex to  BCR" sends today; and checked, each line after the
 // controller's answer to the one before, driven by the checked send's state machine as
 // the window drives it. Each way runs several times, taking turns; the medians are
-// printed. Also with the controller answering each line 5 ms late (--bcr-slow).
+// printed. Also with the controller answering each line 5 ms late (--bcr-slow), and with
+// one that never answers the $end line (--bcr-silent-end).
 //
 // Needs a running JACK server (JACK_DEFAULT_SERVER names it); starts quorvin-sim itself.
 #include "controller/checked_setup_send.h"
@@ -64,13 +65,20 @@ unsigned PortNamed(RtMidi& midi, const std::string& name) {
     throw std::runtime_error("no port " + name);
 }
 
-// Milliseconds for the whole file, both ways, against a controller answering lateMs late.
-// The sends that did not end in "programmed" say why in outcome. JACK drops the MIDI of a
-// period its client misses on a starved machine, so a lost answer can stop one.
-std::pair<std::vector<double>, std::vector<double>>
-Measure(const std::vector<Bytes>& messages, int lateMs, int& completed, std::string& outcome) {
-    const std::string name = "qvsend" + std::to_string(getpid()) + "-" + std::to_string(lateMs);
-    SimProcess sim({"--api", "jack", "--name", name, "--bcr-slow", std::to_string(lateMs)});
+// Milliseconds for the whole file, both ways, against a controller answering lateMs late,
+// and leaving $end unanswered when silentEnd. The sends that did not end in "programmed"
+// say why in outcome. JACK drops the MIDI of a period its client misses on a starved
+// machine, so a lost answer can stop one.
+std::pair<std::vector<double>, std::vector<double>> Measure(const std::vector<Bytes>& messages,
+                                                            int lateMs, bool silentEnd,
+                                                            int& completed, std::string& outcome) {
+    const std::string name =
+        "qvsend" + std::to_string(getpid()) + "-" + std::to_string(lateMs) + (silentEnd ? "s" : "");
+    std::vector<std::string> args = {"--api", "jack",       "--name",
+                                     name,    "--bcr-slow", std::to_string(lateMs)};
+    if (silentEnd)
+        args.push_back("--bcr-silent-end");
+    SimProcess sim(args);
     if (!sim.ReadUntil("ready"))
         throw std::runtime_error("quorvin-sim did not start");
     RtMidiOut out(RtMidi::UNIX_JACK, name + "x-out");
@@ -107,7 +115,7 @@ Measure(const std::vector<Bytes>& messages, int lateMs, int& completed, std::str
             if (step.state != CheckedSendStep::Waiting)
                 break;
             Bytes answer;
-            step = answers.Next(answer, std::chrono::milliseconds(kBclAnswerTimeoutMs))
+            step = answers.Next(answer, std::chrono::milliseconds(send.AnswerWaitMs()))
                        ? send.Received(answer)
                        : send.TimedOut();
         }
@@ -136,11 +144,13 @@ int main() {
     std::printf("the shipped set-up file, %zu lines, to quorvin-sim over JACK, median of %d "
                 "(milliseconds)\n",
                 messages.size(), kRuns);
-    for (const int lateMs : {0, 5}) {
+    for (const auto& [lateMs, silentEnd] :
+         {std::pair{0, false}, std::pair{5, false}, std::pair{0, true}}) {
         std::string outcome;
         int completed = 0;
-        const auto [paced, checked] = Measure(messages, lateMs, completed, outcome);
-        std::printf("  controller answering %d ms late:\n", lateMs);
+        const auto [paced, checked] = Measure(messages, lateMs, silentEnd, completed, outcome);
+        std::printf("  controller answering %d ms late%s:\n", lateMs,
+                    silentEnd ? ", $end unanswered" : "");
         std::printf("    paced, 10 ms a line:        %8.0f\n", Median(paced));
         std::printf(
             "    checked, line by line:      %8.0f   (%.2f of paced; %d of %d programmed)\n",

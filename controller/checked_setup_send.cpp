@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -9,6 +10,17 @@ namespace {
 bool IsBclLine(const std::vector<uint8_t>& m) {
     return m.size() >= 10 && m[0] == 0xF0 && m[1] == 0x00 && m[2] == 0x20 && m[3] == 0x32 &&
            m[6] == 0x20 && m.back() == 0xF7;
+}
+
+// The line's text, after any spaces, is the word $end, alone or before a comment.
+bool IsEndLine(const std::vector<uint8_t>& m) {
+    const std::string_view text(reinterpret_cast<const char*>(m.data()) + 9, m.size() - 10);
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos || !text.substr(first).starts_with("$end"))
+        return false;
+    const std::string_view rest = text.substr(first + 4);
+    const std::size_t next = rest.find_first_not_of(" \t");
+    return next == std::string_view::npos || rest[next] == ';';
 }
 
 // The try a send is at, counted from its first.
@@ -104,9 +116,18 @@ std::string CheckedSetupSend::Unanswered() const {
     return text;
 }
 
+int CheckedSetupSend::AnswerWaitMs() const {
+    return IsEndLine(messages[waiting]) ? kBclEndAnswerWaitMs : kBclAnswerTimeoutMs;
+}
+
 CheckedSendStep CheckedSetupSend::TimedOut() {
     if (state != CheckedSendStep::Waiting)
         return {{}, state, {}};
+    // The lines before it were each answered without error: the controller has them.
+    if (IsEndLine(messages[waiting])) {
+        ++bclLines;
+        return SendOn();
+    }
     unanswered.push_back(waiting);
     if (unanswered.size() <= static_cast<std::size_t>(kBclSendRetries))
         return SendFromFirst();

@@ -1,7 +1,10 @@
 #pragma once
 // The set-up file's send checked line by line: each BCL line goes out once the controller
 // has answered the one before with no error. A refusal stops the send; a line left
-// unanswered starts it again from the file's first line, a few times, before it stops. A
+// unanswered starts it again from the file's first line, a few times, before it stops.
+// The $end line is the exception: whether the controller answers it is not settled, so
+// its answer is waited for a short while only, and taken when it comes (an error stops
+// the send there), but its absence is no fault: the lines before it were all taken. A
 // state machine driven by the controller's answers and by a timeout the caller keeps;
 // pure, free of Qt and of the ports.
 #include <cstddef>
@@ -14,6 +17,12 @@
 // second leaves room for a busy MIDI system and still stops a send to a controller that
 // is not there well before the user wonders.
 inline constexpr int kBclAnswerTimeoutMs = 1000;
+
+// How long an answer to the $end line is waited for. A controller that answers it does so
+// within milliseconds, as it answers every line before; a controller that does not keeps
+// the user waiting this long for the end of the send, so the wait is short, yet a hundred
+// times what an answer takes over a loaded JACK server.
+inline constexpr int kBclEndAnswerWaitMs = 300;
 
 // How many times a send is started again after a line went unanswered. An answer is lost
 // on the way now and then (a JACK server drops the messages of a client that is late), and
@@ -46,8 +55,10 @@ public:
     CheckedSendStep Received(std::span<const uint8_t> message);
     // No answer came within the timeout of the last line sent: the file again from its
     // first message, since the controller takes lines only in sequence, or the stop once
-    // the retries are spent.
+    // the retries are spent. After the $end line: the send goes on as if answered.
     CheckedSendStep TimedOut();
+    // How long the answer to the line sent last is waited for, in milliseconds.
+    int AnswerWaitMs() const;
 
 private:
     CheckedSendStep SendOn();

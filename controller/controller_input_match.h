@@ -14,6 +14,9 @@ inline constexpr uint8_t kUndoController = 102;
 inline constexpr uint8_t kRedoController = 103;
 inline constexpr uint8_t kCompareController = 104;
 inline constexpr uint8_t kButtonOnValue = 127;
+// What the momentary buttons (Randomise, undo, redo and the browse's four) send on
+// release: a value none of their controllers acts on, so that one press is one action.
+inline constexpr uint8_t kButtonReleaseValue = 0;
 
 // The travel between the edit and another patch: one encoder, 0 at the edit and 127 at
 // the other end, on a controller no parameter uses.

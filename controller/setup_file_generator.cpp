@@ -155,11 +155,15 @@ std::vector<std::string> SetupFileLines() {
         else
             AddEncoder(lines, control.number, Channel(row), row.bcrController, row.maxValue);
     }
-    // Momentary, value 1 on the press and nothing on release: one press, one new patch.
-    // The value means nothing to the user, so the display does not show it.
+    // Momentary, value 1 on the press and 0 on release, which the editor ignores: one
+    // press, one new patch. A number on release rather than the word "off" some
+    // descriptions allow there, since every preset file known to work on real units
+    // writes a number. The value means nothing to the user, so the display does not show
+    // it.
     lines.push_back("$button " + std::to_string(kRandomiseButton));
     lines.push_back("  .easypar CC 1 " + std::to_string(kRandomiseController) + " " +
-                    std::to_string(kRandomiseValue) + " off toggleoff");
+                    std::to_string(kRandomiseValue) + " " + std::to_string(kButtonReleaseValue) +
+                    " toggleoff");
     lines.push_back("  .showvalue off");
     // Undo, redo and the browse's four: momentary like "Randomise", one step a press.
     for (const auto& [button, controller] :
@@ -170,7 +174,8 @@ std::vector<std::string> SetupFileLines() {
           std::pair{kBrowseLeaveButton, kBrowseLeaveController}}) {
         lines.push_back("$button " + std::to_string(button));
         lines.push_back("  .easypar CC 1 " + std::to_string(controller) + " " +
-                        std::to_string(kButtonOnValue) + " off toggleoff");
+                        std::to_string(kButtonOnValue) + " " + std::to_string(kButtonReleaseValue) +
+                        " toggleoff");
         lines.push_back("  .showvalue off");
     }
     // Compare latches, lit while comparing; the editor sends it its state whenever the

@@ -73,7 +73,18 @@ void TSetupFileSend::Step() {
         return;
     }
     if (sent == messages.size()) {
+        const std::size_t total = messages.size();
         End();
+        // Nothing tells whether the controller took every line, and a line lost on the way
+        // costs all the lines after it: the user is told so, not that the send worked.
+        dialogs.ShowMessage(
+            QStringLiteral("The %1 messages of the set-up file went to the BCR2000 unchecked: "
+                           "without the controller's input the editor cannot hear its "
+                           "answers. If a line was lost on the way, the controller refused it "
+                           "and every line after it, since it takes lines only in sequence. "
+                           "To have each line checked, choose the controller's input on the "
+                           "\"Midi\" page and send again.")
+                .arg(total));
         return;
     }
     if (SendOne(sent))
@@ -87,7 +98,7 @@ void TSetupFileSend::Apply(const CheckedSendStep& step) {
     if (step.state == CheckedSendStep::Waiting) {
         // An answer that was not the awaited one sends nothing and leaves the wait as it is.
         if (!step.send.empty())
-            timer.start(kBclAnswerTimeoutMs);
+            timer.start(checked->AnswerWaitMs());
         return;
     }
     End();

@@ -37,7 +37,7 @@ public:
     // until the send ends. A port that closes stops the send with a warning, a port that
     // fails stops it with the error. Checked, each BCL line goes once the controller has
     // answered the one before, instead of a pause later; the end, a refusal and a line left
-    // unanswered are told to the user.
+    // unanswered are told to the user. Paced, the end tells that the send went unchecked.
     void Start(TMidiOutput& port, const std::vector<uint8_t>& file,
                std::vector<SetupMessage> messages, bool checked);
     // A message from the controller's input; only a checked send waits for any.

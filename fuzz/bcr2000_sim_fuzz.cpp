@@ -1,7 +1,8 @@
 // The simulated BCR2000 receiving any bytes: BCL lines of any text, in any order, and
-// control changes. Every line it accepts is answered with one well-formed reply, and
-// whatever its controls were programmed to, turning and pressing each of them sends only
-// well-formed control changes, and each control keeps its value within its range.
+// control changes, with either reading of its firmware. Every reply it sends is
+// well-formed, and whatever its controls were programmed to, turning and pressing each of
+// them sends only well-formed control changes, and each control keeps its value within
+// its range.
 #include "fuzz/fuzz_check.h"
 #include "sim/bcr2000_sim.h"
 
@@ -18,6 +19,11 @@ void CheckControlChanges(const MidiMessages& messages, int channel) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Bcr2000Sim bcr;
+    // Half the inputs meet the strict reading of the firmware.
+    if (size % 2 == 1) {
+        bcr.RefuseOffAsValue2();
+        bcr.LeaveEndUnanswered();
+    }
     for (const MidiMessage& reply : bcr.Receive(data, size)) {
         FUZZ_CHECK(reply.size() == 11 && reply.front() == 0xF0 && reply.back() == 0xF7);
         FUZZ_CHECK(reply[1] == 0x00 && reply[2] == 0x20 && reply[3] == 0x32 && reply[6] == 0x21);

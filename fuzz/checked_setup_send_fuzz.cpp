@@ -1,8 +1,9 @@
 // Any bytes from the controller, cut into messages at each 0xF7 (0xF5 standing for a
 // timeout), through the checked set-up send of a short file. Each message is handed out
 // once a try, in order, only while the send waits; a timeout starts the file again from
-// its first message, twice at most; it is done only with every message sent, and every
-// end says why.
+// its first message, twice at most, except after the $end line, whose answer is not
+// counted on: there it ends the send as done; it is done only with every message sent,
+// and every end says why.
 #include "controller/bcl_message.h"
 #include "controller/checked_setup_send.h"
 #include "fuzz/fuzz_check.h"
@@ -30,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (std::size_t k = 0; k < size; ++k) {
         if (data[k] == 0xF5) {
             const CheckedSendStep step = send.TimedOut();
+            // Waiting for the answer to $end, the file's last line.
+            if (state == CheckedSendStep::Waiting && expected == kFile.size())
+                FUZZ_CHECK(step.state == CheckedSendStep::Done);
             if (state == CheckedSendStep::Waiting && step.state == CheckedSendStep::Waiting) {
                 FUZZ_CHECK(++retries <= kBclSendRetries);
                 expected = 0;

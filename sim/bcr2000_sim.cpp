@@ -316,10 +316,15 @@ void Bcr2000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& rep
     BclError error = Interpret(index, text);
     if (index == refusedIndex)
         error = refusal;
+    std::string line = "BCL " + std::to_string(index) + " \"" + text + "\"";
+    if (const Words words = SplitWords(text);
+        !endAnswered && !words.empty() && words[0] == "$end") {
+        log.push_back(line + ": not answered");
+        return;
+    }
     replies.push_back({0xF0, kBehringerId[0], kBehringerId[1], kBehringerId[2],
                        static_cast<uint8_t>(deviceId - 1), kBcr2000Model, kBclReply, message[7],
                        message[8], static_cast<uint8_t>(error), 0xF7});
-    std::string line = "BCL " + std::to_string(index) + " \"" + text + "\"";
     if (error != BclError::None)
         line +=
             ": error " + std::to_string(static_cast<int>(error)) + " (" + BclErrorText(error) + ")";
@@ -347,11 +352,12 @@ BclError Bcr2000Sim::Interpret(int index, const std::string& text) {
     }
     if (!blockOpen)
         return BclError::MissingRevision;
-    // A lost or repeated line is reported once; the count then follows the sender.
-    const bool inSequence = index == expectedIndex;
-    expectedIndex = index + 1;
-    if (!inSequence)
+    // A line out of sequence (one lost on the way, or repeated) is refused, and the count
+    // stays the controller's own: it waits still for the index it expected, so after a
+    // lost line every later line of the sender's is refused too.
+    if (index != expectedIndex)
         return BclError::Sequence;
+    ++expectedIndex;
     if (words.empty())
         return BclError::None;
     return Execute(words);
@@ -535,7 +541,8 @@ BclError Bcr2000Sim::ButtonOption(BcrButton& button, const Words& words) {
             error = Number(words, 3, 0, 127, b.controller);
         if (error == BclError::None)
             error = Number(words, 4, 0, 127, b.value1);
-        if (error == BclError::None && b.mode == ButtonMode::ToggleOff && words[5] == "off") {
+        if (error == BclError::None && b.mode == ButtonMode::ToggleOff && words[5] == "off" &&
+            offValue2Taken) {
             b.value2.reset();
         } else if (error == BclError::None) {
             int value2 = 0;

@@ -116,6 +116,12 @@ public:
         refusedIndex = index;
         refusal = error;
     }
+    // From now on `off` as a button's value2 is not a number to the controller, as to a
+    // firmware that takes there only the numbers every published preset file writes.
+    void RefuseOffAsValue2() { offValue2Taken = false; }
+    // From now on the $end line is taken but never answered, as by a firmware that
+    // answers every line but the last.
+    void LeaveEndUnanswered() { endAnswered = false; }
 
     // What the controller made of each message received since the last call, in words.
     std::vector<std::string> TakeLog();
@@ -151,4 +157,6 @@ private:
     std::vector<std::string> log;
     int refusedIndex = -1;
     BclError refusal = BclError::None;
+    bool offValue2Taken = true;
+    bool endAnswered = true;
 };

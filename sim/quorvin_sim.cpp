@@ -44,13 +44,18 @@ int ProgramNamed(const std::string& name) {
 QuorvinSim::QuorvinSim(const SimOptions& options, SimSink& sink_)
     : sink(sink_), synth(options.synth), cable(options.cableRate), controller(options.deviceId),
       answerDelay(options.bcrAnswerDelayMs), lostAnswerIndex(options.bcrLostAnswerLine - 1),
-      loseAlways(options.bcrLoseAlways), verbose(options.verbose) {
+      loseAlways(options.bcrLoseAlways), lostLine(options.bcrDroppedLine),
+      verbose(options.verbose) {
+    if (options.bcrRefuseOff)
+        controller.RefuseOffAsValue2();
     if (!options.bcrSetup.empty())
         ProgramController(options.bcrSetup);
     // Only for what comes over MIDI: the file of --bcr-setup is taken whole.
     if (options.bcrRefusedLine > 0)
         controller.RefuseLine(options.bcrRefusedLine - 1,
                               static_cast<BclError>(options.bcrRefusal));
+    if (options.bcrSilentEnd)
+        controller.LeaveEndUnanswered();
 }
 
 // Plays a set-up file into the controller as if it had come over MIDI. Every line must be
@@ -81,6 +86,8 @@ void QuorvinSim::Receive(SimInstrument to, const uint8_t* data, size_t size,
             SynthReceive(message, now);
         return;
     }
+    if (LosesLine(data, size))
+        return;
     const MidiMessages replies = controller.Receive(data, size);
     for (const std::string& line : controller.TakeLog())
         if (verbose || !IsControlShown(line))
@@ -130,6 +137,18 @@ bool QuorvinSim::LosesAnswer(const MidiMessage& reply) {
     answerLost = true;
     sink.Print("BCR2000: the answer to BCL " + std::to_string(lostAnswerIndex) +
                " is lost on the way");
+    return true;
+}
+
+// The line never reaches the controller. Each port delivers one message at a time.
+bool QuorvinSim::LosesLine(const uint8_t* data, size_t size) {
+    // F0 00 20 32 <device> <model> 20 <index high> <index low> <text> F7
+    const bool line = size >= 10 && data[0] == 0xF0 && data[1] == 0x00 && data[2] == 0x20 &&
+                      data[3] == 0x32 && data[6] == 0x20 && data[size - 1] == 0xF7;
+    if (!line || ++linesReceived != lostLine)
+        return false;
+    sink.Print("BCR2000: the line with BCL index " + std::to_string(data[7] << 7 | data[8]) +
+               " is lost on the way and never received");
     return true;
 }
 

@@ -67,6 +67,7 @@ private:
                                    Clock::time_point& free);
     void ProgramController(const std::string& path);
     bool LosesAnswer(const MidiMessage& reply);
+    bool LosesLine(const uint8_t* data, size_t size);
     void SendControls(const std::string& what, const MidiMessages& messages);
     void ShowSynth();
     void ShowProgram(int program);
@@ -90,6 +91,10 @@ private:
     const int lostAnswerIndex;
     const bool loseAlways;
     bool answerLost = false;
+    // A line lost on the way before the controller: the count of BCL lines received at
+    // which it is lost (0 for none), and the count so far.
+    const int lostLine;
+    int linesReceived = 0;
     // The control changes the controller receives are printed too.
     const bool verbose;
     OnCable lateAnswers;

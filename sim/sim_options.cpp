@@ -45,6 +45,12 @@ Options:
                      BCR2000 takes line N of a set-up file (counted from 1) but its
                      answer is lost on the way: the first time, or every time with
                      :always
+  --bcr-drop-line N  BCR2000 never receives the N-th BCL line sent to it (counted from 1
+                     over the whole run), as a line lost on the way: it refuses every
+                     later line of that send with error 22, since it keeps its own count
+  --bcr-refuse-off   BCR2000 refuses `off` as a button's value2 with error 10 (not a
+                     number), as a firmware that takes only numbers there
+  --bcr-silent-end   BCR2000 takes the $end line but never answers it
   --api jack|alsa    MIDI system (default: JACK when a server runs, else ALSA)
   --name NAME        client name prefix (default quorvin-sim)
   --no-bcr           the DW-6000's ports alone, without a BCR2000 (a second
@@ -157,6 +163,12 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
                 line.resize(line.size() - std::strlen(":always"));
             }
             options.bcrLostAnswerLine = ParseSimNumber(option + " line", line, 1, kBclLineCount);
+        } else if (option == "--bcr-drop-line") {
+            options.bcrDroppedLine = ParseSimNumber(option, argument(), 1, kMaxDroppedParamChange);
+        } else if (option == "--bcr-refuse-off" && !value) {
+            options.bcrRefuseOff = true;
+        } else if (option == "--bcr-silent-end" && !value) {
+            options.bcrSilentEnd = true;
         } else if (option == "--api") {
             const std::string api = argument();
             if (api == "jack")

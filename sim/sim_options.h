@@ -34,6 +34,14 @@ struct SimOptions {
     // the way, the first time or every time.
     int bcrLostAnswerLine = 0;
     bool bcrLoseAlways = false;
+    // The BCL line the controller never receives, lost on the way (counted from 1 over
+    // the whole run; 0 for none).
+    int bcrDroppedLine = 0;
+    // The firmware's two readings the reference leaves open: `off` as a button's value2
+    // refused, and the $end line left unanswered. Taken and answered unless told, as most
+    // descriptions of the language have them.
+    bool bcrRefuseOff = false;
+    bool bcrSilentEnd = false;
     std::optional<SimApi> api; // none: JACK when a server runs, else ALSA
     std::string name = "quorvin-sim";
     // The BCR2000's ports are put up: without them, a second synthesizer beside another

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,6 +23,67 @@ Bytes Answer(int index, uint8_t error) {
 
 const std::vector<Bytes> kThreeLines = {BclMessage(0, "$rev R1"), BclMessage(1, "$encoder 33"),
                                         BclMessage(2, "  .mode 1dot")};
+
+// What a send did under a script of events: 'a' the awaited answer, 'r' a refusal of the
+// awaited line, 't' the timeout, 'l' a late answer to the third line. The messages sent,
+// the last step, and how long each line sent was to be waited for.
+struct Outcome {
+    std::vector<std::size_t> sent;
+    Step last;
+    std::vector<int> waits;
+};
+
+Outcome RunScript(CheckedSetupSend& send, const char* script) {
+    Outcome outcome;
+    std::size_t awaited = 0;
+    const auto take = [&](const Step& step) {
+        outcome.sent.insert(outcome.sent.end(), step.send.begin(), step.send.end());
+        if (!step.send.empty())
+            awaited = step.send.back();
+        if (!step.send.empty() && step.state == Step::Waiting)
+            outcome.waits.push_back(send.AnswerWaitMs());
+        return step;
+    };
+    outcome.last = take(send.Start());
+    for (const char* event = script; *event != '\0'; ++event) {
+        EXPECT_EQ(outcome.last.state, Step::Waiting) << "at event " << event - script;
+        switch (*event) {
+        case 'a':
+            outcome.last = take(send.Received(Answer(int(awaited), 0)));
+            break;
+        case 'r':
+            outcome.last = take(send.Received(Answer(int(awaited), 11)));
+            break;
+        case 'l':
+            outcome.last = take(send.Received(Answer(2, 0)));
+            break;
+        default:
+            outcome.last = take(send.TimedOut());
+        }
+    }
+    return outcome;
+}
+
+// A script, and how the send it drives is to end.
+struct ScriptCase {
+    const char* what;
+    const char* script;
+    std::vector<std::size_t> sent;
+    Step::State state;
+    std::string text;
+};
+
+// The case run on a send of file, checked; what the send did.
+Outcome ExpectScript(const std::vector<Bytes>& file, const ScriptCase& c) {
+    CheckedSetupSend send(file);
+    const Outcome outcome = RunScript(send, c.script);
+    EXPECT_EQ(outcome.sent, c.sent) << c.what;
+    EXPECT_EQ(outcome.last.state, c.state) << c.what;
+    EXPECT_EQ(outcome.last.text, c.text) << c.what;
+    // Nothing after the end sends anything more.
+    EXPECT_EQ(send.TimedOut(), (Step{{}, c.state, {}})) << c.what;
+    return outcome;
+}
 
 TEST(CheckedSetupSend, EachLineWaitsForTheAnswerToTheOneBeforeAndTheEndSaysHowMany) {
     CheckedSetupSend send(kThreeLines);
@@ -61,21 +123,13 @@ TEST(CheckedSetupSend, StopsAtARefusalNamingTheLineItsTextAndTheMeaning) {
 }
 
 // A line left unanswered starts the file again from its first line, since the controller
-// takes lines only in sequence; the third unanswered line stops the send. Each event of
-// a script: 'a' the awaited answer, 'r' a refusal of the awaited line, 't' the timeout,
-// 'l' a late answer to the third line (the first try's, arriving in the second).
+// takes lines only in sequence; the third unanswered line stops the send. (In the scripts,
+// 'l' is the first try's answer to the third line, arriving in the second.)
 TEST(CheckedSetupSend, AnUnansweredLineStartsTheFileAgainTwiceBeforeTheSendStops) {
     const std::string kCheck =
         " Check the MIDI connection to and from the BCR2000 and, on JACK, that the server "
         "runs with realtime scheduling: JACK drops the messages of a client that is late.";
-    struct Case {
-        const char* what;
-        const char* script;
-        std::vector<std::size_t> sent;
-        Step::State state;
-        std::string text;
-    };
-    const Case cases[] = {
+    const ScriptCase cases[] = {
         {"one answer lost",
          "ataaa",
          {0, 1, 0, 1, 2},
@@ -119,39 +173,59 @@ TEST(CheckedSetupSend, AnUnansweredLineStartsTheFileAgainTwiceBeforeTheSendStops
          "The BCR2000 refused line 2, \"$encoder 33\": value out of range (error 11). The "
          "send stopped there."},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        CheckedSetupSend send(kThreeLines);
-        std::size_t awaited = 0;
-        std::vector<std::size_t> sent;
-        const auto take = [&](const Step& step) {
-            sent.insert(sent.end(), step.send.begin(), step.send.end());
-            if (!step.send.empty())
-                awaited = step.send.back();
-            return step;
-        };
-        Step step = take(send.Start());
-        for (const char* event = c.script; *event != '\0'; ++event) {
-            ASSERT_EQ(step.state, Step::Waiting) << "at event " << event - c.script;
-            switch (*event) {
-            case 'a':
-                step = take(send.Received(Answer(int(awaited), 0)));
-                break;
-            case 'r':
-                step = take(send.Received(Answer(int(awaited), 11)));
-                break;
-            case 'l':
-                step = take(send.Received(Answer(2, 0)));
-                break;
-            default:
-                step = take(send.TimedOut());
-            }
-        }
-        EXPECT_EQ(sent, c.sent);
-        EXPECT_EQ(step.state, c.state);
-        EXPECT_EQ(step.text, c.text);
-        // Nothing after the end sends anything more.
-        EXPECT_EQ(send.TimedOut(), (Step{{}, c.state, {}}));
+    for (const ScriptCase& c : cases)
+        ExpectScript(kThreeLines, c);
+}
+
+// Whether the controller answers the $end line is not settled: the send ends as done
+// after one pass either way. Its answer is waited for a short while only; one that comes
+// ends the send at once, and an error in it still stops the send there.
+TEST(CheckedSetupSend, TheEndLinesAnswerIsWaitedForBrieflyAndNotCountedOn) {
+    const std::vector<Bytes> file = {BclMessage(0, "$rev R1"), BclMessage(1, "$encoder 33"),
+                                     BclMessage(2, "$end")};
+    const std::string done = "The BCR2000 was programmed with 3 lines.";
+    const ScriptCase cases[] = {
+        {"$end answered", "aaa", {0, 1, 2}, Step::Done, done},
+        {"$end not answered", "aat", {0, 1, 2}, Step::Done, done},
+        {"$end refused",
+         "aar",
+         {0, 1, 2},
+         Step::Failed,
+         "The BCR2000 refused line 3, \"$end\": value out of range (error 11). The send stopped "
+         "there."},
+        {"a line before it refused",
+         "ar",
+         {0, 1},
+         Step::Failed,
+         "The BCR2000 refused line 2, \"$encoder 33\": value out of range (error 11). The send "
+         "stopped there."},
+        {"a line before it unanswered, then $end too",
+         "ataat",
+         {0, 1, 0, 1, 2},
+         Step::Done,
+         "The BCR2000 was programmed with 3 lines at the second try: no answer to line 2, "
+         "\"$encoder 33\", had come within a second, so the file was sent again from its "
+         "first line."},
+    };
+    for (const ScriptCase& c : cases) {
+        const Outcome outcome = ExpectScript(file, c);
+        ASSERT_EQ(outcome.waits.size(), outcome.sent.size()) << c.what;
+        for (std::size_t k = 0; k < outcome.sent.size(); ++k)
+            EXPECT_EQ(outcome.waits[k],
+                      outcome.sent[k] == 2 ? kBclEndAnswerWaitMs : kBclAnswerTimeoutMs)
+                << c.what << ", line " << outcome.sent[k] + 1;
+    }
+    // Which lines are the $end line: the word alone, after spaces, before a comment.
+    for (const auto& [text, wait] :
+         std::vector<std::pair<std::string, int>>{{"$end", kBclEndAnswerWaitMs},
+                                                  {"  $end ; last", kBclEndAnswerWaitMs},
+                                                  {"$end  ", kBclEndAnswerWaitMs},
+                                                  {"$endless", kBclAnswerTimeoutMs},
+                                                  {"; $end", kBclAnswerTimeoutMs},
+                                                  {"$encoder 1", kBclAnswerTimeoutMs}}) {
+        CheckedSetupSend send({BclMessage(0, text)});
+        send.Start();
+        EXPECT_EQ(send.AnswerWaitMs(), wait) << text;
     }
 }
 
@@ -190,6 +264,7 @@ TEST(CheckedSetupSend, TheShippedFileOnTheSimulatedControllerEndsOrStopsAtTheRef
     for (const SetupMessage& m : SplitSetupFile(file))
         messages.emplace_back(file.begin() + long(m.position),
                               file.begin() + long(m.position + m.length));
+    // An unanswered line times out; only the $end line may go unanswered.
     const auto run = [&](Bcr2000Sim& bcr) {
         CheckedSetupSend send(messages);
         Step step = send.Start();
@@ -198,16 +273,22 @@ TEST(CheckedSetupSend, TheShippedFileOnTheSimulatedControllerEndsOrStopsAtTheRef
             EXPECT_EQ(step.send.size(), 1u);
             const Bytes& line = messages[step.send.at(0)];
             const MidiMessages answers = bcr.Receive(line.data(), line.size());
-            EXPECT_EQ(answers.size(), 1u);
-            step = send.Received(answers.at(0));
+            EXPECT_LE(answers.size(), 1u);
+            step = answers.empty() ? send.TimedOut() : send.Received(answers.at(0));
         }
         return step;
     };
+    const Step done = {{},
+                       Step::Done,
+                       "The BCR2000 was programmed with " + std::to_string(messages.size()) +
+                           " lines."};
     Bcr2000Sim fresh;
-    EXPECT_EQ(run(fresh), (Step{{},
-                                Step::Done,
-                                "The BCR2000 was programmed with " +
-                                    std::to_string(messages.size()) + " lines."}));
+    EXPECT_EQ(run(fresh), done);
+    // Neither reading of the firmware the reference leaves open makes a difference.
+    Bcr2000Sim strict;
+    strict.RefuseOffAsValue2();
+    strict.LeaveEndUnanswered();
+    EXPECT_EQ(run(strict), done);
     Bcr2000Sim refusing;
     refusing.RefuseLine(4, BclError::ValueOutOfRange);
     EXPECT_EQ(run(refusing), (Step{{},

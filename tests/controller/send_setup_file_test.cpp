@@ -87,6 +87,19 @@ protected:
         return first;
     }
 
+    // A paced send's end says that it went unchecked, and what a line lost costs.
+    void ExpectToldUnchecked(std::size_t messages) const {
+        ASSERT_EQ(dialogs.shown.size(), 1u);
+        EXPECT_EQ(dialogs.shown[0].kind, ShownKind::PlainMessage);
+        EXPECT_EQ(dialogs.shown[0].text.toStdString(),
+                  "The " + std::to_string(messages) +
+                      " messages of the set-up file went to the BCR2000 unchecked: without the "
+                      "controller's input the editor cannot hear its answers. If a line was "
+                      "lost on the way, the controller refused it and every line after it, "
+                      "since it takes lines only in sequence. To have each line checked, "
+                      "choose the controller's input on the \"Midi\" page and send again.");
+    }
+
     // The send is over and left nothing behind.
     void ExpectReadyAgain() const {
         EXPECT_TRUE(window->bLoadBCR->isEnabled());
@@ -109,7 +122,7 @@ TEST_F(SendSetupFileTest, SendsEachMessageWholeAndPausesAfterItThenShowsThePatch
     dialogs.Clear();
     Click();
     ASSERT_TRUE(ControllerGot(messages.size() + kParamCount));
-    EXPECT_TRUE(dialogs.shown.empty());
+    ExpectToldUnchecked(messages.size());
     EXPECT_EQ(SentTo("BCR Out"), Joined(messages, patchShown));
     const auto sent = midi.Sent("BCR Out");
     for (std::size_t k = 1; k < messages.size(); ++k)
@@ -180,7 +193,7 @@ TEST_F(SendSetupFileTest, TheWindowGoesOnDuringTheSendAndClicksStartNothing) {
     EXPECT_EQ(buttonAtSend,
               (std::vector<std::string>{"Send Sysex to  BCR", "Sending 1 of 3", "Sending 2 of 3"}));
     EXPECT_EQ(window->bLoadBCR->text(), "Send Sysex to  BCR");
-    EXPECT_TRUE(dialogs.shown.empty());
+    ExpectToldUnchecked(messages.size());
     ExpectReadyAgain();
 }
 
@@ -202,12 +215,14 @@ TEST_F(SendSetupFileTest, TakesTheCurrentFolderFileFirstThenTheInstalledOne) {
     dialogs.Clear();
     Click();
     EXPECT_EQ(FileSent(), std::vector<Bytes>{installed});
+    ExpectToldUnchecked(1);
 
     folder.Write("Quorvin.SYX", FileOf({own}));
     midi.ClearSent("BCR Out");
+    dialogs.Clear();
     Click();
     EXPECT_EQ(FileSent(), std::vector<Bytes>{own});
-    EXPECT_TRUE(dialogs.shown.empty());
+    ExpectToldUnchecked(1);
     ExpectReadyAgain();
 }
 
@@ -311,8 +326,34 @@ TEST_F(SendSetupFileTest, AFailedSendReachesTheErrorBoxAndCanBeTriedAgain) {
 
     dialogs.Clear();
     Click();
-    EXPECT_TRUE(dialogs.shown.empty());
+    ExpectToldUnchecked(messages.size());
     EXPECT_EQ(FileSent(), messages);
+}
+
+// A line lost on the way in a paced send: the controller refuses every later line, since it
+// keeps its own count, and no one hears it. The end never says that the send worked.
+TEST_F(SendSetupFileTest, ABlindSendThatLosesALineNeverSaysItWorked) {
+    const std::vector<std::string> lines = {
+        "$rev R1", "$encoder 33", "  .easypar CC 1 37 0 63 absolute", "  .default 5", "$end"};
+    std::vector<Bytes> messages;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        messages.push_back(BclMessage(static_cast<int>(k), lines[k]));
+    folder.Write("Quorvin.SYX", FileOf(messages));
+    OpenOn();
+    dialogs.Clear();
+    Bcr2000Sim bcr;
+    std::vector<int> errors; // what the controller answered, unheard
+    midi.Connect("BCR Out", [&](const Bytes& bytes) {
+        if (bytes != messages[2])
+            for (const MidiMessage& answer : bcr.Receive(bytes.data(), bytes.size()))
+                errors.push_back(answer.at(9));
+    });
+    Click();
+    EXPECT_EQ(errors, (std::vector<int>{0, 0, 22, 22}));
+    EXPECT_FALSE(bcr.Encoder(33).programmed);
+    ExpectToldUnchecked(lines.size());
+    ExpectReadyAgain();
+    midi.Connect("BCR Out", [](const Bytes&) {});
 }
 
 TEST_F(SendSetupFileTest, AFileThatCannotBeReadReachesTheErrorBox) {
@@ -380,6 +421,8 @@ TEST_F(CheckedSendTest, EachEndIsToldAndTheControllerShownThePatchAgain) {
          "The BCR2000 was programmed with 4 lines at the second try: no answer to line 2, "
          "\"$preset\", had come within a second, so the file was sent again from its first "
          "line."},
+        {"$end unanswered", -1, [](const Bytes& line) { return line != FirstLines(4)[3]; },
+         FirstLines(4), ShownKind::PlainMessage, "The BCR2000 was programmed with 4 lines."},
         {"refused", 2, all, FirstLines(3), ShownKind::MessageDialog,
          "The BCR2000 refused line 3, \"  .egroups 4\": value out of range (error 11). The "
          "send stopped there."},

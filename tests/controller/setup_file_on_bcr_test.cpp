@@ -1,6 +1,7 @@
 // The committed set-up file played into the simulated BCR2000, which knows the
 // controller's language independently of the generator, and the controller it makes:
 // every control under a value label sends its parameter's channel, controller and values.
+#include "controller/controller_input_match.h"
 #include "sim/bcr2000_sim.h"
 #include "support/tree_paths.h"
 #include "synth/param_rows.h"
@@ -13,6 +14,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -60,6 +62,9 @@ protected:
         std::ifstream in(SourcePath("assets/Quorvin.SYX"), std::ios::binary);
         ASSERT_TRUE(in);
         file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // As a firmware that takes only numbers for a button's value2: the file must not
+        // depend on the word "off" there.
+        sim.RefuseOffAsValue2();
         replies = sim.Receive(file.data(), file.size());
         log = sim.TakeLog();
     }
@@ -161,15 +166,30 @@ TEST_F(ProgrammedBcr, EveryButtonCyclesThroughEachValueFromWhereverItStands) {
     EXPECT_EQ(buttons, 7);
 }
 
-TEST_F(ProgrammedBcr, UndoRedoAndBrowsingSendOnThePressOnlyCompareLatchesAndFollowsTheEditor) {
-    for (const auto& [button, controller] :
-         {std::pair{kUndoButton, 102}, std::pair{kRedoButton, 103},
-          std::pair{kBrowseBackButton, 105}, std::pair{kBrowseOnButton, 106},
-          std::pair{kBrowseKeepButton, 107}, std::pair{kBrowseLeaveButton, 108}}) {
+// A momentary button sends on its press and on its release; the editor acts on the press
+// only, so one press is one action.
+TEST_F(ProgrammedBcr, MomentaryButtonsActOnThePressOnlyCompareLatchesAndFollowsTheEditor) {
+    for (const auto& [button, controller, action] :
+         {std::tuple{kRandomiseButton, 120, ControllerAction::Randomise},
+          std::tuple{kUndoButton, 102, ControllerAction::Undo},
+          std::tuple{kRedoButton, 103, ControllerAction::Redo},
+          std::tuple{kBrowseBackButton, 105, ControllerAction::Browse},
+          std::tuple{kBrowseOnButton, 106, ControllerAction::Browse},
+          std::tuple{kBrowseKeepButton, 107, ControllerAction::Keep},
+          std::tuple{kBrowseLeaveButton, 108, ControllerAction::Leave}}) {
+        const uint8_t pressed = button == kRandomiseButton ? 1 : 127;
         for (int press = 0; press < 2; ++press) {
-            EXPECT_EQ(sim.Press(button), (MidiMessages{{0xB0, uint8_t(controller), 127}}))
+            const MidiMessages down = sim.Press(button), up = sim.Release(button);
+            EXPECT_EQ(down, (MidiMessages{{0xB0, uint8_t(controller), pressed}}))
                 << "button " << button;
-            EXPECT_TRUE(sim.Release(button).empty()) << "button " << button;
+            EXPECT_EQ(up, (MidiMessages{{0xB0, uint8_t(controller), 0}})) << "button " << button;
+            if (down.size() != 1 || up.size() != 1)
+                continue;
+            EXPECT_EQ(MatchControllerMessage(down[0][0], down[0][1], down[0][2]).kind, action)
+                << "button " << button;
+            EXPECT_EQ(MatchControllerMessage(up[0][0], up[0][1], up[0][2]).kind,
+                      ControllerAction::Ignore)
+                << "button " << button;
         }
     }
     EXPECT_FALSE(sim.Button(kCompareButton).lit);
@@ -204,9 +224,7 @@ TEST_F(ProgrammedBcr, TheTravelEncoderRunsFrom0To127AtSlowSpeed) {
 
 TEST_F(ProgrammedBcr, TheRandomiseButtonSendsController120Value1AndNothingElseSends) {
     EXPECT_EQ(sim.Press(kRandomiseButton), (MidiMessages{{0xB0, 120, 1}}));
-    EXPECT_TRUE(sim.Release(kRandomiseButton).empty());
-    EXPECT_EQ(sim.Press(kRandomiseButton), (MidiMessages{{0xB0, 120, 1}}));
-    sim.Release(kRandomiseButton);
+    EXPECT_EQ(sim.Release(kRandomiseButton), (MidiMessages{{0xB0, 120, 0}}));
 
     std::set<int> encoders = {kMorphEncoder},
                   buttons = {kRandomiseButton,  kUndoButton,     kRedoButton,

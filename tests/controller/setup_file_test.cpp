@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -63,6 +65,55 @@ TEST(SetupFile, IsOneMessageALineWithConsecutiveIndexes) {
     EXPECT_EQ(lines.back(), "$end");
     for (const std::string& line : lines)
         EXPECT_NE(line.rfind("$store", 0), 0u) << "the file stores no preset: " << line;
+}
+
+// The forms of line real units are known to take, each with the line of the controller's
+// reference it relies on: the worked preset, or the rule for that token. Every line the
+// generator writes has one of them; a form no preset file shown working on a real unit
+// uses (such as the word "off" for a button's value2) has none.
+TEST(SetupFile, EveryLineHasAFormRealUnitsAreKnownToTake) {
+    const std::string number = "([0-9]|[1-9][0-9]|1[01][0-9]|12[0-7])"; // 0-127
+    const std::string channel = "([1-9]|1[0-6])";
+    const std::string cc = "  \\.easypar CC " + channel + " " + number + " ";
+    struct Form {
+        std::string pattern;
+        const char* reference;
+    };
+    const Form forms[] = {
+        {"\\$rev R1", "`$rev R1` opens a BCR2000 block (`F1` is the BCF2000)"},
+        {"\\$preset", "A preset, line by line: … `$preset`"},
+        {"  \\.name '[ -&(-~]{1,24}'", "`.name 'up to 24 characters'`"},
+        {"  \\.(snapshot|request) off", "`.snapshot off` / `.request off`"},
+        {"  \\.egroups [1-4]", "`.egroups 4`; 4 groups share the 8 knobs"},
+        {"  \\.fkeys on", "`.fkeys on`"},
+        {"  \\.lock off", "`.lock off`"},
+        {"  \\.init", "`.init` clears the edit buffer and comes last in `$preset`"},
+        {"\\$encoder ([1-9]|[1-4][0-9]|5[0-6])", "`$encoder` 1–8 (group 1), … encoder row 3 49–56"},
+        {cc + "0 " + number + " absolute",
+         "Encoder `.easypar CC <channel 1-16> <controller> <min> <max> <mode>`; "
+         "`.easypar CC 1 37 0 63 absolute`"},
+        {"  \\.showvalue (on|off)", "`.showvalue on`"},
+        {"  \\.mode 1dot", "on the lower rows `1dot` is the safe choice; `.mode 1dot`"},
+        {"  \\.resolution [0-9]+ [0-9]+ [0-9]+ [0-9]+",
+         "`.resolution` gives steps per turn at four turning speeds (slow first); "
+         "`.resolution 96 96 96 96`"},
+        {"  \\.default " + number, "`.default 0`"},
+        {"\\$button ([1-9]|[1-5][0-9]|6[0-4])", "`$button` 33–40 … 41–48; `$button 33`"},
+        {cc + number + " " + number + " toggleon",
+         "`toggleon` latches (press: value1, press again: value2)"},
+        {cc + number + " " + number + " toggleoff",
+         "`toggleoff` is momentary (value1 while held, value2 on release) … every one writes a "
+         "number there"},
+        {cc + number + " 0 increment 1",
+         "`.easypar CC 1 <cc> 2 0 increment 1` with `.default 2` cycles 0, 1, 2, 0, …"},
+        {"\\$end", "A preset, line by line: … `$end`"},
+    };
+    for (const std::string& line : SetupFileLines()) {
+        const auto form = std::find_if(std::begin(forms), std::end(forms), [&](const Form& f) {
+            return std::regex_match(line, std::regex(f.pattern));
+        });
+        EXPECT_NE(form, std::end(forms)) << "no known form: \"" << line << "\"";
+    }
 }
 
 TEST(SetupFile, CommittedCopyIsTheGeneratorsOutput) {

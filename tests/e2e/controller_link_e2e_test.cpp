@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -58,6 +59,17 @@ std::vector<std::vector<int>> Tries(const std::vector<int>& answered) {
         tries.back().push_back(index);
     }
     return tries;
+}
+
+// How "show bcr" shows a control ("button 48"), after its name; empty when it is not
+// programmed.
+std::string ShownControl(SimProcess& sim, const std::string& control) {
+    sim.WriteLine("show bcr");
+    const std::string prefix = "BCR2000: " + control + ": ";
+    for (const std::string& line : LinesSoFar(sim))
+        if (line.rfind(prefix, 0) == 0)
+            return line.substr(prefix.size());
+    return {};
 }
 
 std::vector<int> FirstIndexes(int count) {
@@ -186,12 +198,18 @@ TEST_F(ControllerLinkOverJack, SendSysexToBcrProgramsAFactoryFreshController) {
 }
 
 // With the controller's input chosen, each line goes once the controller has answered the
-// one before, and a line the controller refuses is the last one sent.
+// one before, and a line the controller refuses is the last one sent. The controller here
+// is the strict reading of the firmware: it refuses the word "off" as a button's value2
+// and never answers $end; the send ends as done after one pass all the same.
 TEST_F(ControllerLinkOverJack, TheCheckedSendProgramsAFactoryFreshController) {
-    ASSERT_NO_FATAL_FAILURE(StartSim(false));
+    ASSERT_NO_FATAL_FAILURE(StartSim(false, true, {"--bcr-refuse-off", "--bcr-silent-end"}));
     const SetupAnswers answers = SendChecked("Quorvin");
     EXPECT_EQ(LastTry(answers.answered), FirstIndexes(kSetupLines)) << shown->Output();
     EXPECT_EQ(answers.refused, std::vector<std::string>{});
+    EXPECT_EQ(std::count(answers.answered.begin(), answers.answered.end(), kSetupLines - 1), 1)
+        << "the file went once to its end";
+    // The Randomise button as programmed: 1 on the press, 0 on release.
+    EXPECT_EQ(ShownControl(*sim, "button 48"), "CC 120 channel 1, 1 0 toggleoff, value 0, LED off");
 
     ASSERT_NO_FATAL_FAILURE(ExpectProgrammedShowingThePatch());
     // SIGTERM also dismisses the message saying the controller was programmed.
@@ -205,6 +223,45 @@ TEST_F(ControllerLinkOverJack, TheCheckedSendStopsAtTheLineTheControllerRefuses)
     EXPECT_EQ(answers.answered, FirstIndexes(12)) << shown->Output();
     ASSERT_EQ(answers.refused.size(), 1u);
     EXPECT_EQ(answers.refused[0].rfind("BCR2000: BCL 11 ", 0), 0u) << answers.refused[0];
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
+}
+
+// Paced, without the controller's input, a line lost on the way costs every line after it:
+// the controller keeps its own count and refuses them, unheard. The send ends with the
+// message that it went unchecked, never with one that it worked.
+TEST_F(ControllerLinkOverJack, ALineLostInABlindSendLeavesTheRestRefused) {
+    ASSERT_NO_FATAL_FAILURE(StartSim(false, false, {"--bcr-drop-line", "142"}));
+    ASSERT_TRUE(shown->Click(818, 62));  // the "Midi" tab
+    ASSERT_TRUE(shown->Click(823, 551)); // "Send Sysex to  BCR"
+    EXPECT_TRUE(shown->Shows("Quorvin", 30s)) << "no end of the send shown";
+    EXPECT_FALSE(shown->Shows("Warning", 0ms));
+    const std::vector<std::string> lines = LinesSoFar(*sim);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "BCR2000: the line with BCL index 141 is lost on the way and never "
+                        "received"),
+              lines.end());
+    SetupAnswers answers;
+    for (const std::string& line : lines)
+        answers.Take(line);
+    ASSERT_FALSE(answers.answered.empty()) << shown->Output();
+    EXPECT_EQ(answers.answered.back(), kSetupLines - 1);
+    // Every line after the lost one refused as out of sequence.
+    std::vector<int> later;
+    for (const std::string& line : answers.refused) {
+        int index = 0;
+        if (std::sscanf(line.c_str(), "BCR2000: BCL %d ", &index) == 1 && index > 141 &&
+            line.ends_with("error 22 (sequence)"))
+            later.push_back(index);
+    }
+    std::vector<int> expected;
+    for (int index = 142; index < kSetupLines; ++index)
+        expected.push_back(index);
+    EXPECT_EQ(later, expected);
+    // So the Randomise button, programmed near the end, stays as ".init" left it.
+    EXPECT_EQ(ShownControl(*sim, "button 48"), "");
+    EXPECT_NE(ShownControl(*sim, "encoder 33"), "") << "programmed before the lost line";
+    EXPECT_TRUE(shown->KeysTo("Quorvin", {"Return"}));
     EXPECT_EQ(shown->Terminate(), 0);
     EXPECT_EQ(shown->Output(), "");
 }
@@ -373,6 +430,12 @@ TEST_F(ControllerLinkOverJack, TheControllersRandomiseButtonLeavesAllThreeOnOneP
     }
     ASSERT_EQ(controls, kParamCount) << shown->Output();
     ASSERT_EQ(parameterChanges, kParamCount);
+    // The button's release sent 0, which draws nothing: one press, one patch.
+    const auto isParameterChange = [](const std::string& line) {
+        return line.rfind("DW-6000: ", 0) == 0 && line.find(" = ") != std::string::npos;
+    };
+    const auto after = LinesUntil(*sim, isParameterChange, 500ms);
+    EXPECT_TRUE(std::none_of(after.begin(), after.end(), isParameterChange)) << after.back();
 
     // The controller shows the values the editor drew and sent, and the synthesizer and
     // the editor's labels the same patch.

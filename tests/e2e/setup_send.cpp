@@ -29,5 +29,8 @@ std::optional<SetupSend> SendSetupFile(ShownEditor& shown, SimProcess& sim, Cont
     send.patchAfter.assign(lastLine.base(), send.heard.end());
     send.heard.erase(lastLine.base(), send.heard.end());
     send.xruns = Since(tap.Xruns(), xrunsBefore);
+    // The message that the send went unchecked, which ends it.
+    if (!shown.KeysTo("Quorvin", {"Return"}))
+        return std::nullopt;
     return send;
 }

@@ -188,5 +188,6 @@ struct SetupSend : SetupAnswers {
 
 // Clicks "Send Sysex to  BCR" (the "Midi" tab is shown) and records the send until the
 // controller answered its last line, or answered nothing for a while, and the patch
-// shown after it; none when the click fails.
+// shown after it, then dismisses the message that ends the send; none when the click
+// fails or no message ends it.
 std::optional<SetupSend> SendSetupFile(ShownEditor& shown, SimProcess& sim, ControllerTap& tap);

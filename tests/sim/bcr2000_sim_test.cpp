@@ -211,15 +211,27 @@ TEST(Bcr2000Sim, AnswersEachFaultWithItsErrorCode) {
     }
 }
 
-TEST(Bcr2000Sim, ReportsAnIndexGapOnceAndSkipsThatLine) {
+// The controller keeps its own count: a line out of sequence is refused and leaves the
+// count where it was, so every line after a lost one is refused until the sender sends
+// the index the controller waits for.
+TEST(Bcr2000Sim, RefusesALineOutOfSequenceAndKeepsItsOwnCount) {
     Bcr2000Sim sim;
     Send(sim, BclLine(0, "$rev R1"));
     Send(sim, BclLine(1, "$encoder 33"));
     EXPECT_EQ(Send(sim, BclLine(3, ".easypar CC 1 37 0 63 absolute")), MidiMessages{Reply(3, 22)});
     EXPECT_EQ(sim.Encoder(33).programmed, false);
-    EXPECT_EQ(Send(sim, BclLine(4, ".easypar CC 1 37 0 63 absolute")), MidiMessages{Reply(4, 0)});
-    EXPECT_EQ(Send(sim, BclLine(4, ".default 1")), MidiMessages{Reply(4, 22)}) << "a repeat";
+    EXPECT_EQ(Send(sim, BclLine(4, ".easypar CC 1 37 0 63 absolute")), MidiMessages{Reply(4, 22)})
+        << "the sender's numbering is not taken";
+    EXPECT_EQ(sim.Encoder(33).programmed, false);
+    EXPECT_EQ(Send(sim, BclLine(2, ".easypar CC 1 37 0 63 absolute")), MidiMessages{Reply(2, 0)});
+    EXPECT_EQ(sim.Encoder(33).programmed, true);
+    EXPECT_EQ(Send(sim, BclLine(3, ".default 1")), MidiMessages{Reply(3, 0)});
+    EXPECT_EQ(Send(sim, BclLine(3, ".default 2")), MidiMessages{Reply(3, 22)}) << "a repeat";
+    EXPECT_EQ(sim.Encoder(33).value, 1);
     EXPECT_EQ(Send(sim, BclLine(1, "$rev R1")), MidiMessages{Reply(1, 22)});
+    // A new block starts the count again.
+    EXPECT_EQ(Send(sim, BclLine(0, "$rev R1")), MidiMessages{Reply(0, 0)});
+    EXPECT_EQ(Send(sim, BclLine(1, "$end")), MidiMessages{Reply(1, 0)});
 }
 
 TEST_F(LoadedBcr, EncoderMovesByResolutionOverNinetySix) {

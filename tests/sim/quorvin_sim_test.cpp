@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -491,6 +492,48 @@ TEST(SimLostAnswers, TheChosenLinesAnswerIsLostOnceOrEveryTime) {
                              "\"3:sometimes\""},
          })
         EXPECT_EQ(ErrorOfOptions({"--bcr-lose-answer", value}), error);
+}
+
+// The readings of the firmware the reference leaves open, and a line lost on the way:
+// what the controller answers to a short block, line by line.
+TEST(SimBclReadings, OffAsValue2TheEndLineAndALostLine) {
+    const Lines block = {"$rev R1", "$button 48", ".easypar CC 1 120 1 off toggleoff", "$end"};
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<int> answers; // the error of each line's answer, -1 for none
+    };
+    const Case cases[] = {
+        {{}, {0, 0, 0, 0}},
+        {{"--bcr-refuse-off"}, {0, 0, 10, 0}},
+        {{"--bcr-silent-end"}, {0, 0, 0, -1}},
+        // The controller still waits for line 1: the sender's later lines are out of sequence.
+        {{"--bcr-drop-line", "2"}, {0, -1, 22, 22}},
+        {{"--bcr-drop-line=4", "--bcr-silent-end"}, {0, 0, 0, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "" : c.args.front());
+        Record record;
+        QuorvinSim sim(ParseSimOptions(c.args), record);
+        std::vector<int> answers;
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            MidiMessage line = {0xF0, 0x00, 0x20, 0x32, 0x7F, 0x15, 0x20, 0x00, uint8_t(i)};
+            line.insert(line.end(), block[i].begin(), block[i].end());
+            line.push_back(0xF7);
+            record.sent.clear();
+            sim.Receive(SimInstrument::Controller, line.data(), line.size());
+            answers.push_back(record.sent.empty() ? -1 : record.sent.back().second.at(9));
+        }
+        EXPECT_EQ(answers, c.answers);
+        const bool lost = !c.args.empty() && c.args.front() == "--bcr-drop-line";
+        EXPECT_EQ(std::count(record.printed.begin(), record.printed.end(),
+                             "BCR2000: the line with BCL index 1 is lost on the way and never "
+                             "received"),
+                  lost ? 1 : 0);
+    }
+    EXPECT_EQ(ErrorOfOptions({"--bcr-drop-line", "0"}),
+              "--bcr-drop-line takes a number from 1 to 1000000, not \"0\"");
+    EXPECT_EQ(ErrorOfOptions({"--bcr-refuse-off=yes"}),
+              "unknown option --bcr-refuse-off=yes (see --help)");
 }
 
 TEST(SimSetupFile, TheControllerStartsProgrammedOrTheSimulatorDoesNotStart) {
