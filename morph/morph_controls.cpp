@@ -24,8 +24,9 @@ QLabel* NewEndLabel(QWidget& page, const char* name, const QString& accessible, 
     label->setObjectName(QString::fromLatin1(name));
     label->setAccessibleName(accessible);
     label->setGeometry(kLeft, top, kWidth, 16);
-    // The page's white text does not reach a label under the tab control's style sheet.
-    label->setStyleSheet(QStringLiteral("color: white;"));
+    // The page's white text does not reach a label under the tab control's style sheet. The
+    // rule names the label, so that its tooltip keeps the platform's colours.
+    label->setStyleSheet(QStringLiteral("#%1 { color: white; }").arg(label->objectName()));
     return label;
 }
 
