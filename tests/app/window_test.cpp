@@ -179,10 +179,14 @@ TEST_F(WindowLayoutTest, MidiPageHoldsTheFourListsAndTwoButtons) {
         QRect geometry;
     };
     const Place places[] = {
-        {window->lbMidiIn, {2, 24, 179, 85}},       {window->lbMidiOut, {3, 130, 179, 85}},
-        {window->lbCtrlIn, {3, 236, 179, 85}},      {window->lbCtrlOut, {3, 342, 179, 85}},
-        {window->bGetPatch, {9, 430, 159, 29}},     {window->bLoadBCR, {9, 459, 159, 29}},
-        {window->Finder->bFind, {9, 490, 159, 26}}, {window->Finder->lFound, {7, 518, 179, 82}},
+        {window->lbMidiIn, {2, 24, 179, 85}},
+        {window->lbMidiOut, {3, 130, 179, 85}},
+        {window->lbCtrlIn, {3, 236, 179, 85}},
+        {window->lbCtrlOut, {3, 342, 179, 85}},
+        {window->bGetPatch, {9, 430, 159, 29}},
+        {window->bLoadBCR, {9, 459, 159, 29}},
+        {window->Finder->bFind, {9, 490, 159, 26}},
+        {window->tsMidi->findChild<QWidget*>("saFound"), {7, 518, 179, 82}},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.widget->objectName().toStdString());

@@ -1,14 +1,17 @@
 // The window at its smallest size, its design size and its largest on a 1920 by 1080
 // screen (maximized below a title bar): what a user sees and points at scales with it.
 // CTest runs these once more at a device pixel ratio of 2.
-#include "widgets/panel_geometry.h"
 #include "app/synth_link_fixture.h"
 #include "controller/led_ring.h"
+#include "instrument_finder/found_ports.h"
+#include "instrument_finder/instrument_finder.h"
 #include "library/patch_library.h"
 #include "widgets/controller_face.h"
 #include "widgets/design_scale.h"
 #include "widgets/mbadsr2.h"
+#include "widgets/panel_geometry.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -172,10 +175,18 @@ std::string Cut(QWidget& widget) {
     } else {
         return {};
     }
+    const std::string named = widget.objectName().toStdString();
+    // A text taller than the area it scrolls in has the scroll bar to reach the rest.
+    for (QWidget* above = widget.parentWidget(); above != nullptr; above = above->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(above)) {
+            if (widget.height() > area->viewport()->height() &&
+                !area->verticalScrollBar()->isVisible())
+                return named + " is taller than the area it scrolls in, which has no scroll bar";
+            break;
+        }
     if (text.width() <= room.width() && text.height() <= room.height())
         return {};
-    return widget.objectName().toStdString() + " \"" +
-           widget.property("text").toString().toStdString() + "\" needs " +
+    return named + " \"" + widget.property("text").toString().toStdString() + "\" needs " +
            std::to_string(text.width()) + "x" + std::to_string(text.height()) + ", has " +
            std::to_string(room.width()) + "x" + std::to_string(room.height());
 }
@@ -184,6 +195,19 @@ std::string Cut(QWidget& widget) {
 // font it is drawn with. The library's status, given its longest messages, breaks each
 // within its width, a file's path too, and scrolls to what it cannot show at once.
 TEST_P(WindowSizesTest, EveryTextShownFitsItsPlace) {
+    // The finder's longest word: a synthesizer that answered but sent no patch, and no
+    // controller.
+    SearchResult found;
+    found.pairing.dw6000 = {{"quorvin-sim-dw-out:DW-6000 out", "quorvin-sim-dw-in:DW-6000 in"}};
+    window->Finder->lFound->setText(QString::fromStdString(DescribeFound(found, {})));
+    // A backup's program marked as the morph's end B: its name is cut at its end, if at all,
+    // and its tip holds it whole.
+    const QString target = QStringLiteral("DW-6000 backup 2026-12-14 01-34 (partial) 23");
+    emit window->PatchLibrary->MorphTargetMarked(window->Session().Patch(), target);
+    Settle();
+    QLabel& endB = *window->findChild<QLabel*>(QStringLiteral("lMorphB"));
+    EXPECT_EQ(endB.toolTip(), QStringLiteral("B: ") + target);
+    EXPECT_TRUE(endB.text().startsWith(QStringLiteral("B: DW-6000 ")));
     for (QWidget* page : {window->tsEdit, window->tsMidi, window->tsPatches}) {
         SCOPED_TRACE(page->objectName().toStdString());
         window->pcGraphMidi->setCurrentWidget(page);
