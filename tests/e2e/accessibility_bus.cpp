@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,26 @@ bool Selected(const QDBusConnection& bus, const Node& node) {
     return (first >> kSelectedState) & 1;
 }
 
+// Calls visit with each object of the application named app and its children, depth
+// first, going below the object while visit says so.
+void Walk(const QDBusConnection& bus, const QString& app,
+          const std::function<bool(const Node&, const std::vector<Node>&)>& visit) {
+    const Node desktop(QStringLiteral("org.a11y.atspi.Registry"),
+                       QStringLiteral("/org/a11y/atspi/accessible/root"));
+    for (const Node& application : Children(bus, desktop)) {
+        if (Name(bus, application) != app)
+            continue;
+        std::vector<Node> next = {application};
+        while (!next.empty()) {
+            const Node node = next.back();
+            next.pop_back();
+            const std::vector<Node> children = Children(bus, node);
+            if (visit(node, children))
+                next.insert(next.end(), children.rbegin(), children.rend());
+        }
+    }
+}
+
 } // namespace
 
 AccessibilityBus::AccessibilityBus() {
@@ -105,36 +126,41 @@ QProcessEnvironment AccessibilityBus::Environment() const {
     return env;
 }
 
-std::map<QString, QString> AccessibilityBus::ComboBoxes(const QString& app) const {
+QDBusConnection AccessibilityBus::Bus() const {
     const QDBusConnection session =
         QDBusConnection::connectToBus(address, QStringLiteral("test-session"));
     const QList<QVariant> where =
         Call(session, {QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus")},
              QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+    return QDBusConnection::connectToBus(where.isEmpty() ? QString() : where.front().toString(),
+                                         QStringLiteral("test-a11y"));
+}
+
+std::map<QString, QString> AccessibilityBus::ComboBoxes(const QString& app) const {
+    const QDBusConnection bus = Bus();
     std::map<QString, QString> read;
-    if (where.isEmpty())
-        return read;
-    const QDBusConnection bus =
-        QDBusConnection::connectToBus(where.front().toString(), QStringLiteral("test-a11y"));
-    const Node desktop(QStringLiteral("org.a11y.atspi.Registry"),
-                       QStringLiteral("/org/a11y/atspi/accessible/root"));
-    for (const Node& application : Children(bus, desktop)) {
-        if (Name(bus, application) != app)
-            continue;
-        std::vector<Node> next = {application};
-        while (!next.empty()) {
-            const Node node = next.back();
-            next.pop_back();
-            const std::vector<Node> children = Children(bus, node);
-            if (Role(bus, node) != kComboBoxRole) {
-                next.insert(next.end(), children.begin(), children.end());
-                continue;
-            }
-            QString& selected = read[Name(bus, node)];
-            for (const Node& item : children)
-                if (Selected(bus, item))
-                    selected = Name(bus, item);
-        }
-    }
+    Walk(bus, app, [&](const Node& node, const std::vector<Node>& children) {
+        if (Role(bus, node) != kComboBoxRole)
+            return true;
+        QString& selected = read[Name(bus, node)];
+        for (const Node& item : children)
+            if (Selected(bus, item))
+                selected = Name(bus, item);
+        return false;
+    });
     return read;
+}
+
+bool AccessibilityBus::Focus(const QString& app, const QString& name) const {
+    const QDBusConnection bus = Bus();
+    bool focused = false;
+    Walk(bus, app, [&](const Node& node, const std::vector<Node>&) {
+        if (focused || Name(bus, node) != name)
+            return !focused;
+        const QList<QVariant> reply = Call(bus, node, QStringLiteral("org.a11y.atspi.Component"),
+                                           QStringLiteral("GrabFocus"));
+        focused = !reply.isEmpty() && reply.front().toBool();
+        return false;
+    });
+    return focused;
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -24,12 +25,10 @@ protected:
     static constexpr QSize kLaptop{1366, 768};
 };
 
-// The first wave's name, which a patch of the first waves would read.
-QString FirstWave() {
-    for (const Dw6000Field& field : Dw6000Fields())
-        if (std::string(field.name) == "Osc1 Wave")
-            return QString::fromLatin1(field.valueNames.front());
-    return {};
+const Dw6000Field& Field(const std::string& name) {
+    const auto& fields = Dw6000Fields();
+    return *std::find_if(fields.begin(), fields.end(),
+                         [&](const Dw6000Field& field) { return field.name == name; });
 }
 
 // On a 1366 by 768 screen, the first start's window and the title bar and borders openbox
@@ -66,8 +65,9 @@ TEST_F(DesktopTest, AScreenReaderHearsTheNamesOfTheNamedRows) {
         if (!field.valueNames.empty())
             names[QString::fromLatin1(field.name)] =
                 QString::fromStdString(field.Text((*patch)[field.byte]));
-    ASSERT_NE(names.at("Osc1 Wave"), FirstWave());
-    ASSERT_NE(names.at("Osc2 Wave"), FirstWave());
+    const QString firstWave = QString::fromLatin1(Field("Osc1 Wave").valueNames.front());
+    ASSERT_NE(names.at("Osc1 Wave"), firstWave);
+    ASSERT_NE(names.at("Osc2 Wave"), firstWave);
     std::map<QString, QString> read;
     EXPECT_TRUE(WaitUntil(
         "the named rows read through AT-SPI",
@@ -81,6 +81,29 @@ TEST_F(DesktopTest, AScreenReaderHearsTheNamesOfTheNamedRows) {
         20s, 500ms));
     for (const auto& [row, name] : names)
         EXPECT_EQ(read[row].toStdString(), name.toStdString()) << row.toStdString();
+
+    // Focused as a screen reader moves the focus, the row still steps with the keys: the
+    // synthesizer takes the next wave, and the row reads its name.
+    ASSERT_TRUE(bus.Focus("quorvin", "Osc1 Wave"));
+    ASSERT_TRUE(shown->Key("Up"));
+    const Dw6000Field& wave = Field("Osc1 Wave");
+    const int next = wave.Code((*patch)[wave.byte]) + 1;
+    std::optional<Dw6000Patch> stepped;
+    EXPECT_TRUE(WaitUntil(
+        "the next wave on the synthesizer",
+        [&] {
+            stepped = SynthEditBuffer(*sim);
+            return stepped && wave.Code((*stepped)[wave.byte]) == next;
+        },
+        10s, 200ms));
+    EXPECT_TRUE(WaitUntil(
+        "the next wave's name read through AT-SPI",
+        [&] {
+            read = bus.ComboBoxes("quorvin");
+            return read["Osc1 Wave"] == QString::fromLatin1(wave.valueNames[std::size_t(next)]);
+        },
+        10s, 500ms))
+        << read["Osc1 Wave"].toStdString();
 }
 
 } // namespace
