@@ -195,7 +195,7 @@ std::string Cut(QWidget& widget) {
 // font it is drawn with. The library's status, given its longest messages, breaks each
 // within its width, a file's path too, and scrolls to what it cannot show at once.
 TEST_P(WindowSizesTest, EveryTextShownFitsItsPlace) {
-    // The finder's longest word: a synthesizer that answered but sent no patch, and no
+    // The finder's longest answer: a synthesizer that answered but sent no patch, and no
     // controller.
     SearchResult found;
     found.pairing.dw6000 = {{"quorvin-sim-dw-out:DW-6000 out", "quorvin-sim-dw-in:DW-6000 in"}};
