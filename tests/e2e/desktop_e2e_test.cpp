@@ -34,8 +34,8 @@ const Dw6000Field& Field(const std::string& name) {
 // On a 1366 by 768 screen, the first start's window and the title bar and borders openbox
 // puts around it lie on the screen whole.
 TEST_F(DesktopTest, TheFramedWindowLiesOnALaptopsScreen) {
-    const WindowManager openbox(display);
-    ASSERT_TRUE(openbox.Running());
+    WindowManager openbox(display);
+    ASSERT_TRUE(openbox.Running()) << openbox.Output();
     ASSERT_NO_FATAL_FAILURE(StartSim());
     ChooseSimPorts();
     ASSERT_NO_FATAL_FAILURE(Show());

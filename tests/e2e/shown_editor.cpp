@@ -33,15 +33,20 @@ WindowManager::WindowManager(const XDisplay& display) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", display.Name());
     manager.setProcessEnvironment(env);
-    // Its complaints about the desktop's menu files are no concern of a test.
-    manager.setStandardErrorFile(QProcess::nullDevice());
+    manager.setProcessChannelMode(QProcess::MergedChannels);
     manager.start("openbox", {"--sm-disable"});
     if (display.Name().isEmpty() || !manager.waitForStarted(5000))
         return;
-    // It names itself on the root window once it manages the screen.
+    // It names itself on the root window once it manages the screen. A loaded machine's X
+    // server, just started, may drop a first client ("Failed to open the display"): openbox
+    // then ends, and is started again.
     running = WaitUntil(
         "openbox to manage the screen",
         [&] {
+            if (manager.state() == QProcess::NotRunning) {
+                manager.start("openbox", {"--sm-disable"});
+                return false;
+            }
             QProcess check;
             check.setProcessEnvironment(env);
             check.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
@@ -49,6 +54,13 @@ WindowManager::WindowManager(const XDisplay& display) {
                    check.readAllStandardOutput().contains("window id");
         },
         std::chrono::seconds(10), std::chrono::milliseconds(100));
+}
+
+std::string WindowManager::Output() {
+    std::string output = manager.readAll().toStdString();
+    if (manager.state() == QProcess::NotRunning)
+        output += "(ended, exit code " + std::to_string(manager.exitCode()) + ")";
+    return output;
 }
 
 WindowManager::~WindowManager() {

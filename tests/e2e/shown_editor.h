@@ -41,6 +41,8 @@ public:
 
     // Whether it manages the display's windows.
     bool Running() const { return running; }
+    // What it wrote on stdout and stderr so far, and how it ended if it did.
+    std::string Output();
 
 private:
     QProcess manager;
