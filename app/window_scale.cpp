@@ -20,8 +20,9 @@ namespace {
 
 constexpr QSize kDesign(kPanelDesignWidth, kPanelDesignHeight);
 constexpr double kSmallestFactor = 0.9;
-// What a title bar takes above the window's own area, which Qt knows only once shown.
-constexpr int kTitleBar = 30;
+// What a window manager's frame takes around the window's own area, which Qt knows only
+// once the window is shown: a title bar of up to 46 pixels and borders of up to 8.
+constexpr QSize kFrame(2 * 8, 46 + 8);
 
 // Written by editors that remember their size; older ones leave the section alone.
 const QString kSection = QStringLiteral("Window");
@@ -80,8 +81,9 @@ TWindowScale::TWindowScale(TfMidi& window_) : QObject(&window_), window(window_)
                            window.iniFile->ReadInteger(kSection, kHeightKey, 0));
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect free = screen ? screen->availableGeometry() : QRect(QPoint(), kDesign);
-    window.resize(StartWindowSize(remembered, free.size() - QSize(0, kTitleBar)));
-    window.move(free.center() - window.rect().center());
+    // The window manager places the window, within the screen's free area as it knows its
+    // own frame; a place given here would be the window's own area, not its frame's.
+    window.resize(StartWindowSize(remembered, free.size() - kFrame));
 }
 
 void TWindowScale::Remember(IniFile& ini) const {

@@ -19,7 +19,7 @@ QSize SmallestWindowSize();
 
 // The size the window opens at: the one remembered, or else the design size, both never
 // below the smallest. On a screen that can hold the smallest, the size stays within room
-// (the screen's free area less a title bar), the design size shrunk in proportion. No
+// (the screen's free area less a window manager's frame), the design size shrunk in proportion. No
 // size is remembered when either side is 0 or less.
 QSize StartWindowSize(QSize remembered, QSize room);
 
@@ -30,7 +30,7 @@ class TWindowScale : public QObject {
     Q_OBJECT
 public:
     // Records the window's layout as it is now, at its design size, and opens it at the
-    // size its settings file remembers, centred on the screen.
+    // size its settings file remembers, where the window manager places it.
     explicit TWindowScale(TfMidi& window);
 
     // The window's size to the settings file: the size it has when it is neither

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 
@@ -44,7 +45,15 @@ TInstrumentFinder::TInstrumentFinder(QWidget& panel, Dialogs& dialogs_, MidiServ
                                      "choose the ports of the DW-6000 and the BCR2000"));
     bFind->setGeometry(9, 490, 159, 26);
 
-    lFound = new QLabel(&panel);
+    // The longest answers (a synthesizer heard that sent no patch, and no controller) are
+    // longer than the place has room for: they scroll in it rather than being cut.
+    auto* foundArea = new QScrollArea(&panel);
+    foundArea->setObjectName(QStringLiteral("saFound"));
+    foundArea->setFrameShape(QFrame::NoFrame);
+    foundArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    foundArea->setWidgetResizable(true);
+    foundArea->setGeometry(kFoundPlace);
+    lFound = new QLabel;
     lFound->setObjectName(QStringLiteral("lFound"));
     lFound->setAccessibleName(QStringLiteral("Instruments found"));
     lFound->setWordWrap(true);
@@ -58,7 +67,10 @@ TInstrumentFinder::TInstrumentFinder(QWidget& panel, Dialogs& dialogs_, MidiServ
     yellow.setColor(QPalette::WindowText, QColor(0xFF, 0xFF, 0x00));
     lFound->setPalette(yellow);
     lFound->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lFound->setGeometry(kFoundPlace);
+    foundArea->setWidget(lFound);
+    // The page's black shows through.
+    foundArea->viewport()->setAutoFillBackground(false);
+    lFound->setAutoFillBackground(false);
 
     cbRoutes = new QComboBox(&panel);
     cbRoutes->setObjectName(QStringLiteral("cbRoutes"));

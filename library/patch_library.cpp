@@ -11,8 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
@@ -104,21 +104,21 @@ void TPatchLibrary::CreateControls() {
     list->setHeaderHidden(true);
     list->setUniformRowHeights(true);
     list->setIndentation(12);
-    list->setGeometry(3, 33, 193, 388);
+    list->setGeometry(3, 33, 193, 278);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setAccessibleName(QStringLiteral("Patch library"));
-    // A backup's name differs from others at its end, in the date: a long name loses its
-    // middle, and its tip shows it whole.
-    list->setTextElideMode(Qt::ElideMiddle);
+    // A name too long for the list loses its end, as names are read from their start; its
+    // tip shows it whole.
+    list->setTextElideMode(Qt::ElideRight);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     reading.setSingleShot(true);
     reading.setInterval(0);
     ConnectGuarded(dialogs, &reading, &QTimer::timeout, this, [this] { ReadSlice(); });
     list->installEventFilter(this);
-    parts.patchName.setGeometry(3, 426, 193, 21);
+    parts.patchName.setGeometry(3, 316, 193, 21);
     parts.patchName.setAccessibleName(QStringLiteral("Patch name"));
-    parts.savePatch.setGeometry(3, 451, 95, 25);
+    parts.savePatch.setGeometry(3, 341, 95, 25);
 
     auto newButton = [&](const char* name, const QString& text, int left, int top, int width) {
         auto* button = new QPushButton(text, page);
@@ -126,38 +126,45 @@ void TPatchLibrary::CreateControls() {
         button->setGeometry(left, top, width, 25);
         return button;
     };
-    bImport = newButton("bImport", QStringLiteral("Import…"), 101, 451, 95);
-    bExport = newButton("bExport", QStringLiteral("Export…"), 3, 479, 95);
-    bWriteBank = newButton("bWriteBank", QStringLiteral("Write Bank…"), 101, 479, 95);
-    bWritePatch = newButton("bWritePatch", QStringLiteral("Write Patch To…"), 3, 507, 95);
-    bMorphTarget = newButton("bMorphTarget", QStringLiteral("Morph Target"), 101, 507, 95);
+    // A caption too long for half the page's width has the whole of it.
+    bImport = newButton("bImport", QStringLiteral("Import…"), 101, 341, 95);
+    bExport = newButton("bExport", QStringLiteral("Export…"), 3, 369, 95);
+    bWriteBank = newButton("bWriteBank", QStringLiteral("Write Bank…"), 101, 369, 95);
+    bWritePatch = newButton("bWritePatch", QStringLiteral("Write Patch To…"), 3, 397, 193);
+    bMorphTarget = newButton("bMorphTarget", QStringLiteral("Morph Target"), 3, 425, 95);
     bMorphTarget->setToolTip(QStringLiteral("Travel from your edit to the chosen patch with the "
                                             "slider on the Edit page or the controller's "
                                             "bottom right encoder"));
-    bBackup = newButton("bBackup", QStringLiteral("Get All 64 Programs"), 3, 535, 193);
+    bBackup = newButton("bBackup", QStringLiteral("Get All 64 Programs"), 3, 453, 193);
     pbProgress = new QProgressBar(page);
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
     pbProgress->setAccessibleName(QStringLiteral("Progress"));
-    pbProgress->setGeometry(3, 563, 193, 12);
+    pbProgress->setGeometry(3, 487, 124, 12);
     pbProgress->setTextVisible(false);
     pbProgress->setRange(0, kProgramCount);
     pbProgress->setValue(0);
-    bCancel = newButton("bCancel", QStringLiteral("Cancel"), 3, 578, 95);
+    bCancel = newButton("bCancel", QStringLiteral("Cancel"), 131, 481, 65);
     bCancel->setEnabled(false);
-    bUndoDelete = newButton("bUndoDelete", QStringLiteral("Undo Delete"), 101, 578, 95);
+    bUndoDelete = newButton("bUndoDelete", QStringLiteral("Undo Delete"), 101, 425, 95);
     bUndoDelete->setToolTip(QStringLiteral("Bring back the patches deleted last (Ctrl+Z in the "
                                            "list right after the deletion)"));
     bUndoDelete->setEnabled(false);
-    lStatus = new QLabel(page);
+    // The rest of the page is the status's. A message longer than it scrolls, and a word
+    // wider than it (a file's path) breaks where it must, so every message reads whole.
+    lStatus = new QPlainTextEdit(page);
     lStatus->setObjectName(QStringLiteral("lStatus"));
     lStatus->setAccessibleName(QStringLiteral("Library status"));
-    lStatus->setGeometry(3, 606, 193, 33);
-    lStatus->setWordWrap(true);
-    lStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // The page's white text does not reach a label under the tab control's style sheet:
-    // without its own colour the status would be black on the black page.
-    lStatus->setStyleSheet(QStringLiteral("color: white;"));
+    lStatus->setGeometry(3, 509, 193, 130);
+    lStatus->setReadOnly(true);
+    lStatus->setFrameShape(QFrame::NoFrame);
+    lStatus->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    lStatus->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lStatus->document()->setDocumentMargin(0);
+    // White on the black page, as the page's own text.
+    QPalette colours = lStatus->palette();
+    colours.setColor(QPalette::Base, page->palette().color(QPalette::Window));
+    colours.setColor(QPalette::Text, page->palette().color(QPalette::WindowText));
+    lStatus->setPalette(colours);
 
     const auto on = [this](QPushButton* button, void (TPatchLibrary::*operation)()) {
         ConnectGuarded(dialogs, button, &QPushButton::clicked, this,
@@ -189,8 +196,7 @@ void TPatchLibrary::Play(const QModelIndex& at) {
 }
 
 void TPatchLibrary::Say(const QString& text) {
-    lStatus->setText(text);
-    lStatus->setToolTip(text);
+    lStatus->setPlainText(text);
 }
 
 // Choosing a row the program put there is no choice of the user's: nothing is auditioned.

@@ -23,8 +23,8 @@
 #include <vector>
 
 class Dialogs;
-class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QTreeView;
@@ -67,7 +67,7 @@ public:
     QProgressBar* pbProgress = nullptr;
     QLineEdit* eFilter = nullptr;
     // What the last action of the page came to; it stays until the next one.
-    QLabel* lStatus = nullptr;
+    QPlainTextEdit* lStatus = nullptr;
 
     // "Save Patch", and Return in the name field: the patch shown, under the name typed.
     void Save();

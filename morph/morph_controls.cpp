@@ -6,6 +6,7 @@
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -24,10 +25,46 @@ QLabel* NewEndLabel(QWidget& page, const char* name, const QString& accessible, 
     label->setObjectName(QString::fromLatin1(name));
     label->setAccessibleName(accessible);
     label->setGeometry(kLeft, top, kWidth, 16);
-    // The page's white text does not reach a label under the tab control's style sheet.
-    label->setStyleSheet(QStringLiteral("color: white;"));
+    // The page's white text does not reach a label under the tab control's style sheet. The
+    // rule names the label, so that its tooltip keeps the platform's colours.
+    label->setStyleSheet(QStringLiteral("#%1 { color: white; }").arg(label->objectName()));
     return label;
 }
+
+// What a label names, cut at its end where the label is too narrow for it, whole in its
+// tip and its description; cut again at each size the window gives the label.
+class EndName : public QObject {
+public:
+    explicit EndName(QLabel& label_) : QObject(&label_), label(label_) {
+        label.installEventFilter(this);
+    }
+
+    static void Show(QLabel& label, const QString& text) {
+        EndName* name = label.findChild<EndName*>(QString(), Qt::FindDirectChildrenOnly);
+        if (name == nullptr)
+            name = new EndName(label);
+        name->whole = text;
+        label.setToolTip(text);
+        label.setAccessibleDescription(text);
+        name->Fit();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange)
+            Fit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Fit() {
+        label.setText(
+            label.fontMetrics().elidedText(whole, Qt::ElideRight, label.contentsRect().width()));
+    }
+
+    QLabel& label;
+    QString whole;
+};
 
 } // namespace
 
@@ -135,13 +172,10 @@ void TMorphControls::BackAtA() {
 void TMorphControls::ShowEnds() {
     lMorphA->setText(QStringLiteral("A: your edit"));
     // Without a marked patch, the next move takes Compare's reference, once there is one.
-    if (!targetName.isEmpty())
-        lMorphB->setText(QStringLiteral("B: ") + targetName);
-    else if (session.History().Reference())
-        lMorphB->setText(QStringLiteral("B: Compare reference"));
-    else
-        lMorphB->setText(QStringLiteral("B: none (mark one in Lib)"));
-    lMorphB->setToolTip(lMorphB->text());
+    EndName::Show(*lMorphB, !targetName.isEmpty() ? QStringLiteral("B: ") + targetName
+                            : session.History().Reference()
+                                ? QStringLiteral("B: Compare reference")
+                                : QStringLiteral("B: none (mark one in Lib)"));
     const bool travelling = session.Morphed();
     bMorphKeep->setEnabled(travelling);
     bMorphLeave->setEnabled(travelling);

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
@@ -109,7 +110,7 @@ protected:
         QCoreApplication::sendEvent(window->lbLib, &press);
         Settle();
     }
-    QString Status() const { return Library().lStatus->text(); }
+    QString Status() const { return Library().lStatus->toPlainText(); }
     // The patch the window shows, as a dump.
     Bytes Shown() const {
         Bytes dump{0xF0, 0x42, 0x30, 0x04, 0x40};

@@ -107,12 +107,17 @@ TEST_F(WindowTest, BeforeAnyPatchTheValueLabelsHoldTheirCaptionsAndNoValue) {
         EXPECT_NE(label.palette().color(QPalette::WindowText), yellow);
         EXPECT_LE(label.font().pointSize(), window->Label12->font().pointSize())
             << "no bigger than the captions under the controls";
-        QAccessibleInterface* slider =
+        QAccessibleInterface* read =
             QAccessible::queryAccessibleInterface(window->params[row].label);
-        ASSERT_NE(slider->valueInterface(), nullptr);
-        EXPECT_FALSE(slider->valueInterface()->currentValue().isValid());
-        EXPECT_EQ(slider->text(QAccessible::Value), "no value yet");
-        EXPECT_TRUE(slider->text(QAccessible::Description).startsWith("no value yet; "));
+        // A slider holds no value, a named row's combo box has no item selected.
+        if (read->valueInterface() != nullptr)
+            EXPECT_FALSE(read->valueInterface()->currentValue().isValid());
+        else
+            ASSERT_EQ(read->role(), QAccessible::ComboBox);
+        for (int item = 0; item < read->childCount(); ++item)
+            EXPECT_FALSE(read->child(item)->state().selected);
+        EXPECT_EQ(read->text(QAccessible::Value), "no value yet");
+        EXPECT_TRUE(read->text(QAccessible::Description).startsWith("no value yet; "));
     }
 
     constexpr int kCutoff = 6;

@@ -11,6 +11,7 @@
 #include "synth_link_fixture.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -158,10 +159,10 @@ TEST_F(SynthChannelTest, ABackupOnAChannelNotKnownAsksForAProgramChosenFirst) {
     window->PatchLibrary->bBackup->click();
     EXPECT_FALSE(window->PatchLibrary->Busy());
     EXPECT_TRUE(SentTo("DW Out").empty());
-    EXPECT_TRUE(window->PatchLibrary->lStatus->text().startsWith(
+    EXPECT_TRUE(window->PatchLibrary->lStatus->toPlainText().startsWith(
         QStringLiteral("The backup changes program on the DW-6000's MIDI channel, which is not "
                        "known yet: choose a program on the DW-6000")))
-        << window->PatchLibrary->lStatus->text().toStdString();
+        << window->PatchLibrary->lStatus->toPlainText().toStdString();
 
     for (const MidiMessage& change : synth.SelectProgram(0))
         FromSynth(change);

@@ -5,8 +5,10 @@
 #include "widgets/mbadsr2.h"
 #include "widgets/mbgrafsw.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QHelpEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +17,7 @@
 #include <QToolButton>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -179,10 +182,14 @@ TEST_F(WindowLayoutTest, MidiPageHoldsTheFourListsAndTwoButtons) {
         QRect geometry;
     };
     const Place places[] = {
-        {window->lbMidiIn, {2, 24, 179, 85}},       {window->lbMidiOut, {3, 130, 179, 85}},
-        {window->lbCtrlIn, {3, 236, 179, 85}},      {window->lbCtrlOut, {3, 342, 179, 85}},
-        {window->bGetPatch, {9, 430, 159, 29}},     {window->bLoadBCR, {9, 459, 159, 29}},
-        {window->Finder->bFind, {9, 490, 159, 26}}, {window->Finder->lFound, {7, 518, 179, 82}},
+        {window->lbMidiIn, {2, 24, 179, 85}},
+        {window->lbMidiOut, {3, 130, 179, 85}},
+        {window->lbCtrlIn, {3, 236, 179, 85}},
+        {window->lbCtrlOut, {3, 342, 179, 85}},
+        {window->bGetPatch, {9, 430, 159, 29}},
+        {window->bLoadBCR, {9, 459, 159, 29}},
+        {window->Finder->bFind, {9, 490, 159, 26}},
+        {window->tsMidi->findChild<QWidget*>("saFound"), {7, 518, 179, 82}},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.widget->objectName().toStdString());
@@ -284,6 +291,40 @@ TEST_F(WindowTest, MidiPageTextsFitTheirControlsAndALongNameShowsWhole) {
     EXPECT_EQ(tipOf(0), "") << "a name that fits needs no tooltip";
     EXPECT_EQ(tipOf(1), longName);
     EXPECT_LE(list.visualItemRect(list.item(1)).width(), list.viewport()->width());
+}
+
+// Every tooltip of the window reads in the platform's colours, whatever colours its
+// widget's text has: dark text on the tip's pale face.
+TEST_F(WindowTest, EveryTooltipReadsInThePlatformsColours) {
+    Open();
+    window->show();
+    int tips = 0;
+    for (QWidget* page : {window->tsEdit, window->tsMidi, window->tsPatches}) {
+        window->pcGraphMidi->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            if (widget->toolTip().isEmpty() || !widget->isVisible())
+                continue;
+            SCOPED_TRACE(widget->objectName().toStdString());
+            QToolTip::showText(widget->mapToGlobal(widget->rect().center()), widget->toolTip(),
+                               widget);
+            QCoreApplication::processEvents();
+            QWidget* tip = nullptr;
+            for (QWidget* shown : QApplication::topLevelWidgets())
+                if (shown->inherits("QTipLabel") && shown->isVisible())
+                    tip = shown;
+            ASSERT_NE(tip, nullptr);
+            const QImage face = tip->grab().toImage();
+            int darkest = 255;
+            for (int y = 0; y < face.height(); ++y)
+                for (int x = 0; x < face.width(); ++x)
+                    darkest = std::min(darkest, qGray(face.pixel(x, y)));
+            EXPECT_LT(darkest, 100) << "no dark text on " << widget->toolTip().toStdString();
+            QToolTip::hideText();
+            ++tips;
+        }
+    }
+    EXPECT_GT(tips, 0);
 }
 
 } // namespace

@@ -32,9 +32,9 @@ namespace {
 // Where the "Lib" page's controls are in the window: the page starts at (734, 78).
 constexpr int kLibTabX = 875, kTabY = 62;
 constexpr int kFirstRowX = 790, kFirstRowY = 120;
-constexpr int kWritePatchX = 784, kWritePatchY = 597;
-constexpr int kBackupX = 827, kBackupY = 625;
-constexpr int kWriteBankX = 883, kWriteBankY = 569;
+constexpr int kWritePatchX = 784, kWritePatchY = 487;
+constexpr int kBackupX = 827, kBackupY = 543;
+constexpr int kWriteBankX = 883, kWriteBankY = 459;
 // Encoder 33 sits under "VCF Cutoff", in byte 5.
 constexpr int kCutoffByte = 5;
 

@@ -1,15 +1,19 @@
 #include "shown_editor.h"
 
 #include "support/e2e_harness.h"
+#include "support/wait.h"
 
 #include <QProcessEnvironment>
 
 #include <cstdlib>
+#include <cstring>
 
-XDisplay::XDisplay() {
+XDisplay::XDisplay(QSize screen) {
     // -displayfd: the server takes the first free number and writes it on standard
     // output once it takes clients.
-    server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    server.start("Xvfb", {"-displayfd", "1", "-screen", "0",
+                          QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()),
+                          "-nolisten", "tcp"});
     if (!server.waitForStarted(5000))
         return;
     QByteArray number;
@@ -23,6 +27,46 @@ XDisplay::~XDisplay() {
     if (server.state() == QProcess::NotRunning)
         return;
     StopProcess(server);
+}
+
+WindowManager::WindowManager(const XDisplay& display) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display.Name());
+    manager.setProcessEnvironment(env);
+    manager.setProcessChannelMode(QProcess::MergedChannels);
+    manager.start("openbox", {"--sm-disable"});
+    if (display.Name().isEmpty() || !manager.waitForStarted(5000))
+        return;
+    // It names itself on the root window once it manages the screen. A loaded machine's X
+    // server, just started, may drop a first client ("Failed to open the display"): openbox
+    // then ends, and is started again.
+    running = WaitUntil(
+        "openbox to manage the screen",
+        [&] {
+            if (manager.state() == QProcess::NotRunning) {
+                manager.start("openbox", {"--sm-disable"});
+                return false;
+            }
+            QProcess check;
+            check.setProcessEnvironment(env);
+            check.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+            return check.waitForFinished(5000) && check.exitCode() == 0 &&
+                   check.readAllStandardOutput().contains("window id");
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(100));
+}
+
+std::string WindowManager::Output() {
+    std::string output = manager.readAll().toStdString();
+    if (manager.state() == QProcess::NotRunning)
+        output += "(ended, exit code " + std::to_string(manager.exitCode()) + ")";
+    return output;
+}
+
+WindowManager::~WindowManager() {
+    if (manager.state() == QProcess::NotRunning)
+        return;
+    StopProcess(manager);
 }
 
 ShownEditor::ShownEditor(const XDisplay& display_, const QString& folder)
@@ -142,6 +186,34 @@ bool ShownEditor::KeysTo(const QString& title, const QStringList& keys) {
 
 bool ShownEditor::Shows(const QString& title, std::chrono::milliseconds patience) {
     return !Dialog(title, patience).isEmpty();
+}
+
+QRect ShownEditor::Frame(std::chrono::milliseconds patience) {
+    const QString window = WindowId();
+    QRect frame;
+    WaitUntil(
+        "the editor's window framed",
+        [&] {
+            // The window's own area, and the frame's widths left, right, top and bottom.
+            const auto info = Run("xwininfo", {"-id", window});
+            const auto extents = Run("xprop", {"-id", window, "_NET_FRAME_EXTENTS"});
+            if (!info || !extents || !extents->contains('='))
+                return false;
+            const auto field = [&](const char* name) {
+                const QByteArray line = info->mid(info->indexOf(name) + qsizetype(strlen(name)));
+                return line.left(line.indexOf('\n')).trimmed().toInt();
+            };
+            const QList<QByteArray> widths = extents->mid(extents->indexOf('=') + 1).split(',');
+            if (widths.size() != 4)
+                return false;
+            const QRect own(field("Absolute upper-left X:"), field("Absolute upper-left Y:"),
+                            field("Width:"), field("Height:"));
+            frame = own.adjusted(-widths[0].trimmed().toInt(), -widths[2].trimmed().toInt(),
+                                 widths[1].trimmed().toInt(), widths[3].trimmed().toInt());
+            return true;
+        },
+        patience, std::chrono::milliseconds(100));
+    return frame;
 }
 
 QImage ShownEditor::Capture() {

@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +17,7 @@
 
 class XDisplay {
 public:
-    XDisplay();
+    explicit XDisplay(QSize screen = {1280, 1024});
     ~XDisplay();
     XDisplay(const XDisplay&) = delete;
     XDisplay& operator=(const XDisplay&) = delete;
@@ -26,6 +28,25 @@ public:
 private:
     QProcess server;
     QString name;
+};
+
+// Debian's openbox on the display, which frames and places windows as a desktop's window
+// manager does; stopped by its destructor.
+class WindowManager {
+public:
+    explicit WindowManager(const XDisplay& display);
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+
+    // Whether it manages the display's windows.
+    bool Running() const { return running; }
+    // What it wrote on stdout and stderr so far, and how it ended if it did.
+    std::string Output();
+
+private:
+    QProcess manager;
+    bool running = false;
 };
 
 // The editor of a test folder (an EditorProcess's, with its INI file) shown on the
@@ -57,8 +78,10 @@ public:
     // the main window shows: xdotool key names, such as "Return", "2" or "y".
     bool KeysTo(const QString& title, const QStringList& keys);
     // Whether a window of that title other than the main window shows within patience.
-    bool Shows(const QString& title,
-               std::chrono::milliseconds patience = std::chrono::seconds(10));
+    bool Shows(const QString& title, std::chrono::milliseconds patience = std::chrono::seconds(10));
+    // Where the window manager's frame around the editor's window lies on the screen, once
+    // the window is shown and framed; a null rectangle when it is not within patience.
+    QRect Frame(std::chrono::milliseconds patience = std::chrono::seconds(10));
     // The editor's window as it shows now; a null image when it cannot be taken.
     QImage Capture();
     // Sends SIGTERM and waits for the end; the exit code, or -1 when it had to be killed.

@@ -17,8 +17,9 @@
 class SimEditorTest : public testing::Test {
 protected:
     // prefix: the simulator's name before this process's id, told apart from other tests'.
-    explicit SimEditorTest(const std::string& prefix)
-        : name(prefix + std::to_string(getpid())), ports(SimPortsNamed(name)) {}
+    // screen: the X display's size.
+    explicit SimEditorTest(const std::string& prefix, QSize screen = {1280, 1024})
+        : name(prefix + std::to_string(getpid())), ports(SimPortsNamed(name)), display(screen) {}
 
     // quorvin-sim on the test's server with options added to its name, once it is ready.
     void StartSim(const std::vector<std::string>& options = {}) {

@@ -499,37 +499,62 @@ TEST_F(ScreenEditTest, EveryValueLabelSaysWhatItEditsAndShowsItCanBeUsed) {
     EXPECT_FALSE(window->VCAadsr->accessibleName().isEmpty());
 }
 
-// What a screen reader reads of a row: its slider's value and value text.
+// What a screen reader reads of a row: a slider's value and value text, or the place and
+// name of the item selected in a named row's combo box.
 struct Read {
     QVariant value;
     QString text;
 };
 
 Read ReadThroughTheTree(QLabel& label) {
-    QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(&label);
-    if (slider == nullptr || slider->valueInterface() == nullptr)
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(&label);
+    if (row == nullptr)
         return {};
-    return {slider->valueInterface()->currentValue(), slider->text(QAccessible::Value)};
+    if (row->valueInterface() != nullptr)
+        return {row->valueInterface()->currentValue(), row->text(QAccessible::Value)};
+    for (int index = 0; index < row->childCount(); ++index)
+        if (row->child(index)->state().selected)
+            return {index, row->child(index)->text(QAccessible::Name)};
+    return {};
 }
 
-// As a screen reader meets the panel: every label a slider named after its row, holding
-// the simulated synthesizer's value and its text, with the row's range.
-TEST_F(ScreenEditTest, EveryValueLabelIsASliderHoldingTheSynthesizersValue) {
+// As a screen reader meets the panel: every label named after its row, holding the
+// simulated synthesizer's value; a row of numbers as a slider with the row's range, a
+// named row as a combo box of its names with the one it holds selected.
+TEST_F(ScreenEditTest, EveryValueLabelReadsTheSynthesizersValue) {
     const Dw6000Patch patch = synth.EditBuffer();
+    int named = 0;
     for (int row = 0; row < kParamCount; ++row) {
         const Dw6000Field& field = Dw6000Fields()[static_cast<std::size_t>(row)];
         SCOPED_TRACE(field.name);
-        QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(&Label(row));
-        ASSERT_NE(slider, nullptr);
-        ASSERT_NE(slider->valueInterface(), nullptr);
-        EXPECT_EQ(slider->role(), QAccessible::Slider);
-        EXPECT_EQ(slider->text(QAccessible::Name), QString::fromLatin1(field.name));
-        EXPECT_EQ(slider->valueInterface()->minimumValue(), QVariant(0));
-        EXPECT_EQ(slider->valueInterface()->maximumValue(), QVariant(field.maxValue));
-        const Read read = ReadThroughTheTree(Label(row));
-        EXPECT_EQ(read.value, QVariant(field.Code(patch[field.byte])));
-        EXPECT_EQ(read.text.toStdString(), field.Text(patch[field.byte]));
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&Label(row));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->text(QAccessible::Name), QString::fromLatin1(field.name));
+        const Read shown = ReadThroughTheTree(Label(row));
+        EXPECT_EQ(shown.value, QVariant(field.Code(patch[field.byte])));
+        EXPECT_EQ(shown.text.toStdString(), field.Text(patch[field.byte]));
+        if (window->params[row].valueNames.isEmpty()) {
+            EXPECT_EQ(read->role(), QAccessible::Slider);
+            ASSERT_NE(read->valueInterface(), nullptr);
+            EXPECT_EQ(read->valueInterface()->minimumValue(), QVariant(0));
+            EXPECT_EQ(read->valueInterface()->maximumValue(), QVariant(field.maxValue));
+            continue;
+        }
+        ++named;
+        EXPECT_EQ(read->role(), QAccessible::ComboBox);
+        EXPECT_EQ(read->valueInterface(), nullptr) << "a number to read beside the name";
+        EXPECT_EQ(read->text(QAccessible::Value).toStdString(), field.Text(patch[field.byte]));
+        // Codes above the panel's largest are named too: a stored patch may hold one.
+        ASSERT_EQ(read->childCount(), int(field.valueNames.size()));
+        for (int index = 0; index < read->childCount(); ++index) {
+            QAccessibleInterface* item = read->child(index);
+            EXPECT_EQ(item->role(), QAccessible::ListItem);
+            EXPECT_EQ(item->parent(), read);
+            EXPECT_EQ(read->indexOfChild(item), index);
+            EXPECT_EQ(item->text(QAccessible::Name), window->params[row].ValueText(index));
+        }
     }
+    EXPECT_EQ(named, 10);
 }
 
 // Whoever changes a value, the tree reads the new one; a value set through the tree is a
@@ -558,6 +583,15 @@ TEST_F(ScreenEditTest, AValueChangedByAnySourceIsReadAndOneSetThroughTheTreeIsAn
              FromSynth(Dump(patch));
          },
          2, "Unison"},
+        {"a name pressed in the tree", kAssignMode,
+         [this] {
+             QAccessibleInterface* item =
+                 QAccessible::queryAccessibleInterface(&Label(kAssignMode))->child(1);
+             ASSERT_NE(item, nullptr);
+             ASSERT_NE(item->actionInterface(), nullptr);
+             item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         },
+         1, "Poly 2"},
         {"the tree", kVcaAttack,
          [this] {
              QAccessibleValueInterface* slider =

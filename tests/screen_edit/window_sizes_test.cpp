@@ -1,19 +1,29 @@
 // The window at its smallest size, its design size and its largest on a 1920 by 1080
 // screen (maximized below a title bar): what a user sees and points at scales with it.
 // CTest runs these once more at a device pixel ratio of 2.
-#include "widgets/panel_geometry.h"
 #include "app/synth_link_fixture.h"
 #include "controller/led_ring.h"
+#include "instrument_finder/found_ports.h"
+#include "instrument_finder/instrument_finder.h"
+#include "library/patch_library.h"
 #include "widgets/controller_face.h"
 #include "widgets/design_scale.h"
 #include "widgets/mbadsr2.h"
+#include "widgets/panel_geometry.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <bit>
 #include <cmath>
@@ -123,6 +133,116 @@ TEST_P(WindowSizesTest, EveryPanelLabelShowsItsWholeTextApartFromTheOthers) {
         for (qsizetype j = i + 1; j < labels.size(); ++j)
             EXPECT_FALSE(label.geometry().intersects(labels[j]->geometry()))
                 << "meets " << labels[j]->text().toStdString();
+    }
+}
+
+// The labels and buttons a screen reader finds below node, shown on the screen.
+void ShownTexts(QAccessibleInterface& node, std::vector<QWidget*>& found) {
+    for (int index = 0; index < node.childCount(); ++index) {
+        QAccessibleInterface* child = node.child(index);
+        if (child == nullptr || child->state().invisible)
+            continue;
+        auto* widget = qobject_cast<QWidget*>(child->object());
+        if (widget != nullptr && widget->isVisible() &&
+            (child->role() == QAccessible::StaticText || child->role() == QAccessible::PushButton))
+            found.push_back(widget);
+        ShownTexts(*child, found);
+    }
+}
+
+// Where a text is cut, as drawn: a label's wider or taller than its place, a button's
+// caption wider than the room its frame leaves; empty when it fits.
+std::string Cut(QWidget& widget) {
+    const QFontMetrics metrics = widget.fontMetrics();
+    QRect room;
+    QRect text;
+    if (auto* label = qobject_cast<QLabel*>(&widget)) {
+        if (label->text().isEmpty() || label->textFormat() == Qt::RichText)
+            return {};
+        room = label->contentsRect();
+        text = metrics.boundingRect(
+            room, int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0),
+            label->text());
+    } else if (auto* button = qobject_cast<QPushButton*>(&widget)) {
+        if (button->text().isEmpty() || !button->icon().isNull())
+            return {};
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        text = QRect(room.topLeft(),
+                     QSize(metrics.horizontalAdvance(button->text()), metrics.height()));
+    } else {
+        return {};
+    }
+    const std::string named = widget.objectName().toStdString();
+    // A text taller than the area it scrolls in has the scroll bar to reach the rest.
+    for (QWidget* above = widget.parentWidget(); above != nullptr; above = above->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(above)) {
+            if (widget.height() > area->viewport()->height() &&
+                !area->verticalScrollBar()->isVisible())
+                return named + " is taller than the area it scrolls in, which has no scroll bar";
+            break;
+        }
+    if (text.width() <= room.width() && text.height() <= room.height())
+        return {};
+    return named + " \"" + widget.property("text").toString().toStdString() + "\" needs " +
+           std::to_string(text.width()) + "x" + std::to_string(text.height()) + ", has " +
+           std::to_string(room.width()) + "x" + std::to_string(room.height());
+}
+
+// Every label and button a screen reader finds on each page shows its whole text in the
+// font it is drawn with. The library's status, given its longest messages, breaks each
+// within its width, a file's path too, and scrolls to what it cannot show at once.
+TEST_P(WindowSizesTest, EveryTextShownFitsItsPlace) {
+    // The finder's longest answer: a synthesizer that answered but sent no patch, and no
+    // controller.
+    SearchResult found;
+    found.pairing.dw6000 = {{"quorvin-sim-dw-out:DW-6000 out", "quorvin-sim-dw-in:DW-6000 in"}};
+    window->Finder->lFound->setText(QString::fromStdString(DescribeFound(found, {})));
+    // A backup's program marked as the morph's end B: its name is cut at its end, if at all,
+    // and its tip holds it whole.
+    const QString target = QStringLiteral("DW-6000 backup 2026-12-14 01-34 (partial) 23");
+    emit window->PatchLibrary->MorphTargetMarked(window->Session().Patch(), target);
+    Settle();
+    QLabel& endB = *window->findChild<QLabel*>(QStringLiteral("lMorphB"));
+    EXPECT_EQ(endB.toolTip(), QStringLiteral("B: ") + target);
+    EXPECT_TRUE(endB.text().startsWith(QStringLiteral("B: DW-6000 ")));
+    for (QWidget* page : {window->tsEdit, window->tsMidi, window->tsPatches}) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        window->pcGraphMidi->setCurrentWidget(page);
+        Settle();
+        std::vector<QWidget*> shown;
+        ShownTexts(*QAccessible::queryAccessibleInterface(window.get()), shown);
+        EXPECT_FALSE(shown.empty());
+        for (QWidget* widget : shown)
+            EXPECT_EQ(Cut(*widget), "");
+    }
+    QPlainTextEdit& status = *window->PatchLibrary->lStatus;
+    const QString path = QStringLiteral("/home/someone/.local/share/quorvin/library/"
+                                        "DW-6000-backup-2026-12-14-01-34-partial.syx");
+    const QString backup =
+        QStringLiteral("61 programs backed up as \"DW-6000 backup 2026-12-14 01-34 (partial)\". "
+                       "No answer for 12, 13, 14, 15, 16, 17, 18, 21, 22, 23, 24, 25, 26, 27, 28, "
+                       "31, 32, 33, 34, 35, 36, 37, 38, 41, 42, 43, 44, 45, 46, 47, 48.");
+    for (const QString& message :
+         {QStringLiteral("Cannot write ") + path + QStringLiteral(": Permission denied"), backup,
+          backup + QLatin1Char(' ') + backup + QLatin1Char(' ') + backup}) {
+        SCOPED_TRACE(message.toStdString());
+        status.setPlainText(message);
+        Settle();
+        const int room = status.viewport()->width();
+        int lines = 0;
+        for (QTextBlock block = status.document()->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout& layout = *block.layout();
+            for (int line = 0; line < layout.lineCount(); ++line, ++lines)
+                EXPECT_LE(layout.lineAt(line).naturalTextWidth(), room);
+        }
+        EXPECT_GT(lines, 1);
+        const bool all = lines * status.fontMetrics().lineSpacing() <= status.viewport()->height();
+        EXPECT_TRUE(all || (status.verticalScrollBar()->isVisible() &&
+                            status.verticalScrollBar()->maximum() > 0))
+            << lines << " lines, none to scroll to";
     }
 }
 
