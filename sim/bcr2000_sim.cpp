@@ -615,14 +615,14 @@ MidiMessages Bcr2000Sim::Turn(int encoder, int detents, int speed, Clock::time_p
     BcrEncoder& e = edit.encoders.at(static_cast<size_t>(encoder - 1));
     if (!e.programmed)
         return {};
-    if (detents != 0)
-        turnedAt[static_cast<size_t>(encoder - 1)] = at;
     // positions × resolution / 96 steps: a low resolution needs several positions a step.
     e.travel += detents * e.resolution.at(static_cast<size_t>(speed - 1));
     const int steps = e.travel / kPositionsPerTurn;
     e.travel -= steps * kPositionsPerTurn;
     if (steps == 0)
         return {};
+    // The dead time follows what the turn sends: a turn that sends nothing (part of a
+    // step, or past the end of the range) tells the editor nothing it could wait for.
     switch (e.mode) {
     case EncoderMode::Absolute:
     case EncoderMode::Absolute14: {
@@ -630,12 +630,14 @@ MidiMessages Bcr2000Sim::Turn(int encoder, int detents, int speed, Clock::time_p
         if (value == e.value)
             return {};
         e.value = value;
+        turnedAt[static_cast<size_t>(encoder - 1)] = at;
         if (e.mode == EncoderMode::Absolute)
             return {ControlChange(e.channel, e.controller, value)};
         return {ControlChange(e.channel, e.controller, value >> 7),
                 ControlChange(e.channel, e.controller + 32, value & 0x7F)};
     }
     default:
+        turnedAt[static_cast<size_t>(encoder - 1)] = at;
         return {ControlChange(e.channel, e.controller, RelativeCode(e.mode, steps))};
     }
 }

@@ -8,7 +8,8 @@
 // argument", so a preset that needs them is noticed rather than half-played. A turn has
 // one of the four speeds, each with its resolution: the value moves by positions ×
 // resolution / 96, what a position adds short of a whole step kept for the next one.
-// After a turn the encoder ignores control changes for it for the dead time.
+// After a turn that sends a value the encoder ignores control changes for it for the dead
+// time.
 //
 // increment (positive steps only): each press adds the step to the button's value and
 // sends the result; a result past value1 wraps to value2, so value1 127, value2 0, step 8

@@ -47,8 +47,8 @@ Options:
                      :always
   --s3-thru          BCR2000 in mode S-3: everything it receives also goes straight
                      out of its output, as a feedback loop to whoever sent it
-  --dead-time MS     BCR2000 ignores a control change for an encoder turned less than
-                     MS milliseconds before (0-10000, default 100)
+  --dead-time MS     BCR2000 ignores a control change for an encoder whose turn sent
+                     a value less than MS milliseconds before (0-10000, default 100)
   --api jack|alsa    MIDI system (default: JACK when a server runs, else ALSA)
   --name NAME        client name prefix (default quorvin-sim)
   --no-bcr           the DW-6000's ports alone, without a BCR2000 (a second

@@ -270,7 +270,8 @@ TEST(Bcr2000Sim, EachSpeedMovesByItsOwnResolution) {
 }
 
 // After a turn the encoder ignores control changes for it until the dead time has passed,
-// both bytes of a 14-bit one; the other controls take theirs.
+// both bytes of a 14-bit one; the other controls take theirs, and so does one whose turn
+// sent nothing (past the end of its range).
 TEST_F(LoadedBcr, AnEncoderJustTurnedIgnoresValuesForTheDeadTime) {
     using std::chrono::milliseconds;
     sim.SetDeadTime(milliseconds(100));
@@ -279,6 +280,7 @@ TEST_F(LoadedBcr, AnEncoderJustTurnedIgnoresValuesForTheDeadTime) {
     ASSERT_EQ(sim.Turn(33, 5, 1, turned), MidiMessages{Cc(1, 37, 5)});
     sim.Turn(35, 1, 1, turned);
     const int wide = sim.Encoder(35).value;
+    ASSERT_EQ(sim.Turn(34, -1, 1, turned), MidiMessages{}) << "at 0 already";
     struct Case {
         int afterMs;
         MidiMessage message;
@@ -287,7 +289,7 @@ TEST_F(LoadedBcr, AnEncoderJustTurnedIgnoresValuesForTheDeadTime) {
     };
     const Case cases[] = {
         {0, Cc(1, 37, 40), 33, 5},    {99, Cc(1, 37, 41), 33, 5},
-        {50, Cc(1, 38, 2), 34, 2}, // not turned
+        {50, Cc(1, 38, 2), 34, 2}, // turned, but nothing sent
         {60, Cc(2, 10, 1), 35, wide}, {60, Cc(2, 42, 1), 35, wide},
         {100, Cc(1, 37, 42), 33, 42},
     };
