@@ -19,10 +19,9 @@ TControllerLoop::TControllerLoop(QWidget& midiPanel, Dialogs& dialogs, QObject* 
     lLoop->setObjectName(QStringLiteral("lControllerLoop"));
     lLoop->setAccessibleName(QStringLiteral("Feedback loop on the BCR2000's port"));
     lLoop->setText(QStringLiteral(
-        "The BCR2000's port returns what the editor sends it (a feedback loop); what comes "
-        "back is not answered. Check the BCR2000's mode (U-1 to U-4, not S-3, which passes "
-        "MIDI IN to OUT A) and that no thru of the interface or other connection leads "
-        "\"To -> BCR\" back to \"From <- BCR\"."));
+        "The BCR2000's port returns what the editor sends it (a feedback loop); nothing "
+        "coming back is answered. Check the BCR2000's mode (not S-3, which passes MIDI IN "
+        "to OUT A) and any thru leading \"To -> BCR\" back to \"From <- BCR\"."));
     lLoop->setAccessibleDescription(lLoop->text());
     lLoop->setWordWrap(true);
     lLoop->setAlignment(Qt::AlignLeft | Qt::AlignTop);
