@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -39,12 +38,13 @@ protected:
         AwaitStartUp(*sim);
     }
 
-    // The synthesizer's patch once the controller's rings show it too; none when they do
-    // not within a few seconds, the rows that differ then in differing.
-    std::optional<Dw6000Patch> RingsShowTheSynthesizer(std::vector<std::string>& differing) {
-        std::optional<Dw6000Patch> agreed;
+    // Waits until the controller's rings and the editor's labels show the synthesizer's
+    // patch; what differs when they do not within a few seconds (the window may take a
+    // wheel's notches a moment after they were turned, on a loaded machine).
+    std::vector<std::string> AllThreeDiffer() {
+        std::vector<std::string> differing;
         WaitUntil(
-            "the rings showing the synthesizer's patch",
+            "the rings and the labels showing the synthesizer's patch",
             [&] {
                 differing = {"no reading"};
                 const auto synthesizer = SynthEditBufferFields(*sim);
@@ -61,11 +61,11 @@ protected:
                                             std::to_string(held));
                 }
                 if (differing.empty())
-                    agreed = synthesizer;
+                    differing = LabelsNotShowing(*shown, looks, *synthesizer, 500ms);
                 return differing.empty();
             },
-            5s, 200ms);
-        return agreed;
+            10s, 200ms);
+        return differing;
     }
 
     ReferenceWindow looks;
@@ -122,11 +122,7 @@ TEST_F(SoakOverJack, RandomUseEndsEveryPauseWithRingsScreenAndSynthesizerAgreein
         std::string actions;
         for (const std::string& line : since)
             actions += "\n  " + line;
-        std::vector<std::string> differing;
-        const std::optional<Dw6000Patch> patch = RingsShowTheSynthesizer(differing);
-        ASSERT_TRUE(patch) << testing::PrintToString(differing) << " at pause " << pause
-                           << ", after:" << actions;
-        ASSERT_EQ(LabelsNotShowing(*shown, looks, *patch), std::vector<std::string>{})
+        ASSERT_EQ(AllThreeDiffer(), std::vector<std::string>{})
             << "at pause " << pause << ", after:" << actions;
     }
     EXPECT_EQ(shown->Terminate(), 0);
