@@ -7,6 +7,7 @@
 // choice runs, a refill asked for waits, and runs once it is done. Errors a refill meets
 // are said after it, so a dialog never holds back the ports still to be opened.
 #include "app/tf_midi.h"
+#include "controller/controller_loop.h"
 #include "instrument_finder/instrument_finder.h"
 
 #include "midi/midi_device_watch.h"
@@ -134,7 +135,7 @@ void TfMidi::CreatePorts() {
     MidiSynthToPC = new TMidiInput(services.midiServices, this);
     MidiPCToSynth = new TMidiOutput(services.midiServices, this);
     MidiBCtoPC = new TMidiInput(services.midiServices, this);
-    MidiPCtoBC = new TMidiOutput(services.midiServices, this);
+    MidiPCtoBC = new TControllerOutput(services.midiServices, *ControllerLoop, this);
     for (TMidiInput* input : {MidiSynthToPC, MidiBCtoPC}) {
         input->SetSysexBufferSize(4096);
         input->SetMsgFilter({msgActiveSensing, msgMidiTimeCode});

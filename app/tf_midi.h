@@ -47,6 +47,7 @@ class TWindowScale;
 class TPatchLibrary;
 class TControllerFace;
 class TInstrumentFinder;
+class TControllerLoop;
 struct FoundPorts;
 class Tmbadsr2;
 class Tmbgrafsw;
@@ -113,6 +114,9 @@ public:
     TPanelFollow* PanelFollow = nullptr;
     // "Find Instruments" and what it found.
     TInstrumentFinder* Finder = nullptr;
+    // The editor's own messages coming back from the controller's port, and the note
+    // that says so.
+    TControllerLoop* ControllerLoop = nullptr;
 
     // "Lib" page: the patch library (library/), which adds its own controls.
     QTreeView* lbLib = nullptr;

@@ -1,11 +1,12 @@
 // The window's controls, their places, texts, fonts and colours.
-#include "widgets/panel_geometry.h"
 #include "app/tf_midi.h"
 #include "app/window_scale.h"
+#include "controller/controller_loop.h"
 #include "instrument_finder/instrument_finder.h"
 #include "platform/shell/dialogs.h"
 #include "synth/synth_channel.h"
 #include "synth/synth_link.h"
+#include "widgets/panel_geometry.h"
 
 #include "widgets/controller_face.h"
 #include "widgets/mbadsr2.h"
@@ -367,6 +368,7 @@ void TfMidi::CreateMidiPage() {
                                     [this](const FoundPorts& found) { UseFoundPorts(found); },
                                     [this] { return Synth().Channel(); }},
                                    this);
+    ControllerLoop = new TControllerLoop(*panel, services.dialogs, this);
 }
 
 void TfMidi::CreateLibPage() {

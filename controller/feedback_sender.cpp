@@ -6,6 +6,8 @@
 #include "platform/shell/dialogs.h"
 #include "session/paced_steps.h"
 
+#include <algorithm>
+
 TFeedbackSender::TFeedbackSender(TMidiOutput& port_, const TSetupFileSend& setupSend_,
                                  const PatchSession& session_, Dialogs& dialogs)
     : port(port_), setupSend(setupSend_), session(session_),
@@ -16,6 +18,12 @@ TFeedbackSender::TFeedbackSender(TMidiOutput& port_, const TSetupFileSend& setup
     paceTimer.setSingleShot(true);
     paceTimer.setTimerType(Qt::PreciseTimer);
     ConnectGuarded(dialogs, &paceTimer, &QTimer::timeout, &paceTimer, [this] { pace.Due(); });
+    settleTimer.setSingleShot(true);
+    ConnectGuarded(dialogs, &settleTimer, &QTimer::timeout, &settleTimer, [this] {
+        for (const int row : crossings.Due(SteadyNowMs()))
+            Put(row);
+        ArmSettle();
+    });
 }
 
 void TFeedbackSender::RowsChanged(const RowSet& rows, bool wholePatch) {
@@ -29,8 +37,20 @@ void TFeedbackSender::SendPatch() {
 }
 
 void TFeedbackSender::TurnApplied(int row) {
-    if (crossings.TurnArrived(row, SteadyNowMs()))
-        Put(row);
+    crossings.TurnArrived(row, SteadyNowMs());
+    ArmSettle();
+}
+
+void TFeedbackSender::Doubted(int row) {
+    crossings.Doubted(row, SteadyNowMs());
+    ArmSettle();
+}
+
+void TFeedbackSender::ArmSettle() {
+    const std::optional<int64_t> due = crossings.NextDueMs();
+    if (!due)
+        return;
+    settleTimer.start(static_cast<int>(std::max<int64_t>(0, *due - SteadyNowMs())));
 }
 
 void TFeedbackSender::Send(int row) {
@@ -38,6 +58,7 @@ void TFeedbackSender::Send(int row) {
         return;
     crossings.Told(row, SteadyNowMs());
     Put(row);
+    ArmSettle();
 }
 
 void TFeedbackSender::Put(int row) {

@@ -3,7 +3,9 @@
 // patch that did not come from its own controls. It is the session's controller outlet:
 // every change not made on the controller reaches the controller through it. Nothing
 // goes while the set-up file is being sent, whose end sends every row. A whole patch's
-// messages go 1 ms apart on a timer; the window's thread never waits for them.
+// messages go 1 ms apart on a timer, and a value the controller may not show (crossed by
+// a turn, or sent in its dead time) goes again on another once the control is still;
+// the window's thread never waits for them.
 #include "controller/feedback_crossings.h"
 #include "controller/paced_feedback.h"
 #include "session/patch_session.h"
@@ -26,21 +28,27 @@ public:
     // set-up file's defaults, and its first turn must move from the patch's value.
     void SendPatch();
     // A turn of the row's control is in the rows: when the editor's own message for that
-    // control crossed it, the turn's value goes back once.
+    // control crossed it, the row's value goes back once the control is still.
     void TurnApplied(int row) override;
+    // The editor's own older value for the row came back from the controller while a
+    // newer one was on its way: the row's value goes again once the control is still.
+    void Doubted(int row);
     // A whole patch's messages are still on their way.
     bool Sending() const { return pace.Waiting(); }
 
 private:
     // The row's value to its control, counted as told.
     void Send(int row);
-    // The same, not counted: a turn's echo.
+    // The same, not counted: a row that goes again.
     void Put(int row);
+    // The settle timer runs until the next row due to go again.
+    void ArmSettle();
 
     TMidiOutput& port;
     const TSetupFileSend& setupSend;
     const PatchSession& session;
     FeedbackCrossings crossings;
+    QTimer settleTimer;
     QTimer paceTimer;
     PacedFeedback pace;
 };

@@ -73,17 +73,27 @@ constexpr int kBrowseLeaveButton = 44;
 constexpr int kMorphEncoder = 56;
 static_assert(kMorphController == kMorphEncoder + 4);
 
-// The controller counts 96 positions a turn; a resolution of r steps a turn moves the
-// value by r/96 of a step a position. At the slowest speed a range is to take about a
-// quarter of a turn (24 positions), so 0-3 moves a step every 8 positions and never needs
-// a whole turn; but never more than one step a position (at most 96), or slow turning
-// would skip values, so 0-31 and 0-63 take a third and two thirds of a turn. Each faster
-// speed doubles the one below it: a quick spin crosses a range in an eighth of the
-// positions a slow turn needs, and 0-3 moves at most one step a position even then.
+// The controller counts 96 positions a turn, and at each of its four turning speeds moves
+// the value by positions × that speed's resolution / 96. At the slowest speed a range is
+// to take about a quarter of a turn (24 positions), so 0-3 moves a step every 8 positions
+// and never needs a whole turn; but never more than one step a position (at most 96), or
+// slow turning would skip values, so 0-31 and 0-63 take a third and two thirds of a turn.
+// Each faster speed doubles the one below it: a quick spin crosses a range in an eighth
+// of the positions a slow turn needs. A range of thirteen values or fewer (waveforms,
+// interval, detune, bend) is crossed within a turn even so, and a value skipped there is
+// a sound never heard: its resolutions stop at 96, one step a position at every speed.
+constexpr int kFewValues = 13;
+constexpr int kOneStepAPosition = 96;
+
 std::string Resolutions(int maxValue) {
-    const int slow = std::min(96, 4 * maxValue);
-    return std::to_string(slow) + " " + std::to_string(2 * slow) + " " + std::to_string(4 * slow) +
-           " " + std::to_string(8 * slow);
+    const int slow = std::min(kOneStepAPosition, 4 * maxValue);
+    std::string text;
+    for (int speed = 0, resolution = slow; speed < 4; ++speed, resolution *= 2) {
+        const bool few = maxValue + 1 <= kFewValues;
+        text += (speed > 0 ? " " : "") +
+                std::to_string(few ? std::min(resolution, kOneStepAPosition) : resolution);
+    }
+    return text;
 }
 
 std::string Channel(const ParamRow& row) {

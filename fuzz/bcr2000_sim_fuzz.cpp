@@ -1,8 +1,8 @@
 // The simulated BCR2000 receiving any bytes: BCL lines of any text, in any order, and
 // control changes, with either reading of its firmware. Every reply it sends is
-// well-formed, and whatever its controls were programmed to, turning and pressing each of
-// them sends only well-formed control changes, and each control keeps its value within
-// its range.
+// well-formed, and whatever its controls were programmed to, turning each at every speed
+// and pressing each of them sends only well-formed control changes, and each control
+// keeps its value within its range.
 #include "fuzz/fuzz_check.h"
 #include "sim/bcr2000_sim.h"
 
@@ -34,10 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     bcr.DescribeControls();
 
     for (int n = 1; n <= Bcr2000Sim::kEncoderCount; ++n) {
-        for (int detents : {1, -3, 64, -200}) {
-            CheckControlChanges(bcr.Turn(n, detents), bcr.Encoder(n).channel);
-            const BcrEncoder& e = bcr.Encoder(n);
-            FUZZ_CHECK(!e.programmed || (e.value >= e.Low() && e.value <= e.High()));
+        for (int speed = 1; speed <= Bcr2000Sim::kSpeedCount; ++speed) {
+            for (int detents : {1, -3, 64, -200}) {
+                CheckControlChanges(bcr.Turn(n, detents, speed), bcr.Encoder(n).channel);
+                const BcrEncoder& e = bcr.Encoder(n);
+                FUZZ_CHECK(!e.programmed || (e.value >= e.Low() && e.value <= e.High()));
+            }
         }
     }
     for (int n = 1; n <= Bcr2000Sim::kButtonCount; ++n) {

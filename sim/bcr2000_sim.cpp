@@ -261,13 +261,13 @@ std::vector<std::string> Bcr2000Sim::TakeLog() {
     return taken;
 }
 
-MidiMessages Bcr2000Sim::Receive(const uint8_t* data, size_t size) {
+MidiMessages Bcr2000Sim::Receive(const uint8_t* data, size_t size, Clock::time_point at) {
     MidiMessages replies;
     for (std::span<const uint8_t> message : SplitMidiMessages(data, size)) {
         if (message[0] == 0xF0)
             HandleSysex(message, replies);
         else if ((message[0] & 0xF0) == 0xB0)
-            HandleControlChange((message[0] & 0x0F) + 1, message[1], message[2]);
+            HandleControlChange((message[0] & 0x0F) + 1, message[1], message[2], at);
     }
     return replies;
 }
@@ -574,12 +574,24 @@ BclError Bcr2000Sim::ButtonOption(BcrButton& button, const Words& words) {
     return BclError::WrongContext; // a button has no ring to set a .mode or .resolution for
 }
 
-void Bcr2000Sim::HandleControlChange(int channel, int controller, int value) {
+void Bcr2000Sim::HandleControlChange(int channel, int controller, int value, Clock::time_point at) {
     bool matched = false;
     for (int n = 1; n <= kEncoderCount; ++n) {
         BcrEncoder& e = edit.encoders[static_cast<size_t>(n - 1)];
         if (!e.programmed || e.channel != channel)
             continue;
+        const bool ours = (e.mode == EncoderMode::Absolute && e.controller == controller) ||
+                          (e.mode == EncoderMode::Absolute14 &&
+                           (e.controller == controller || e.controller + 32 == controller));
+        const std::optional<Clock::time_point>& turned = turnedAt[static_cast<size_t>(n - 1)];
+        if (ours && turned && at - *turned < deadTime) {
+            matched = true;
+            const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(at - *turned);
+            log.push_back("encoder " + std::to_string(n) + " ignored CC " +
+                          std::to_string(controller) + " = " + std::to_string(value) +
+                          " (dead time: turned " + std::to_string(since.count()) + " ms before)");
+            continue;
+        }
         if (e.mode == EncoderMode::Absolute && e.controller == controller)
             e.value = std::clamp(value, e.Low(), e.High());
         else if (e.mode == EncoderMode::Absolute14 && e.controller == controller)
@@ -606,15 +618,18 @@ void Bcr2000Sim::HandleControlChange(int channel, int controller, int value) {
                       " on channel " + std::to_string(channel) + ": no control");
 }
 
-MidiMessages Bcr2000Sim::Turn(int encoder, int detents) {
+MidiMessages Bcr2000Sim::Turn(int encoder, int detents, int speed, Clock::time_point at) {
     BcrEncoder& e = edit.encoders.at(static_cast<size_t>(encoder - 1));
     if (!e.programmed)
         return {};
-    e.travel += detents * e.resolution[0];
+    // positions × resolution / 96 steps: a low resolution needs several positions a step.
+    e.travel += detents * e.resolution.at(static_cast<size_t>(speed - 1));
     const int steps = e.travel / kPositionsPerTurn;
     e.travel -= steps * kPositionsPerTurn;
     if (steps == 0)
         return {};
+    // The dead time follows what the turn sends: a turn that sends nothing (part of a
+    // step, or past the end of the range) tells the editor nothing it could wait for.
     switch (e.mode) {
     case EncoderMode::Absolute:
     case EncoderMode::Absolute14: {
@@ -622,12 +637,14 @@ MidiMessages Bcr2000Sim::Turn(int encoder, int detents) {
         if (value == e.value)
             return {};
         e.value = value;
+        turnedAt[static_cast<size_t>(encoder - 1)] = at;
         if (e.mode == EncoderMode::Absolute)
             return {ControlChange(e.channel, e.controller, value)};
         return {ControlChange(e.channel, e.controller, value >> 7),
                 ControlChange(e.channel, e.controller + 32, value & 0x7F)};
     }
     default:
+        turnedAt[static_cast<size_t>(encoder - 1)] = at;
         return {ControlChange(e.channel, e.controller, RelativeCode(e.mode, steps))};
     }
 }
@@ -681,8 +698,10 @@ std::vector<std::string> Bcr2000Sim::DescribeControls() const {
         lines.push_back("encoder " + std::to_string(n) + ": CC " + std::to_string(e.controller) +
                         " channel " + std::to_string(e.channel) + ", " + std::to_string(e.minimum) +
                         "-" + std::to_string(e.maximum) + " " + EncoderModeName(e.mode) +
-                        ", resolution " + std::to_string(e.resolution[0]) + ", ring " + e.ring +
-                        ", value " + std::to_string(e.value));
+                        ", resolution " + std::to_string(e.resolution[0]) + " " +
+                        std::to_string(e.resolution[1]) + " " + std::to_string(e.resolution[2]) +
+                        " " + std::to_string(e.resolution[3]) + ", ring " + e.ring + ", value " +
+                        std::to_string(e.value));
     }
     for (int n = 1; n <= kButtonCount; ++n) {
         const BcrButton& b = Button(n);

@@ -5,8 +5,11 @@
 // Modelled: control changes only (.easypar CC); encoder modes absolute, absolute/14
 // (controller and controller + 32) and relative-1 to relative-3; button modes toggleon,
 // toggleoff and increment. Other message types and modes are answered with "invalid
-// argument", so a preset that needs them is noticed rather than half-played. Turning
-// uses the slowest of the four resolutions.
+// argument", so a preset that needs them is noticed rather than half-played. A turn has
+// one of the four speeds, each with its resolution: the value moves by positions ×
+// resolution / 96, what a position adds short of a whole step kept for the next one.
+// After a turn that sends a value the encoder ignores control changes for it for the dead
+// time.
 //
 // increment (positive steps only): each press adds the step to the button's value and
 // sends the result; a result past value1 wraps to value2, so value1 127, value2 0, step 8
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -94,19 +98,24 @@ struct BcrPreset {
 
 class Bcr2000Sim {
 public:
+    using Clock = std::chrono::steady_clock;
+
     static constexpr int kEncoderCount = 56;
     static constexpr int kButtonCount = 64;
     static constexpr int kPresetCount = 32;
+    // Turning speeds, slow first, as .resolution lists them.
+    static constexpr int kSpeedCount = 4;
 
     // deviceId 1-16. Starts with the factory preset in the edit buffer and in preset 1.
     explicit Bcr2000Sim(int deviceId = 1);
 
-    // BCL lines (each answered with its reply) and control changes (feedback). Reads
-    // data[0, size) only.
-    MidiMessages Receive(const uint8_t* data, size_t size);
+    // BCL lines (each answered with its reply) and control changes (feedback), arriving
+    // at `at`. Reads data[0, size) only.
+    MidiMessages Receive(const uint8_t* data, size_t size, Clock::time_point at = Clock::now());
 
-    // The controls; numbers as in BCL. They return the control changes sent.
-    MidiMessages Turn(int encoder, int detents);
+    // The controls; numbers as in BCL. They return the control changes sent. A turn is
+    // made at `at` with speed 1 (slow) to kSpeedCount.
+    MidiMessages Turn(int encoder, int detents, int speed = 1, Clock::time_point at = Clock::now());
     MidiMessages Press(int button);
     MidiMessages Release(int button);
 
@@ -122,6 +131,10 @@ public:
     // From now on the $end line is taken but never answered, as by a firmware that
     // answers every line but the last.
     void LeaveEndUnanswered() { endAnswered = false; }
+
+    // How long after a turn the encoder ignores a control change for it (none unless
+    // told).
+    void SetDeadTime(std::chrono::milliseconds time) { deadTime = time; }
 
     // What the controller made of each message received since the last call, in words.
     std::vector<std::string> TakeLog();
@@ -143,7 +156,7 @@ private:
     BclError EncoderOption(BcrEncoder& encoder, const std::vector<std::string>& words);
     BclError ButtonOption(BcrButton& button, const std::vector<std::string>& words);
     void HandleSysex(std::span<const uint8_t> message, MidiMessages& replies);
-    void HandleControlChange(int channel, int controller, int value);
+    void HandleControlChange(int channel, int controller, int value, Clock::time_point at);
 
     enum class Context { None, Preset, Encoder, Button };
 
@@ -159,4 +172,7 @@ private:
     BclError refusal = BclError::None;
     bool offValue2Taken = true;
     bool endAnswered = true;
+    std::chrono::milliseconds deadTime{0};
+    // When each encoder ($encoder 1-56 at 0-55) was last turned.
+    std::array<std::optional<Clock::time_point>, kEncoderCount> turnedAt{};
 };

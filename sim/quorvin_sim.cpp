@@ -45,9 +45,10 @@ QuorvinSim::QuorvinSim(const SimOptions& options, SimSink& sink_)
     : sink(sink_), synth(options.synth), cable(options.cableRate), controller(options.deviceId),
       answerDelay(options.bcrAnswerDelayMs), lostAnswerIndex(options.bcrLostAnswerLine - 1),
       loseAlways(options.bcrLoseAlways), lostLine(options.bcrDroppedLine),
-      verbose(options.verbose) {
+      verbose(options.verbose), s3Thru(options.bcrS3Thru) {
     if (options.bcrRefuseOff)
         controller.RefuseOffAsValue2();
+    controller.SetDeadTime(std::chrono::milliseconds(options.bcrDeadTimeMs));
     if (!options.bcrSetup.empty())
         ProgramController(options.bcrSetup);
     // Only for what comes over MIDI: the file of --bcr-setup is taken whole.
@@ -88,7 +89,11 @@ void QuorvinSim::Receive(SimInstrument to, const uint8_t* data, size_t size,
     }
     if (LosesLine(data, size))
         return;
-    const MidiMessages replies = controller.Receive(data, size);
+    // In S-3 what comes in at MIDI IN is passed straight to MIDI OUT A, and still taken.
+    if (s3Thru)
+        for (std::span<const uint8_t> message : SplitMidiMessages(data, size))
+            sink.Send(to, MidiMessage(message.begin(), message.end()));
+    const MidiMessages replies = controller.Receive(data, size, now);
     for (const std::string& line : controller.TakeLog())
         if (verbose || !IsControlShown(line))
             sink.Print("BCR2000: " + line);
@@ -209,10 +214,13 @@ bool QuorvinSim::Command(const std::string& line) {
         for (std::string text; std::getline(help, text);)
             sink.Print(text);
     } else if (command == "turn") {
-        count(2);
+        if (args.size() != 2 && args.size() != 3)
+            throw std::invalid_argument("turn takes 2 or 3 arguments (see help)");
         const int encoder = ParseSimNumber("encoder", args[0], 1, Bcr2000Sim::kEncoderCount);
         const int detents = ParseSimNumber("detents", args[1], -9600, 9600);
-        SendControls("encoder " + args[0], controller.Turn(encoder, detents));
+        const int speed =
+            args.size() == 3 ? ParseSimNumber("speed", args[2], 1, Bcr2000Sim::kSpeedCount) : 1;
+        SendControls("encoder " + args[0], controller.Turn(encoder, detents, speed));
     } else if (command == "press" || command == "release" || command == "click") {
         count(1);
         const int button = ParseSimNumber("button", args[0], 1, Bcr2000Sim::kButtonCount);

@@ -97,5 +97,7 @@ private:
     int linesReceived = 0;
     // The control changes the controller receives are printed too.
     const bool verbose;
+    // Mode S-3: what the controller receives goes out again at once.
+    const bool s3Thru;
     OnCable lateAnswers;
 };

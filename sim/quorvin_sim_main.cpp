@@ -235,6 +235,13 @@ private:
     std::unique_ptr<RtMidiIn> controllerIn;
 };
 
+// "BCR2000 device id 1, dead time 100 ms", and its mode when it passes what it receives on.
+std::string ControllerSettings(const SimOptions& options) {
+    return "BCR2000 device id " + std::to_string(options.deviceId) + ", dead time " +
+           std::to_string(options.bcrDeadTimeMs) + " ms" +
+           (options.bcrS3Thru ? ", in mode S-3 (what it receives goes out again)" : "");
+}
+
 // Runs commands from standard input until its end, "quit" or a signal.
 void RunCommands(Simulator& simulator, bool readInput) {
     std::string pending;
@@ -305,9 +312,7 @@ int main(int argc, char** argv) {
                     static_cast<int>(synth.loadTime.count()),
                     synth.expansionKeepsBank ? ", parameter changes keep the expansion's bits" : "",
                     options.cableRate ? ", its cable at 31,250 baud" : "",
-                    options.controller
-                        ? ("BCR2000 device id " + std::to_string(options.deviceId)).c_str()
-                        : "no BCR2000",
+                    options.controller ? ControllerSettings(options).c_str() : "no BCR2000",
                     api == RtMidi::UNIX_JACK ? "JACK" : "ALSA");
         for (const std::string& port : simulator.PortLines())
             std::printf("%s\n", port.c_str());

@@ -51,6 +51,10 @@ Options:
   --bcr-refuse-off   BCR2000 refuses `off` as a button's value2 with error 10 (not a
                      number), as a firmware that takes only numbers there
   --bcr-silent-end   BCR2000 takes the $end line but never answers it
+  --s3-thru          BCR2000 in mode S-3: everything it receives also goes straight
+                     out of its output, as a feedback loop to whoever sent it
+  --dead-time MS     BCR2000 ignores a control change for an encoder whose turn sent
+                     a value less than MS milliseconds before (0-10000, default 100)
   --api jack|alsa    MIDI system (default: JACK when a server runs, else ALSA)
   --name NAME        client name prefix (default quorvin-sim)
   --no-bcr           the DW-6000's ports alone, without a BCR2000 (a second
@@ -61,7 +65,9 @@ Options:
   --help             this text
 
 Commands:
-  turn E D           turn BCR2000 encoder E (1-56) by D detents (negative: left)
+  turn E D [S]       turn BCR2000 encoder E (1-56) by D detents (negative: left) at
+                     speed S, 1 (slow, the default) to 4 (fastest): the value moves
+                     by D x the speed's resolution / 96
   press B            press BCR2000 button B (1-64)
   release B          release it
   click B            press and release
@@ -169,6 +175,10 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
             options.bcrRefuseOff = true;
         } else if (option == "--bcr-silent-end" && !value) {
             options.bcrSilentEnd = true;
+        } else if (option == "--s3-thru" && !value) {
+            options.bcrS3Thru = true;
+        } else if (option == "--dead-time") {
+            options.bcrDeadTimeMs = ParseSimNumber(option, argument(), 0, kMaxLoadTimeMs);
         } else if (option == "--api") {
             const std::string api = argument();
             if (api == "jack")

@@ -20,6 +20,8 @@ enum class SimApi { Jack, Alsa };
 inline constexpr std::chrono::milliseconds kDefaultLoadTime{20};
 // The longest --load-time.
 inline constexpr int kMaxLoadTimeMs = 10000;
+// How long the BCR2000 ignores a value for an encoder just turned, unless told.
+inline constexpr int kDefaultDeadTimeMs = 100;
 
 struct SimOptions {
     Dw6000Settings synth{.loadTime = kDefaultLoadTime};
@@ -42,6 +44,10 @@ struct SimOptions {
     // descriptions of the language have them.
     bool bcrRefuseOff = false;
     bool bcrSilentEnd = false;
+    // Mode S-3: everything the BCR2000 receives also goes straight out of its output.
+    bool bcrS3Thru = false;
+    // Milliseconds after a turn during which the encoder ignores control changes for it.
+    int bcrDeadTimeMs = kDefaultDeadTimeMs;
     std::optional<SimApi> api; // none: JACK when a server runs, else ALSA
     std::string name = "quorvin-sim";
     // The BCR2000's ports are put up: without them, a second synthesizer beside another

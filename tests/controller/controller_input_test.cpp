@@ -2,6 +2,7 @@
 // and goes to the synthesizer only, controller 120 value 1 draws a patch, and everything
 // else from the controller changes nothing.
 #include "app/synth_link_fixture.h"
+#include "controller/controller_echoes.h"
 #include "controller/feedback_crossings.h"
 #include "history/history_controls.h"
 #include "midi/midi_input.h"
@@ -118,11 +119,15 @@ TEST_F(ControllerInputTest, WithTheSynthesizerOutputClosedTheEditIsShownAndNothi
     EXPECT_TRUE(SentTo("DW Out").empty());
 }
 
-// An undo's value for a control crossed a turn of it on the wire: the controller shows
-// the undo's value, the synthesizer gets the turn's. The turn goes back to the controller
-// once, so both end on the turn; a turn nothing crossed is still not echoed.
-TEST_F(ControllerInputTest, ATurnCrossedByTheEditorsOwnValueIsSentBackOnce) {
+// An undo's value for a control crossed a turn of it on the wire: the controller may show
+// the undo's value, the synthesizer gets the turn's. Once the control has been still for
+// longer than a controller ignores values for a control just turned, the turn's value goes
+// back once, so both end on the turn; a turn nothing crossed is still not echoed.
+TEST_F(ControllerInputTest, ATurnCrossedByTheEditorsOwnValueIsSentBackOnceTheControlIsStill) {
+    constexpr auto kStill = std::chrono::milliseconds(FeedbackCrossings::kStillMs + 50);
     FromController({{0xB0, 37, 20}});
+    std::this_thread::sleep_for(kStill);
+    Settle();
     EXPECT_TRUE(SentTo("BCR Out").empty());
     window->History->Undo();
     ASSERT_EQ(SentTo("BCR Out"), (std::vector<Bytes>{{0xB0, 37, 0}}));
@@ -131,15 +136,69 @@ TEST_F(ControllerInputTest, ATurnCrossedByTheEditorsOwnValueIsSentBackOnce) {
 
     FromController({{0xB0, 37, 21}}); // sent by the controller before the undo's value came
     EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{ParamChange(5, 21)});
-    EXPECT_EQ(SentTo("BCR Out"), (std::vector<Bytes>{{0xB0, 37, 21}}));
+    EXPECT_TRUE(SentTo("BCR Out").empty()) << "the controller would ignore it now";
+    EXPECT_TRUE(WaitUntil("the turn's value back to the controller", [&] {
+        return SentTo("BCR Out") == std::vector<Bytes>{{0xB0, 37, 21}};
+    }));
 
-    // Once the gesture has paused for longer than a round trip, turns are the
-    // controller's own again.
+    // Past a round trip of that value, turns are the controller's own again.
     std::this_thread::sleep_for(std::chrono::milliseconds(FeedbackCrossings::kRoundTripMs + 50));
     midi.ClearSent("BCR Out");
     FromController({{0xB0, 37, 22}});
+    std::this_thread::sleep_for(kStill);
+    Settle();
     EXPECT_TRUE(SentTo("BCR Out").empty());
     EXPECT_EQ(Label(6), "22");
+}
+
+// A value the editor sends while the control has just been turned (an undo pressed right
+// after a turn, a patch arriving) may be ignored by the controller: it goes again once
+// the control is still.
+TEST_F(ControllerInputTest, AValueSentRightAfterATurnGoesAgainOnceTheControlIsStill) {
+    FromController({{0xB0, 37, 20}});
+    window->History->Undo();
+    ASSERT_EQ(SentTo("BCR Out"), (std::vector<Bytes>{{0xB0, 37, 0}}));
+    EXPECT_TRUE(WaitUntil("the undo's value once more", [&] {
+        return SentTo("BCR Out") == std::vector<Bytes>{{0xB0, 37, 0}, {0xB0, 37, 0}};
+    }));
+    EXPECT_EQ(Label(6), "0");
+}
+
+// The controller's port returns what the editor sends it (a controller in mode S-3, a
+// thru): nothing that comes back is answered, neither to the synthesizer nor to the
+// controller, and the "Midi" page says so until the port stops returning.
+TEST_F(ControllerInputTest, TheEditorsOwnMessagesComingBackAreNotAnswered) {
+    bool loop = true;
+    midi.Connect("BCR Out", [&](const Bytes& bytes) {
+        if (loop)
+            midi.Inject("BCR In", bytes);
+    });
+    const auto* note = window->findChild<QLabel*>(QStringLiteral("lControllerLoop"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isHidden());
+    window->Randomise();
+    ASSERT_TRUE(WaitUntil("the random patch on the controller",
+                          [&] { return SentTo("BCR Out").size() >= std::size_t(kParamCount); }));
+    midi.WaitDelivered("BCR In");
+    Settle();
+    const std::vector<Bytes> toSynth = SentTo("DW Out");
+    const std::vector<Bytes> toController = SentTo("BCR Out");
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_EQ(note->accessibleName(), "Feedback loop on the BCR2000's port");
+    EXPECT_TRUE(note->text().contains("S-3")) << note->text().toStdString();
+    std::this_thread::sleep_for(std::chrono::milliseconds(FeedbackCrossings::kStillMs + 50));
+    Settle();
+    EXPECT_EQ(SentTo("DW Out"), toSynth);
+    EXPECT_EQ(SentTo("BCR Out"), toController);
+
+    // A turn is still the controller's own.
+    FromController({{0xB0, 37, 21}});
+    EXPECT_EQ(SentTo("DW Out").back(), ParamChange(5, 21));
+
+    loop = false;
+    window->Randomise();
+    EXPECT_TRUE(WaitUntil("the note gone once the messages do not come back",
+                          [&] { return note->isHidden(); }));
 }
 
 } // namespace

@@ -4,13 +4,16 @@
 #include "controller/setup_file_generator.h"
 #include "controller/setup_file_split.h"
 #include "support/tree_paths.h"
+#include "synth/param_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -114,6 +117,63 @@ TEST(SetupFile, EveryLineHasAFormRealUnitsAreKnownToTake) {
         });
         EXPECT_NE(form, std::end(forms)) << "no known form: \"" << line << "\"";
     }
+}
+
+// Every encoder of a parameter row, turned one position at a time from 0 at each of the
+// four speeds, as the controller moves it: by positions × resolution / 96. A row of
+// thirteen values or fewer steps through every value at every speed; every row moves
+// within a turn and steps at most one value a position at the slowest speed.
+TEST(SetupFile, NoSmallRowSkipsAValueAtAnySpeed) {
+    constexpr int kPositions = 96;
+    // The encoders' controller numbers, maxima and resolutions, as the file programs them.
+    struct Encoder {
+        int maxValue = -1;
+        std::vector<int> resolutions;
+    };
+    std::map<int, Encoder> byController;
+    int controller = -1;
+    for (const std::string& line : SetupFileLines()) {
+        std::istringstream words(line);
+        std::string token;
+        words >> token;
+        if (token == "$encoder" || token == "$button")
+            controller = -1;
+        if (token == ".easypar" && line.ends_with(" absolute")) {
+            std::string type;
+            int channel = 0, low = 0, high = 0;
+            words >> type >> channel >> controller >> low >> high;
+            byController[controller].maxValue = high;
+        } else if (token == ".resolution" && controller >= 0) {
+            for (int r; words >> r;)
+                byController[controller].resolutions.push_back(r);
+        }
+    }
+    int rows = 0;
+    for (const ParamRow& row : kParamRows) {
+        if (std::string(row.label).rfind("lEnc", 0) != 0)
+            continue;
+        ++rows;
+        const Encoder& encoder = byController[row.bcrController];
+        ASSERT_EQ(encoder.maxValue, row.maxValue) << row.caption;
+        ASSERT_EQ(encoder.resolutions.size(), 4u) << row.caption;
+        for (int speed = 1; speed <= 4; ++speed) {
+            const int resolution = encoder.resolutions[std::size_t(speed - 1)];
+            int value = 0, largestStep = 0;
+            for (int position = 1; position <= kPositions; ++position) {
+                const int next = std::min(row.maxValue, position * resolution / kPositions);
+                largestStep = std::max(largestStep, next - value);
+                value = next;
+            }
+            SCOPED_TRACE(std::string(row.caption) + " (0-" + std::to_string(row.maxValue) +
+                         ") at speed " + std::to_string(speed) + ", resolution " +
+                         std::to_string(resolution));
+            EXPECT_GE(value, 1) << "a turn does not move it";
+            if (row.maxValue + 1 <= 13 || speed == 1) {
+                EXPECT_EQ(largestStep, 1) << "a position skips a value";
+            }
+        }
+    }
+    EXPECT_EQ(rows, 28);
 }
 
 TEST(SetupFile, CommittedCopyIsTheGeneratorsOutput) {

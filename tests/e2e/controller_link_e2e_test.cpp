@@ -490,6 +490,16 @@ protected:
         return cutoff;
     }
 
+    // Waits for the cutoff's ring to show value. The controller ignores a value sent within
+    // its dead time after the turn, such as an undo's: it goes again once the encoder is
+    // still.
+    testing::AssertionResult CutoffRingShows(int value) {
+        return WaitUntil("the cutoff's ring on " + std::to_string(value), [&] {
+            const auto values = ControllerValues(*sim);
+            return values && values->at(37) == value;
+        });
+    }
+
     // Waits for the simulated DW-6000 to report what it did, as "DW-6000: <what>".
     bool SynthSays(const std::string& what) {
         const std::string line = "DW-6000: " + what;
@@ -506,9 +516,7 @@ TEST_F(HistoryOverJack, ATurnUndoneByCtrlZPutsBackTheSynthesizersByteAndTheRing)
     ASSERT_TRUE(shown->Key("ctrl+z"));
     ASSERT_TRUE(SynthSays("VCF Cutoff = " + std::to_string(cutoff))) << shown->Output();
     EXPECT_EQ(SynthEditBuffer(*sim), start);
-    const auto values = ControllerValues(*sim);
-    ASSERT_TRUE(values);
-    EXPECT_EQ(values->at(37), cutoff);
+    EXPECT_TRUE(CutoffRingShows(cutoff));
     EXPECT_EQ(LabelsNotShowing(*shown, looks, *start), std::vector<std::string>{});
 
     ASSERT_TRUE(shown->Key("ctrl+y"));
@@ -523,9 +531,7 @@ TEST_F(HistoryOverJack, TheControllersUndoButtonDoesWhatCtrlZDoes) {
     sim->WriteLine("click 45");
     ASSERT_TRUE(SynthSays("VCF Cutoff = " + std::to_string(cutoff))) << shown->Output();
     EXPECT_EQ(SynthEditBuffer(*sim), start);
-    const auto values = ControllerValues(*sim);
-    ASSERT_TRUE(values);
-    EXPECT_EQ(values->at(37), cutoff);
+    EXPECT_TRUE(CutoffRingShows(cutoff));
     EXPECT_EQ(shown->Terminate(), 0);
 }
 

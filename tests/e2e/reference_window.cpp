@@ -1,5 +1,6 @@
 #include "reference_window.h"
 
+#include "e2e/sim_readings.h"
 #include "support/wait.h"
 #include "synth/param_rows.h"
 
@@ -85,4 +86,20 @@ std::vector<std::string> LabelsNotShowing(ShownEditor& shown, ReferenceWindow& r
         },
         patience, std::chrono::milliseconds(100));
     return differing;
+}
+
+Dw6000Patch InstrumentsAndLabelsAgree(SimProcess& sim, ShownEditor& shown,
+                                      ReferenceWindow& reference) {
+    const std::optional<Dw6000Patch> synthesizer = SynthEditBufferFields(sim);
+    const auto values = ControllerValues(sim);
+    if (!synthesizer || !values) {
+        ADD_FAILURE() << "the simulator did not answer";
+        return {};
+    }
+    ControlChanges onController;
+    for (const ParamRow& row : kParamRows)
+        onController.emplace_back(row.bcrController, values->at(row.bcrController));
+    EXPECT_EQ(PatchShown(onController), *synthesizer);
+    EXPECT_EQ(LabelsNotShowing(shown, reference, *synthesizer), std::vector<std::string>{});
+    return *synthesizer;
 }

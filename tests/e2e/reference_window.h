@@ -8,6 +8,7 @@
 #include "platform/loopback/loopback_midi_services.h"
 #include "sim/dw6000_patch.h"
 #include "support/scripted_dialogs.h"
+#include "support/sim_process.h"
 #include "support/temp_folder.h"
 
 #include <QImage>
@@ -45,3 +46,8 @@ private:
 std::vector<std::string>
 LabelsNotShowing(ShownEditor& shown, ReferenceWindow& reference, const Dw6000Patch& patch,
                  std::chrono::milliseconds patience = std::chrono::seconds(5));
+
+// The synthesizer's edit buffer ("show dw"), after checking that the controller's rings
+// ("show bcr") and the shown editor's labels show it too; fails the test where they do not.
+Dw6000Patch InstrumentsAndLabelsAgree(SimProcess& sim, ShownEditor& shown,
+                                      ReferenceWindow& reference);

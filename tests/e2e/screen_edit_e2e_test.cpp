@@ -48,18 +48,7 @@ protected:
     Dw6000Patch BothInstrumentsAgree() {
         LinesUntil(
             *sim, [](const std::string&) { return false; }, 1s);
-        const std::optional<Dw6000Patch> synthesizer = SynthEditBuffer(*sim);
-        const auto values = ControllerValues(*sim);
-        if (!synthesizer || !values) {
-            ADD_FAILURE() << "the simulator did not answer";
-            return {};
-        }
-        ControlChanges onController;
-        for (const ParamRow& row : kParamRows)
-            onController.emplace_back(row.bcrController, values->at(row.bcrController));
-        EXPECT_EQ(PatchShown(onController), *synthesizer);
-        EXPECT_EQ(LabelsNotShowing(*shown, looks, *synthesizer), std::vector<std::string>{});
-        return *synthesizer;
+        return InstrumentsAndLabelsAgree(*sim, *shown, looks);
     }
 
     static int Plain(const Dw6000Patch& patch, int row) {

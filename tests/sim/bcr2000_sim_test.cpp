@@ -1,5 +1,6 @@
 #include "sim/bcr2000_sim.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -252,6 +253,64 @@ TEST_F(LoadedBcr, EncoderMovesByResolutionOverNinetySix) {
         for (size_t k = 0; k < c.detents.size(); ++k)
             EXPECT_EQ(sim.Turn(c.encoder, c.detents[k]), c.sent[k])
                 << "encoder " << c.encoder << " turn " << k;
+}
+
+// Each of the four speeds moves by positions × its resolution / 96; what a position adds
+// short of a whole step is kept, whatever the speed of the next turn.
+TEST(Bcr2000Sim, EachSpeedMovesByItsOwnResolution) {
+    Bcr2000Sim sim;
+    ASSERT_EQ(SendLines(sim, {"$rev R1", "$encoder 37", ".easypar CC 1 39 0 12 absolute",
+                              ".resolution 24 48 96 192", "$end"}),
+              std::vector<int>(5, 0));
+    struct Case {
+        int speed;
+        int detents;
+        MidiMessages sent;
+    };
+    const Case cases[] = {
+        {1, 3, {}},              // 72/96 of a step
+        {1, 1, {Cc(1, 39, 1)}},  // the fourth position makes it whole
+        {2, 1, {}},              // 48/96
+        {1, 2, {Cc(1, 39, 2)}},  // 48 + 2 × 24 across the two speeds
+        {3, 2, {Cc(1, 39, 4)}},  // one step a position
+        {4, 1, {Cc(1, 39, 6)}},  // two a position: a value skipped
+        {4, -2, {Cc(1, 39, 2)}}, // and back
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sim.Turn(37, c.detents, c.speed), c.sent)
+            << "speed " << c.speed << ", " << c.detents << " detents";
+}
+
+// After a turn the encoder ignores control changes for it until the dead time has passed,
+// both bytes of a 14-bit one; the other controls take theirs, and so does one whose turn
+// sent nothing (past the end of its range).
+TEST_F(LoadedBcr, AnEncoderJustTurnedIgnoresValuesForTheDeadTime) {
+    using std::chrono::milliseconds;
+    sim.SetDeadTime(milliseconds(100));
+    const Bcr2000Sim::Clock::time_point turned =
+        Bcr2000Sim::Clock::time_point() + milliseconds(5000);
+    ASSERT_EQ(sim.Turn(33, 5, 1, turned), MidiMessages{Cc(1, 37, 5)});
+    sim.Turn(35, 1, 1, turned);
+    const int wide = sim.Encoder(35).value;
+    ASSERT_EQ(sim.Turn(34, -1, 1, turned), MidiMessages{}) << "at 0 already";
+    struct Case {
+        int afterMs;
+        MidiMessage message;
+        int encoder;
+        int value; // the encoder's value then
+    };
+    const Case cases[] = {
+        {0, Cc(1, 37, 40), 33, 5},    {99, Cc(1, 37, 41), 33, 5},
+        {50, Cc(1, 38, 2), 34, 2}, // turned, but nothing sent
+        {60, Cc(2, 10, 1), 35, wide}, {60, Cc(2, 42, 1), 35, wide},
+        {100, Cc(1, 37, 42), 33, 42},
+    };
+    for (const Case& c : cases) {
+        sim.Receive(c.message.data(), c.message.size(), turned + milliseconds(c.afterMs));
+        EXPECT_EQ(sim.Encoder(c.encoder).value, c.value) << c.afterMs << " ms after the turn";
+    }
+    EXPECT_EQ(sim.TakeLog().front(),
+              "encoder 33 ignored CC 37 = 40 (dead time: turned 0 ms before)");
 }
 
 TEST_F(LoadedBcr, EncoderStopsAtItsRangeAndSendsOnlyChanges) {

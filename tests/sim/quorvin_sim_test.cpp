@@ -113,6 +113,24 @@ TEST(SimOptions, TheProgramLoadTheCableAndTheExpansionsBank) {
     }
 }
 
+TEST(SimOptions, TheControllersModeAndDeadTime) {
+    struct Case {
+        std::vector<std::string> args;
+        bool s3Thru;
+        int deadTimeMs;
+    };
+    const Case cases[] = {
+        {{}, false, 100},
+        {{"--s3-thru", "--dead-time", "0"}, true, 0},
+        {{"--dead-time=10000"}, false, 10000},
+    };
+    for (const Case& c : cases) {
+        const SimOptions options = ParseSimOptions(c.args);
+        EXPECT_EQ(options.bcrS3Thru, c.s3Thru);
+        EXPECT_EQ(options.bcrDeadTimeMs, c.deadTimeMs);
+    }
+}
+
 TEST(SimOptions, AWrongOptionIsToldInTheUsersWords) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--channel", "0"}, "--channel takes a number from 1 to 16, not \"0\""},
@@ -145,6 +163,8 @@ TEST(SimOptions, AWrongOptionIsToldInTheUsersWords) {
         {{"--load-time=-1"}, "--load-time takes a number from 0 to 10000, not \"-1\""},
         {{"--cable-rate=on"}, "unknown option --cable-rate=on (see --help)"},
         {{"--expansion-keeps-bank=1"}, "unknown option --expansion-keeps-bank=1 (see --help)"},
+        {{"--dead-time", "10001"}, "--dead-time takes a number from 0 to 10000, not \"10001\""},
+        {{"--s3-thru=on"}, "unknown option --s3-thru=on (see --help)"},
     };
     for (const auto& [args, error] : cases)
         EXPECT_EQ(ErrorOfOptions(args), error) << args.front();
@@ -180,6 +200,10 @@ TEST_F(SimCommands, WhatEachCommandPrintsAndSends) {
         {"turn 33 5",
          {"BCR2000: encoder 33 \u2192 CC 81 = 5 on channel 1"},
          {{SimInstrument::Controller, {0xB0, 81, 5}}}},
+        // The factory preset's resolutions are 96 at every speed: speed 4 moves as speed 1.
+        {"turn 33 -2 4",
+         {"BCR2000: encoder 33 \u2192 CC 81 = 3 on channel 1"},
+         {{SimInstrument::Controller, {0xB0, 81, 3}}}},
         {"program 12",
          {"DW-6000: program 12 chosen on the panel, program change 1 sent"},
          {{SimInstrument::Synth, {0xC0, 1}}}},
@@ -213,7 +237,9 @@ TEST_F(SimCommands, HelpPrintsTheCommandsOfTheHelpText) {
 TEST_F(SimCommands, AWrongCommandIsToldInTheUsersWordsAndChangesNothing) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"frobnicate", "unknown command \"frobnicate\" (see help)"},
-        {"turn 33", "turn takes 2 arguments (see help)"},
+        {"turn 33", "turn takes 2 or 3 arguments (see help)"},
+        {"turn 33 1 5", "speed takes a number from 1 to 4, not \"5\""},
+        {"turn 33 1 1 1", "turn takes 2 or 3 arguments (see help)"},
         {"turn 57 1", "encoder takes a number from 1 to 56, not \"57\""},
         {"turn 1 9601", "detents takes a number from -9600 to 9600, not \"9601\""},
         {"press 1 2", "press takes 1 argument (see help)"},
@@ -322,6 +348,27 @@ TEST(SimVerbose, TheControllersControlChangesArePrintedOnlyWhenAskedFor) {
             expected.insert(expected.begin(), "BCR2000: encoder 33 \u2190 40");
         EXPECT_EQ(record.printed, expected);
     }
+}
+
+// In mode S-3 everything the controller receives goes straight out again, BCL lines
+// before their answers, and the controller still takes it.
+TEST(SimS3Thru, WhatTheControllerReceivesGoesOutAgainAndIsStillTaken) {
+    Record record;
+    SimOptions options;
+    options.bcrS3Thru = true;
+    QuorvinSim sim(options, record);
+    const MidiMessage value{0xB0, 81, 40}; // encoder 33 of the factory preset
+    sim.Receive(SimInstrument::Controller, value.data(), value.size());
+    sim.Receive(SimInstrument::Controller, kBclLine.data(), kBclLine.size());
+    EXPECT_EQ(record.sent, (Sent{{SimInstrument::Controller, value},
+                                 {SimInstrument::Controller, kBclLine},
+                                 {SimInstrument::Controller, kBclAnswer}}));
+    record = {};
+    sim.Command("show bcr");
+    EXPECT_NE(std::find(record.printed.begin(), record.printed.end(),
+                        "BCR2000: encoder 33: CC 81 channel 1, 0-127 absolute, resolution 96 96 "
+                        "96 96, ring 1dot, value 40"),
+              record.printed.end());
 }
 
 // A data dump sent to the synthesizer changes nothing, and the terminal says why.

@@ -28,6 +28,10 @@ public:
     bool Active() const { return active_; }
     std::string Source() const { return jack_port_name(out_); }
     std::string Sink() const { return jack_port_name(in_); }
+    // Connects two ports of any clients (full names), as a patchbay would.
+    bool Route(const std::string& from, const std::string& to) {
+        return jack_connect(client_, from.c_str(), to.c_str()) == 0;
+    }
 
 private:
     static int Process(jack_nframes_t frames, void* self) {
