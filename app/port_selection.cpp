@@ -8,6 +8,7 @@
 // are said after it, so a dialog never holds back the ports still to be opened.
 #include "app/tf_midi.h"
 #include "instrument_finder/instrument_finder.h"
+#include "library/patch_library.h"
 
 #include "midi/midi_device_watch.h"
 #include "midi/midi_input.h"
@@ -418,6 +419,9 @@ void TfMidi::DeviceWatchDevicesChanged() {
             DrawPortList(port.id);
         }
     }
+    // A backup or a write stops as soon as either port of the synthesizer's is gone.
+    if (!PortOpen(PortId::SynthIn) || !PortOpen(PortId::SynthOut))
+        PatchLibrary->SynthPortsLost();
     if (askForPatch) {
         try {
             AskForPatchOnNewLinks();
