@@ -233,6 +233,13 @@ void TInstrumentFinder::PortsChanged() {
         lFound->setText(QString::fromStdString(DescribeFound(*shown, host.choices())));
 }
 
+void TInstrumentFinder::Say(const QString& text) {
+    shown.reset();
+    cbRoutes->hide();
+    bUseRoute->hide();
+    lFound->setText(text);
+}
+
 void TInstrumentFinder::OfferRoutes(const Pairing& pairing) {
     cbRoutes->clear();
     routes.clear();

@@ -55,6 +55,9 @@ public:
     bool Searching() const { return search.Running(); }
     // The ports chosen changed: what the last search found is said again as they now are.
     void PortsChanged();
+    // A word of the editor's about its MIDI links, said where a search's result is, in its
+    // place until the next search.
+    void Say(const QString& text);
 
     QPushButton* bFind = nullptr;
     QLabel* lFound = nullptr;

@@ -490,6 +490,13 @@ void LoopbackMidiServices::WatchDevices(MidiDevicesChanged changed, void* data) 
     notice_.Watch(changed, data);
 }
 
+bool LoopbackMidiServices::RenewClient(MidiHandle handle) {
+    if (FindInput(handle) == nullptr && FindOutput(handle) == nullptr)
+        return false;
+    ++renewals_;
+    return true;
+}
+
 bool LoopbackMidiServices::DeviceLost(MidiHandle handle) {
     if (InputDevice* input = FindInput(handle)) {
         std::lock_guard guard(lock_);

@@ -12,6 +12,7 @@
 #include "platform/midi_services/device_change_notice.h"
 #include "platform/midi_services/midi_input_delivery.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -104,6 +105,9 @@ public:
 
     void WatchDevices(MidiDevicesChanged changed, void* data) override;
     bool DeviceLost(MidiHandle handle) override;
+    // The devices have one client, which a renewal leaves as it is: it is only counted.
+    bool RenewClient(MidiHandle handle) override;
+    int Renewals() const { return renewals_.load(); }
 
 protected:
     MidiInputDelivery* DeliveryOf(MidiHandle handle) override;
@@ -128,4 +132,5 @@ private:
     std::vector<InputDevice*> listedInputs_;
     std::vector<OutputDevice*> listedOutputs_;
     std::map<LoopbackCall, uint32_t> failures_;
+    std::atomic<int> renewals_ = 0;
 };

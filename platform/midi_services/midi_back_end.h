@@ -50,4 +50,8 @@ public:
     virtual bool ServerEnded() const { return false; }
     // Lets go of the server that ended, once every link of it is abandoned and gone.
     virtual void ForgetServer() {}
+    // Takes the client as cut off from a server that still runs: ServerEnded() says so
+    // from now on, so that its links are let go and a new client is made. False when the
+    // system has no client.
+    virtual bool Renew() { return false; }
 };
