@@ -77,6 +77,7 @@ public:
     void WatchDevices(MidiDevicesChanged changed, void* data) override;
     bool DeviceLost(MidiHandle handle) override;
     bool RenewClient(MidiHandle handle) override;
+    bool DeviceReady(MidiHandle handle) override;
 
     // The devices of the last listing, in device-number order.
     const std::vector<ListedDevice>& ListedInputs();
