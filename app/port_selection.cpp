@@ -9,6 +9,7 @@
 #include "app/tf_midi.h"
 #include "controller/controller_loop.h"
 #include "instrument_finder/instrument_finder.h"
+#include "library/patch_library.h"
 
 #include "midi/midi_device_watch.h"
 #include "midi/midi_input.h"
@@ -419,6 +420,9 @@ void TfMidi::DeviceWatchDevicesChanged() {
             DrawPortList(port.id);
         }
     }
+    // A backup or a write stops as soon as either port of the synthesizer's is gone.
+    if (!PortOpen(PortId::SynthIn) || !PortOpen(PortId::SynthOut))
+        PatchLibrary->SynthPortsLost();
     if (askForPatch) {
         try {
             AskForPatchOnNewLinks();

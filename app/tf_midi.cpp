@@ -4,14 +4,16 @@
 #include "browse/browse_controls.h"
 #include "controller/feedback_sender.h"
 #include "history/history_controls.h"
+#include "instrument_finder/instrument_finder.h"
 #include "library/patch_library.h"
 #include "midi/midi_input.h"
 #include "morph/morph_controls.h"
 #include "platform/shell/dialogs.h"
 #include "platform/shell/ini_file.h"
 #include "screen_edit/screen_edit.h"
-#include "synth/synth_channel.h"
+#include "synth/deaf_client_check.h"
 #include "synth/panel_follow_controls.h"
+#include "synth/synth_channel.h"
 #include "widgets/controller_face.h"
 #include "widgets/mbadsr2.h"
 #include "widgets/panel_geometry.h"
@@ -62,6 +64,9 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     PanelFollow = new TPanelFollow(
         *tsMidi->findChild<QWidget*>(QStringLiteral("pnMidi")), *synthPort,
         [this] { return MidiSynthToPC->PortState() == misOpen; }, services.dialogs, this);
+    new TDeafClientCheck({*synthPort, *MidiSynthToPC, *MidiPCToSynth, *MidiBCtoPC,
+                          [this](const QString& text) { Finder->Say(text); }},
+                         services.dialogs, this);
     // The library lays out the whole "Lib" page, the three controls made for it too.
     PatchLibrary =
         new TPatchLibrary({*tsPatches, *lbLib, *ePatchName, *bSavePatch, *session, Synth(),

@@ -96,11 +96,12 @@ TInstrumentFinder::TInstrumentFinder(QWidget& panel, Dialogs& dialogs_, MidiServ
 }
 
 TInstrumentFinder::~TInstrumentFinder() {
+    portsReady.Cancel();
     ClosePorts();
 }
 
 void TInstrumentFinder::Find() {
-    if (search.Running())
+    if (Searching())
         return;
     host.releasePorts();
     TMidiOutput lister(services);
@@ -108,7 +109,7 @@ void TInstrumentFinder::Find() {
 }
 
 void TInstrumentFinder::DevicesChanged() {
-    if (search.Running())
+    if (Searching())
         return;
     TMidiOutput lister(services);
     const std::vector<std::string> listed = lister.DeviceNames();
@@ -145,7 +146,14 @@ void TInstrumentFinder::Begin(const std::vector<std::string>& asked,
         bUseRoute->hide();
     }
     bFind->setEnabled(false);
-    search.Start(std::move(names), Now(), host.synthChannel());
+    std::vector<const TMidiIO*> opened;
+    for (const auto& listener : listeners)
+        opened.push_back(listener->port.get());
+    for (const auto& output : outputs)
+        opened.push_back(output.second.get());
+    portsReady.Await(std::move(opened), Guarded(dialogs, [this, names = std::move(names)] {
+                         search.Start(names, Now(), host.synthChannel());
+                     }));
 }
 
 // A device that will not open is left out: it cannot be asked or heard. Inputs skipped
@@ -243,6 +251,13 @@ void TInstrumentFinder::Finished() {
 void TInstrumentFinder::PortsChanged() {
     if (shown)
         lFound->setText(QString::fromStdString(DescribeFound(*shown, host.choices())));
+}
+
+void TInstrumentFinder::Say(const QString& text) {
+    shown.reset();
+    cbRoutes->hide();
+    bUseRoute->hide();
+    lFound->setText(text);
 }
 
 void TInstrumentFinder::OfferRoutes(const Pairing& pairing) {

@@ -6,6 +6,7 @@
 // outputs are asked, and an instrument that answers is taken.
 #include "instrument_finder/found_ports.h"
 #include "instrument_finder/instrument_search.h"
+#include "midi/ports_ready.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -52,9 +53,14 @@ public:
     // Devices came or went: outputs not seen before are asked, when an instrument lacks a
     // working port.
     void DevicesChanged();
-    bool Searching() const { return search.Running(); }
+    // From the button, or devices that appeared, to the result: also while the ports it
+    // opened are made ready.
+    bool Searching() const { return portsReady.Waiting() || search.Running(); }
     // The ports chosen changed: what the last search found is said again as they now are.
     void PortsChanged();
+    // A word of the editor's about its MIDI links, said where a search's result is, in its
+    // place until the next search.
+    void Say(const QString& text);
 
     QPushButton* bFind = nullptr;
     QLabel* lFound = nullptr;
@@ -82,6 +88,9 @@ private:
     MidiServices& services;
     FinderHost host;
     InstrumentSearch search;
+    // The first requests go once every port opened for the search carries messages: a
+    // request sent before, or the reply to it, would be lost.
+    TPortsReady portsReady;
     QTimer* timer = nullptr;
     QElapsedTimer clock;
     // The window's ports were released for this search.

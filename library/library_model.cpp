@@ -36,6 +36,8 @@ void TLibraryModel::Fill(const std::map<std::string, LibraryEntry>& read) {
         Entry& made = filled.emplace_back(Entry{*entry, {}, {}});
         const QString name = QString::fromStdString(entry->name);
         made.row = {name, name, name, Lower(entry->name)};
+        if (entry->bank)
+            made.row.text += QString::fromStdString(LackingProgramsNote(entry->programs.size()));
         if (!entry->bank) {
             patches.push_back(entry->programs.empty()
                                   ? std::nullopt

@@ -187,6 +187,12 @@ std::vector<int> BackupSequence::Missing() const {
     return missing;
 }
 
+bool BackupSequence::Whole() const {
+    return finished && unsure.empty() &&
+           std::all_of(dumps.begin(), dumps.end(),
+                       [](const auto& dump) { return dump.has_value(); });
+}
+
 bool BackupSequence::TookEffect() const {
     const std::optional<Dw6000Dump>* first = nullptr;
     for (const auto& dump : dumps) {

@@ -92,6 +92,8 @@ public:
     const std::array<std::optional<Dw6000Dump>, kProgramCount>& Dumps() const { return dumps; }
     // Programs that never answered, in order.
     std::vector<int> Missing() const;
+    // Ended with a sure dump of every program: a bank that lacks none.
+    bool Whole() const;
     // At least two programs answered with different sounds. When all answers are one
     // sound, no program change took effect, or every program asked holds the same sound:
     // either way the answers are no backup.

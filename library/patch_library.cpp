@@ -19,8 +19,10 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -58,6 +60,20 @@ QString WriteWhole(const QString& path, const std::vector<uint8_t>& bytes) {
         file.commit())
         return {};
     return QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString();
+}
+
+// Renames a file, replacing one of the new name. Empty when done, else why not.
+QString Renamed(const QString& from, const QString& to) {
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+QString ProgramList(const std::vector<int>& programs) {
+    QStringList texts;
+    for (const int program : programs)
+        texts.append(QString::fromStdString(ProgramNumber(program)));
+    return texts.join(QStringLiteral(", "));
 }
 
 std::span<const uint8_t> BytesOf(const QByteArray& bytes) {
@@ -644,6 +660,8 @@ void TPatchLibrary::Backup() {
         ++backupTake;
     kept = 0;
     keepFailed.clear();
+    portsLost = false;
+    programBefore = parts.link.Program();
     const HeldPatch& held = parts.link.Held();
     backup.emplace(parts.link.Address(),
                    held.AllKnown() ? std::optional(held.bytes) : std::nullopt);
@@ -699,16 +717,12 @@ void TPatchLibrary::WriteBank() {
     const std::optional<LibraryEntry> bank = ReadEntry(bankName);
     if (!bank)
         return;
-    QStringList absent;
+    // A bank that lacks programs writes those it holds; the others stay as they are.
+    std::vector<int> absent;
     for (int program = 0; program < kProgramCount; ++program)
         if (std::none_of(bank->programs.begin(), bank->programs.end(),
                          [&](const BankProgram& held) { return held.program == program; }))
-            absent.append(ProgramText(program));
-    if (!absent.isEmpty()) {
-        Say(QStringLiteral("The bank ") + Quoted(bankName) + QStringLiteral(" lacks programs ") +
-            absent.join(QStringLiteral(", ")) + QStringLiteral(": nothing was written."));
-        return;
-    }
+            absent.push_back(program);
     if (!SynthPortsOpen(QStringLiteral("Writing")) ||
         !ChannelConfirmed(QStringLiteral("Writing a bank")))
         return;
@@ -716,13 +730,22 @@ void TPatchLibrary::WriteBank() {
     std::vector<WriteJob> jobs;
     for (const BankProgram& program : bank->programs)
         jobs.push_back({program.program, PatchOfDump(program.dump), OtherBits::Wanted});
-    if (dialogs.MessageDlg(
-            QStringLiteral("Overwrite all 64 programs on the DW-6000 with the bank ") +
-                Quoted(bankName) + QStringLiteral("?"),
-            DialogType::Warning, DialogButtons::YesNo) != DialogAnswer::Yes)
+    const QString question =
+        absent.empty()
+            ? QStringLiteral("Overwrite all 64 programs on the DW-6000 with the bank ") +
+                  Quoted(bankName) + QStringLiteral("?")
+            : QStringLiteral("Overwrite ") + Plural(qsizetype(jobs.size()), "program", "programs") +
+                  QStringLiteral(" on the DW-6000 with the bank ") + Quoted(bankName) +
+                  QStringLiteral("? It lacks ") + ProgramList(absent) +
+                  QStringLiteral(": those programs stay as they are.");
+    if (dialogs.MessageDlg(question, DialogType::Warning, DialogButtons::YesNo) !=
+        DialogAnswer::Yes)
         return;
     write.emplace(std::move(jobs), parts.link.Held(), true, parts.link.Address());
     bankWrite = true;
+    bankLacks = absent.empty() ? QString() : ProgramList(absent);
+    portsLost = false;
+    programBefore = parts.link.Program();
     Say(QStringLiteral("Writing the bank ") + Quoted(bankName) + QStringLiteral("…"));
     SetBusy(true);
     Progress(0, write->StepCount());
@@ -730,6 +753,13 @@ void TPatchLibrary::WriteBank() {
 }
 
 void TPatchLibrary::Cancel() {
+    parts.link.Cancel();
+}
+
+void TPatchLibrary::SynthPortsLost() {
+    if (!Busy())
+        return;
+    portsLost = true;
     parts.link.Cancel();
 }
 
@@ -758,10 +788,13 @@ void TPatchLibrary::AfterStep() {
 }
 
 // Both sequences end by giving the synthesizer back the patch being edited, as it is now
-// (the controller may have edited it meanwhile), so the sound survives their program
-// changes and loads, whole.
-void TPatchLibrary::SequenceEnded() {
+// (the controller may have edited it meanwhile), so the sound survives their loads, whole.
+// One that changed program first puts the synthesizer back on the program it played, so
+// that the edit is heard, and written, where it was.
+void TPatchLibrary::SequenceEnded(bool changedProgram) {
     SetBusy(false);
+    if (changedProgram)
+        parts.link.BackTo(programBefore);
     parts.link.Load(parts.session.Patch());
 }
 
@@ -790,10 +823,12 @@ QString TPatchLibrary::KeepArrived() {
 void TPatchLibrary::BackupEnded(const QString& failed) {
     const BackupSequence ended = *backup;
     backup.reset();
-    SequenceEnded();
-    const bool partial = ended.Cancelled();
+    SequenceEnded(true);
     const auto fetched = std::count_if(ended.Dumps().begin(), ended.Dumps().end(),
                                        [](const auto& dump) { return dump.has_value(); });
+    const QString lost = portsLost ? QStringLiteral("The DW-6000's ports were lost: the backup "
+                                                    "stopped. ")
+                                   : QString();
     if (!failed.isEmpty()) {
         Refill();
         Say(failed + QStringLiteral(". The backup stopped; the programs before "
@@ -801,9 +836,10 @@ void TPatchLibrary::BackupEnded(const QString& failed) {
         return;
     }
     if (fetched == 0) {
-        Say(partial ? QStringLiteral("Backup cancelled before any program arrived.")
-                    : QStringLiteral("The DW-6000 did not answer: no program was "
-                                     "backed up. Check the MIDI cables both ways."));
+        Say(portsLost           ? lost + QStringLiteral("No program had arrived.")
+            : ended.Cancelled() ? QStringLiteral("Backup cancelled before any program arrived.")
+                                : QStringLiteral("The DW-6000 did not answer: no program was "
+                                                 "backed up. Check the MIDI cables both ways."));
         return;
     }
     // Every answer one sound: the edit buffer read again and again, not the programs.
@@ -818,45 +854,48 @@ void TPatchLibrary::BackupEnded(const QString& failed) {
                 .arg(parts.link.Channel() + 1));
         return;
     }
-    // A finished backup takes its bank's own name; the rename replaces at once.
-    if (!partial)
-        std::rename(QFile::encodeName(BackupFile(true)).constData(),
-                    QFile::encodeName(BackupFile(false)).constData());
+    // A bank that holds every program takes its own name; the rename replaces at once.
+    // One that lacks any keeps its partial name.
+    const auto nameOf = [this](bool partial) {
+        return Quoted(QString::fromStdString(BackupBankName(backupStarted, backupTake, partial)));
+    };
+    const QString notRenamed =
+        ended.Whole() ? Renamed(BackupFile(true), BackupFile(false)) : QString();
+    const bool partial = !ended.Whole() || !notRenamed.isEmpty();
     Refill();
-    QString text =
-        Plural(fetched, "program", "programs") + QStringLiteral(" backed up as ") +
-        Quoted(QString::fromStdString(BackupBankName(backupStarted, backupTake, partial))) +
-        QStringLiteral(".");
-    if (partial)
+    QString text = lost +
+                   (ended.Whole() ? Plural(fetched, "program", "programs")
+                                  : QString::number(fetched) +
+                                        QStringLiteral(" of %1 programs").arg(kProgramCount)) +
+                   QStringLiteral(" backed up as ") + nameOf(partial) + QStringLiteral(".");
+    if (!notRenamed.isEmpty())
+        text += QStringLiteral(" It could not be renamed ") + nameOf(false) + QStringLiteral(": ") +
+                notRenamed + QStringLiteral(".");
+    if (ended.Cancelled() && !portsLost)
         text += QStringLiteral(" The backup was cancelled.");
-    if (const std::vector<int> missing = ended.Missing(); !missing.empty()) {
-        QStringList numbers;
-        for (const int program : missing)
-            numbers.append(ProgramText(program));
-        text += QStringLiteral(" No answer for ") + numbers.join(QStringLiteral(", ")) +
-                QStringLiteral(".");
-    }
+    if (const std::vector<int> missing = ended.Missing(); !missing.empty())
+        text += QStringLiteral(" No answer for ") + ProgramList(missing) + QStringLiteral(".");
     Say(text);
 }
 
 void TPatchLibrary::WriteEnded() {
     const WriteSequence ended = *write;
     write.reset();
-    SequenceEnded();
+    // A bank is read back with program changes.
+    SequenceEnded(bankWrite);
     const std::vector<int>& written = ended.Written();
     QString done;
-    if (bankWrite)
-        done = written.empty() ? QStringLiteral("No program was written.")
-                               : QStringLiteral("Programs ") + ProgramText(written.front()) +
-                                     QStringLiteral(" to ") + ProgramText(written.back()) +
-                                     QStringLiteral(" were written.");
+    if (bankWrite && written.empty())
+        done = QStringLiteral("No program was written.");
+    else if (bankWrite && bankLacks.isEmpty())
+        done = QStringLiteral("Programs ") + ProgramText(written.front()) + QStringLiteral(" to ") +
+               ProgramText(written.back()) + QStringLiteral(" were written.");
+    else if (bankWrite)
+        done = Plural(qsizetype(written.size()), "program", "programs") + QStringLiteral(" from ") +
+               ProgramText(written.front()) + QStringLiteral(" to ") + ProgramText(written.back()) +
+               QStringLiteral(" were written. The bank lacks ") + bankLacks +
+               QStringLiteral(": those programs are as they were.");
     const QString stopped = ProgramText(ended.StoppedAt());
-    const auto numbers = [](const std::vector<int>& programs) {
-        QStringList texts;
-        for (const int program : programs)
-            texts.append(ProgramText(program));
-        return texts.join(QStringLiteral(", "));
-    };
     // Said once, whatever else is said.
     const QString bankKept =
         ended.OtherBitsKept()
@@ -875,11 +914,11 @@ void TPatchLibrary::WriteEnded() {
         } else {
             QString text = done;
             if (!ended.ReadBackDiffers().empty())
-                text += QStringLiteral(" Read back, ") + numbers(ended.ReadBackDiffers()) +
+                text += QStringLiteral(" Read back, ") + ProgramList(ended.ReadBackDiffers()) +
                         QStringLiteral(" differ from what was written.");
             if (!ended.ReadBackSilent().empty())
                 text += QStringLiteral(" No answer when reading back ") +
-                        numbers(ended.ReadBackSilent()) + QStringLiteral(".");
+                        ProgramList(ended.ReadBackSilent()) + QStringLiteral(".");
             Say(text + bankKept);
         }
         break;
@@ -904,7 +943,10 @@ void TPatchLibrary::WriteEnded() {
             (bankWrite ? QLatin1Char(' ') + done : QString()));
         break;
     case WriteSequence::Outcome::Cancelled:
-        Say((QStringLiteral("Writing cancelled. ") + done).trimmed());
+        Say(((portsLost ? QStringLiteral("The DW-6000's ports were lost: writing stopped. ")
+                        : QStringLiteral("Writing cancelled. ")) +
+             done)
+                .trimmed());
         break;
     }
 }

@@ -84,6 +84,9 @@ public:
     void WritePatch();
     void WriteBank();
     void Cancel();
+    // A port towards the synthesizer is closed, as when its device went away: a backup or
+    // a write running stops at once, keeping what arrived, and says why.
+    void SynthPortsLost();
     // F2 or a double click on a name: the file takes the new name; an existing name or
     // one that cannot be a file name is refused and nothing changes.
     void Rename(const QString& from, const QString& to);
@@ -145,7 +148,8 @@ private:
     void Run(SynthSequence& sequence);
     // After each step of a backup or a write: the programs kept, the progress, the end.
     void AfterStep();
-    void SequenceEnded();
+    // changedProgram: the sequence sent program changes.
+    void SequenceEnded(bool changedProgram);
     QString BackupFile(bool partial) const;
     QString KeepArrived();
     void BackupEnded(const QString& failed);
@@ -173,5 +177,12 @@ private:
     int kept = 0;       // the backup's Kept() when its file was last written
     QString keepFailed; // why a program of the backup could not be kept
     bool bankWrite = false;
+    // The programs 11-88 a bank being written lacks, which stay as they are; empty for a
+    // whole bank.
+    QString bankLacks;
+    // The program the synthesizer played as a backup or a bank write began.
+    std::optional<int> programBefore;
+    // The sequence running was stopped by a port towards the synthesizer closing.
+    bool portsLost = false;
     bool warnedNoOutput = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <string>
 
 namespace {
 constexpr std::string_view kExtension = ".syx";
@@ -84,4 +85,10 @@ std::string BackupBankName(const std::tm& time, int take, bool partial) {
                   time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min);
     return text + (take > 1 ? " (" + std::to_string(take) + ")" : std::string()) +
            (partial ? " partial" : "");
+}
+
+std::string LackingProgramsNote(std::size_t held) {
+    if (held >= std::size_t(kProgramCount))
+        return {};
+    return "  — " + std::to_string(held) + " of " + std::to_string(kProgramCount) + " programs";
 }

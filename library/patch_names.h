@@ -32,5 +32,8 @@ std::string ProgramNumber(int program);
 std::optional<int> ProgramOfNumber(std::string_view number);
 
 // "DW-6000 backup YYYY-MM-DD HH-MM", with " (take)" for the second and later backup of a
-// minute, and " partial" for one that did not finish.
+// minute, and " partial" for one that lacks programs: not finished, or some never answered.
 std::string BackupBankName(const std::tm& time, int take, bool partial);
+// What the list shows after the name of a bank holding that many programs: for one that
+// lacks programs, how many of the 64 it holds; nothing for a whole bank.
+std::string LackingProgramsNote(std::size_t held);

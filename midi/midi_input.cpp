@@ -285,6 +285,7 @@ std::unique_ptr<TMyMidiEvent> TMidiInput::GetMidiEvent() {
     TMidiBufferItem item{};
     if (portState_ != misOpen || !CircbufReadEvent(eventBuffer_, item))
         return nullptr;
+    ++eventsTaken_;
     auto event = std::make_unique<TMyMidiEvent>();
     event->TimeStamp = item.TimeStamp;
     if (!item.SysexHeader) {

@@ -46,6 +46,8 @@ public:
     void ChangeDevice(uint32_t id, bool openAfter);
 
     uint16_t GetEventCount() const;
+    // Events taken with GetMidiEvent since the port was made.
+    uint64_t EventsTaken() const { return eventsTaken_; }
     // The oldest waiting event, which the caller then owns; none when nothing waits.
     std::unique_ptr<TMyMidiEvent> GetMidiEvent();
     void FlushQueue();
@@ -102,4 +104,5 @@ private:
     TCircularBuffer* eventBuffer_ = nullptr;
     std::vector<std::unique_ptr<TMyMidiHdr>> sysexHeaders_;
     TPortCallbackData* callbackData_ = nullptr;
+    uint64_t eventsTaken_ = 0;
 };

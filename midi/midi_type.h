@@ -78,6 +78,12 @@ public:
     // True while the port is open on a device that has gone since (see DeviceNames: a
     // listing tells); closing the port is then all that is left to do.
     bool DeviceLost() const { return deviceHandle_ != 0 && services_.DeviceLost(deviceHandle_); }
+    // Opens again the platform's client that serves the open device (MidiServices::
+    // RenewClient); false when there is none to open again.
+    bool RenewClient() { return deviceHandle_ != 0 && services_.RenewClient(deviceHandle_); }
+    // Whether the open device's connection carries messages yet (MidiServices::
+    // DeviceReady); a port not open has nothing to wait for.
+    bool Ready() const { return deviceHandle_ == 0 || services_.DeviceReady(deviceHandle_); }
 
     const std::string& ProductName() const { return productName_; }
     uint32_t DeviceID() const { return deviceId_; }

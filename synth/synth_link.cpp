@@ -97,6 +97,18 @@ void SynthLink::ProgramChanged(int program_) {
     editsDuringFetch.ProgramChanged();
 }
 
+void SynthLink::BackTo(std::optional<int> before) {
+    if (!before) {
+        program.reset();
+        return;
+    }
+    if (program != before) {
+        const uint8_t change[] = {static_cast<uint8_t>(0xC0 | (channel & 0x0F)),
+                                  static_cast<uint8_t>(*before)};
+        Send(change);
+    }
+}
+
 void SynthLink::SendRow(int row, const PatchBytes& rows) {
     const int byte = kParamRows[static_cast<std::size_t>(row)].dumpIndex;
     const auto at = static_cast<std::size_t>(byte);

@@ -61,6 +61,10 @@ public:
     void ProgramChanged(int program);
     // The program the synthesizer last said it plays, 0-63; none before it said one.
     std::optional<int> Program() const { return program; }
+    // After a conversation that changed program: the synthesizer goes back to the program
+    // it played before, with a program change on its channel. When that program was not
+    // known, the one it plays now is not known either.
+    void BackTo(std::optional<int> before);
 
     // A row edited: its byte goes as one parameter change, the bits of its rows from
     // rows (the patch the rows make), every other bit as the synthesizer holds it.

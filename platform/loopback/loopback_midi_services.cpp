@@ -490,6 +490,30 @@ void LoopbackMidiServices::WatchDevices(MidiDevicesChanged changed, void* data) 
     notice_.Watch(changed, data);
 }
 
+void LoopbackMidiServices::SetReady(const std::string& device, bool ready) {
+    std::lock_guard guard(lock_);
+    if (ready)
+        unready_.erase(device);
+    else
+        unready_.insert(device);
+}
+
+bool LoopbackMidiServices::DeviceReady(MidiHandle handle) {
+    const InputDevice* input = FindInput(handle);
+    const OutputDevice* output = input == nullptr ? FindOutput(handle) : nullptr;
+    std::lock_guard guard(lock_);
+    return !unready_.contains(input != nullptr    ? input->name
+                              : output != nullptr ? output->name
+                                                  : std::string());
+}
+
+bool LoopbackMidiServices::RenewClient(MidiHandle handle) {
+    if (FindInput(handle) == nullptr && FindOutput(handle) == nullptr)
+        return false;
+    ++renewals_;
+    return true;
+}
+
 bool LoopbackMidiServices::DeviceLost(MidiHandle handle) {
     if (InputDevice* input = FindInput(handle)) {
         std::lock_guard guard(lock_);

@@ -12,11 +12,13 @@
 #include "platform/midi_services/device_change_notice.h"
 #include "platform/midi_services/midi_input_delivery.h"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,13 @@ public:
 
     void WatchDevices(MidiDevicesChanged changed, void* data) override;
     bool DeviceLost(MidiHandle handle) override;
+    // Whether a device's connection carries messages: an open device is ready unless a
+    // test says otherwise, as of a connection a server makes ready later.
+    void SetReady(const std::string& device, bool ready);
+    bool DeviceReady(MidiHandle handle) override;
+    // The devices have one client, which a renewal leaves as it is: it is only counted.
+    bool RenewClient(MidiHandle handle) override;
+    int Renewals() const { return renewals_.load(); }
 
 protected:
     MidiInputDelivery* DeliveryOf(MidiHandle handle) override;
@@ -128,4 +137,6 @@ private:
     std::vector<InputDevice*> listedInputs_;
     std::vector<OutputDevice*> listedOutputs_;
     std::map<LoopbackCall, uint32_t> failures_;
+    std::atomic<int> renewals_ = 0;
+    std::set<std::string> unready_; // guarded by lock_
 };

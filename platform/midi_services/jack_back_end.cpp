@@ -11,10 +11,6 @@ namespace {
 // open fails: a server may list a port before it takes links to it.
 constexpr int kConnectAttempts = 3;
 constexpr auto kConnectRetryWait = std::chrono::milliseconds(25);
-// How long a connection made is given to carry messages (see JackMidiPorts::Linked);
-// one still not ready then is taken as it is, being made.
-constexpr auto kLinkReadyWait = std::chrono::milliseconds(500);
-constexpr auto kLinkPoll = std::chrono::milliseconds(1);
 
 } // namespace
 
@@ -34,6 +30,8 @@ public:
         return client_.Send(*port_, bytes, count) ? MidiResult::kOk : MidiResult::kNotReady;
     }
     bool Vanished() const override { return client_.Vanished(slot_); }
+    // JACK 2 makes a connection whole before jack_connect returns; PipeWire a little later.
+    bool Ready() const override { return port_ != nullptr && JackMidiPorts::Linked(*port_); }
     // The port goes with the dead server's client.
     void Abandon() override { port_ = nullptr; }
 
@@ -72,10 +70,7 @@ uint32_t JackBackEnd::Open(const Port& far, bool input, MidiInputDelivery* deliv
             return MidiResult::kBadDeviceId;
         std::this_thread::sleep_for(kConnectRetryWait * (attempt + 1));
     }
-    // So that the first message sent, or sent to it, is not lost.
-    const auto giveUp = std::chrono::steady_clock::now() + kLinkReadyWait;
-    while (!JackMidiPorts::Linked(*port) && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(kLinkPoll);
+    // Not waited for: the link says when it is ready.
     link = std::move(made);
     return MidiResult::kOk;
 }

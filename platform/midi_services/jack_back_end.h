@@ -16,6 +16,7 @@ public:
                   std::unique_ptr<Link>& link) override;
     bool ServerEnded() const override { return client_.ServerGone(); }
     void ForgetServer() override { client_.ForgetServer(); }
+    bool Renew() override { return client_.Renew(); }
 
 private:
     class JackLink;

@@ -106,6 +106,7 @@ void JackMidiPorts::Close(jack_client_t* client, Port* port) {
 
 void JackMidiPorts::Forget() {
     Publish(Table{});
+    deafFrom_.store(kHearing, std::memory_order_relaxed);
     for (std::unique_ptr<Port>& owned : owned_)
         owned.reset();
     client_ = nullptr;
@@ -165,6 +166,9 @@ int JackMidiPorts::Process(jack_nframes_t frames, void* self) {
 
 // A port PipeWire has not made ready yet has no buffer in the cycle.
 void JackMidiPorts::Receive(Port& port, jack_nframes_t frames) {
+    if (const auto deaf = deafFrom_.load(std::memory_order_relaxed);
+        deaf != kHearing && std::chrono::steady_clock::now().time_since_epoch().count() >= deaf)
+        return;
     void* buffer = jack_port_get_buffer(port.port, frames);
     if (buffer == nullptr)
         return;

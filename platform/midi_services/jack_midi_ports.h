@@ -19,8 +19,10 @@
 // output ring has one writer, the main thread, and one reader, the process thread.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -65,6 +67,12 @@ public:
 
     static int Process(uint32_t frames, void* self);
 
+    // For the tests: from `when` on, the inputs take nothing, as those of a client that a
+    // PipeWire server put into an error state; until Forget, with the client.
+    void DeafFrom(std::chrono::steady_clock::time_point when) {
+        deafFrom_.store(when.time_since_epoch().count(), std::memory_order_relaxed);
+    }
+
 private:
     struct Table {
         std::size_t count = 0;
@@ -83,4 +91,6 @@ private:
     // Read by the process thread: set before the client is activated.
     _jack_client* client_ = nullptr;
     std::array<std::unique_ptr<Port>, kMaxPorts> owned_;
+    static constexpr auto kHearing = std::numeric_limits<std::chrono::steady_clock::rep>::max();
+    std::atomic<std::chrono::steady_clock::rep> deafFrom_ = kHearing;
 };

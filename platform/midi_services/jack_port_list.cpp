@@ -4,6 +4,9 @@
 
 #include <jack/jack.h>
 
+#include <chrono>
+#include <cstdlib>
+
 JackPortList::JackPortList(std::string clientName, DeviceChangeNotice& notice)
     : clientName_(std::move(clientName)), notice_(notice), serverWatch_(notice) {}
 
@@ -39,6 +42,13 @@ void JackPortList::ForgetServer() {
     gone_.store(false);
 }
 
+bool JackPortList::Renew() {
+    if (client_ == nullptr || gone_.exchange(true))
+        return false;
+    notice_.Notify();
+    return true;
+}
+
 bool JackPortList::Running() {
     if (client_ != nullptr)
         return !gone_.load();
@@ -62,6 +72,13 @@ bool JackPortList::Running() {
         return false;
     }
     serverWatch_.Arm(false);
+    // A test of the editor makes its first client deaf after a while.
+    if (const char* deafAfter = std::getenv("QUORVIN_JACK_DEAF_AFTER_MS");
+        deafAfter != nullptr && !deafMade_) {
+        deafMade_ = true;
+        ports_.DeafFrom(std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(std::atol(deafAfter)));
+    }
     return true;
 }
 

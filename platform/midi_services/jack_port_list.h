@@ -42,6 +42,9 @@ public:
     // Closes the client of the server that ended, with every port of its own; the next
     // listing looks for a server anew.
     void ForgetServer();
+    // Takes the client as shut out by a server that still runs, as ServerGone() then says,
+    // and passes the notice on; false when there is no client.
+    bool Renew();
 
     // A port of the program's own, named `name` on the client: an input delivering to
     // `delivery`, or an output when that is none. None when no server runs or JACK
@@ -80,6 +83,8 @@ private:
     std::string ownPrefix_;
     WatchedPorts watched_;
     JackMidiPorts ports_;
+    // QUORVIN_JACK_DEAF_AFTER_MS made the first client deaf.
+    bool deafMade_ = false;
     // Last: its thread goes before what it might reach.
     JackServerWatch serverWatch_;
 };

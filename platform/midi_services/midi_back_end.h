@@ -32,6 +32,9 @@ public:
         // True once the far port went away after the link was made, even if one of the
         // same name is back.
         virtual bool Vanished() const = 0;
+        // The connection carries messages: what is sent now, or sent to it, arrives. A
+        // system that makes its connections whole before Open returns is ready at once.
+        virtual bool Ready() const { return true; }
         // The server ended: the link is destroyed next without a word to it.
         virtual void Abandon() {}
     };
@@ -50,4 +53,8 @@ public:
     virtual bool ServerEnded() const { return false; }
     // Lets go of the server that ended, once every link of it is abandoned and gone.
     virtual void ForgetServer() {}
+    // Takes the client as cut off from a server that still runs: ServerEnded() says so
+    // from now on, so that its links are let go and a new client is made. False when the
+    // system has no client.
+    virtual bool Renew() { return false; }
 };

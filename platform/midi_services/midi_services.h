@@ -173,6 +173,17 @@ public:
     // was opened: vanished, replaced by another device of the same name, or gone with its
     // server. It stays lost. A service may learn of it only when it lists again.
     virtual bool DeviceLost(MidiHandle handle) = 0;
+    // Opens again the client through which an open device is served, as one the system
+    // stopped serving without a word would have to be (a PipeWire server may leave a JACK
+    // client hearing nothing): every device of that client is lost, as when its server
+    // ends, and the function given to WatchDevices is told, so that the devices are
+    // listed and opened anew. False when the device's system has no client to open again.
+    virtual bool RenewClient(MidiHandle) { return false; }
+    // Whether the connection of an open device carries messages yet: a message sent now,
+    // or sent to it, arrives. Services whose connections are whole once open say so at
+    // once; under PipeWire a JACK connection is made ready a little after it was made,
+    // and what goes before is dropped.
+    virtual bool DeviceReady(MidiHandle) { return true; }
 };
 
 // The text for a result code shared by both directions; empty when the code is unknown.

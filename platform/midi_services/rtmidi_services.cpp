@@ -103,6 +103,20 @@ bool RtMidiServices::DeviceLost(MidiHandle handle) {
     return false;
 }
 
+bool RtMidiServices::RenewClient(MidiHandle handle) {
+    const Device* device = Find(openInputs_, handle);
+    if (device == nullptr)
+        device = Find(openOutputs_, handle);
+    return device != nullptr && backEnds_[device->backEnd]->Renew();
+}
+
+bool RtMidiServices::DeviceReady(MidiHandle handle) {
+    const Device* device = Find(openInputs_, handle);
+    if (device == nullptr)
+        device = Find(openOutputs_, handle);
+    return device == nullptr || !device->link || device->link->Ready();
+}
+
 uint32_t RtMidiServices::ListInputs() {
     inputs_ = List(true);
     return static_cast<uint32_t>(inputs_->size());

@@ -18,6 +18,8 @@
 // when its port has gone since it was opened, even if one of the same name is back.
 // When the JACK server goes away, its devices are let go at the next call that lists
 // or opens, before any client of a new server is made; their handles stay open, lost.
+// A client renewed (RenewClient) is let go the same way, and a new one made at once.
+// A JACK connection may carry messages only a little after Open returns (DeviceReady).
 //
 // Nothing is printed: back ends that cannot be used are left out, and RtMidi's
 // warnings are kept off the terminal.
@@ -76,6 +78,8 @@ public:
 
     void WatchDevices(MidiDevicesChanged changed, void* data) override;
     bool DeviceLost(MidiHandle handle) override;
+    bool RenewClient(MidiHandle handle) override;
+    bool DeviceReady(MidiHandle handle) override;
 
     // The devices of the last listing, in device-number order.
     const std::vector<ListedDevice>& ListedInputs();

@@ -127,6 +127,25 @@ protected:
             std::chrono::seconds(20));
     }
 
+    // The window open on the simulated synthesizer, playing program 88 (another sound
+    // than program 11's), whose answers wait until AnswerHeld() hands them over; the
+    // start-up request's is handed over.
+    void OpenHoldingAnswers() {
+        synth.SelectProgram(63);
+        midi.Connect("DW Out", [this](const Bytes& bytes) {
+            for (const Bytes& reply : synth.Receive(bytes.data(), bytes.size()))
+                heldAnswers.push_back(reply);
+        });
+        OpenOn();
+        AnswerHeld();
+    }
+    void AnswerHeld() {
+        for (const Bytes& reply : std::exchange(heldAnswers, {}))
+            if (reply.size() == 32)
+                FromSynth(reply);
+    }
+    std::vector<Bytes> heldAnswers; // the synthesizer's answers not handed over yet
+
     static Dw6000Patch Numbered(uint8_t first) {
         Dw6000Patch patch{};
         for (std::size_t i = 0; i < patch.size(); ++i)
@@ -633,7 +652,8 @@ TEST_F(PatchLibraryTest, ABanksProgramsAreHeardMarkedAndGoWithTheirBank) {
 
     // Typing narrows to the programs that match, their bank opened.
     Library().eFilter->setText("strings 12");
-    EXPECT_EQ(ShownRows(), (QStringList{"Strings", "12  — same sound as Copy"}));
+    EXPECT_EQ(ShownRows(),
+              (QStringList{"Strings  — 3 of 64 programs", "12  — same sound as Copy"}));
     Library().eFilter->clear();
     EXPECT_FALSE(window->lbLib->isExpanded(Find("Strings"))) << "opened by the filter alone";
 
@@ -770,6 +790,7 @@ TEST_F(PatchLibraryTest, SilentProgramsAreAskedTwiceThenNamed) {
     ASSERT_TRUE(Idle());
     EXPECT_EQ(asked13, 2);
     ASSERT_EQ(Listed().size(), 1);
+    EXPECT_TRUE(Listed().front().endsWith(" partial")) << "a bank that lacks programs";
     const QStringList programs = Programs(Listed().front());
     EXPECT_EQ(programs.size(), 62);
     EXPECT_FALSE(programs.contains(Listed().front() + " 13")) << "the others keep their numbers";
@@ -807,6 +828,93 @@ TEST_F(PatchLibraryTest, CancelKeepsWhatArrivedAsAPartialBank) {
     EXPECT_TRUE(Listed().front().endsWith(" partial")) << Listed().front().toStdString();
     EXPECT_EQ(Programs(Listed().front()).size(), 3);
     EXPECT_TRUE(window->PatchLibrary->bBackup->isEnabled());
+}
+
+// Either port towards the synthesizer gone during a backup stops it at once: what arrived
+// is kept as a partial bank, so named and so listed, and the page says how much it holds.
+TEST_F(PatchLibraryTest, ABackupStopsAsSoonAsASynthesizerPortIsLost) {
+    OpenHoldingAnswers();
+    for (const bool input : {true, false}) {
+        SCOPED_TRACE(input ? "the input lost" : "the output lost");
+        Library().bBackup->click();
+        for (int program = 0; program < 3; ++program)
+            AnswerHeld();
+        if (input)
+            midi.RemoveInputDevice("DW In");
+        else
+            midi.RemoveOutputDevice("DW Out");
+        Settle();
+        EXPECT_FALSE(Library().Busy());
+        ASSERT_TRUE(WaitUntil("the bank listed", [&] { return Listed().size() == 1; }));
+        const QString bank = Listed().front();
+        EXPECT_TRUE(bank.endsWith(" partial")) << bank.toStdString();
+        EXPECT_EQ(Programs(bank).size(), 3);
+        EXPECT_EQ(ShownRows(), QStringList{bank + "  — 3 of 64 programs"});
+        EXPECT_EQ(Status(), "The DW-6000's ports were lost: the backup stopped. 3 of 64 "
+                            "programs backed up as \"" +
+                                bank + "\".");
+
+        if (input)
+            midi.AddInputDevice("DW In");
+        else
+            midi.AddOutputDevice("DW Out");
+        Settle();
+        AnswerHeld(); // the request over the port opened again
+        QFile::remove(LibraryFile(bank));
+        ASSERT_TRUE(WaitUntil("the bank gone", [&] { return Listed().isEmpty(); }));
+    }
+}
+
+// A backup that holds every program but whose file cannot take the bank's own name keeps
+// its partial name, and says why rather than claiming the name.
+TEST_F(PatchLibraryTest, ABackupWhoseFileCannotBeRenamedSaysSo) {
+    OpenHoldingAnswers();
+    Library().bBackup->click();
+    AnswerHeld();
+    ASSERT_TRUE(WaitUntil("the partial bank listed", [&] { return Listed().size() == 1; }));
+    const QString partial = Listed().front();
+    ASSERT_TRUE(partial.endsWith(" partial"));
+    // A folder where the finished bank's file would go.
+    const QString whole = partial.chopped(int(QStringLiteral(" partial").size()));
+    ASSERT_TRUE(QDir().mkpath(LibraryFile(whole)));
+    ASSERT_TRUE(WaitUntil(
+        "the backup answered to its end",
+        [&] {
+            AnswerHeld();
+            return !Library().Busy();
+        },
+        std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitUntil("the bank read", [&] { return Programs(partial).size() == 64; }));
+    EXPECT_EQ(Listed(), QStringList{partial});
+    EXPECT_TRUE(Status().startsWith("64 programs backed up as \"" + partial +
+                                    "\". It could not be renamed \"" + whole + "\": "))
+        << Status().toStdString();
+}
+
+// A backup or a bank write changes program; at its end the synthesizer is back on the
+// program it played, then holds the edit, and the write dialog offers that program.
+TEST_F(PatchLibraryTest, ABackupOrABankWriteEndsOnTheProgramPlayedBefore) {
+    ConnectSynth();
+    PutInLibrary("Mine", NumberedBank(64));
+    OpenOn();
+    FromSynth({0xC0, 22}); // the DW-6000 plays 37, chosen on its panel
+    ASSERT_TRUE(Idle());
+    window->Session().Apply(PatchChange::Row(6, 17), ChangeSource::Controller);
+    const Bytes edited = Shown();
+    for (QPushButton* button : {Library().bBackup, Library().bWriteBank}) {
+        SCOPED_TRACE(button->text().toStdString());
+        ChooseRow("Mine");
+        dialogs.Clear();
+        dialogs.answers = {DialogAnswer::Yes};
+        button->click();
+        ASSERT_TRUE(Idle());
+        EXPECT_EQ(synth.CurrentProgram(), 22);
+        EXPECT_EQ(Dump(synth.EditBuffer()), edited);
+        dialogs.Clear();
+        dialogs.choices = {std::nullopt};
+        Library().bWritePatch->click();
+        EXPECT_EQ(dialogs.choiceInitials, std::vector<int>{22});
+    }
 }
 
 // The program ending in the middle (as on SIGTERM) keeps what arrived, whole files only.
@@ -899,6 +1007,32 @@ TEST_F(PatchLibraryTest, WriteBankStopsAtTheFirstRefusal) {
     ASSERT_EQ(dialogs.shown.size(), 1u) << "the bank's confirmation alone";
     EXPECT_TRUE(Status().contains("refused to write program 15")) << Status().toStdString();
     EXPECT_TRUE(Status().endsWith("Programs 11 to 14 were written."));
+}
+
+// A bank that lacks programs (three dumps, as programs 11 to 13) is written as far as it
+// goes: the confirmation and the result name the programs it lacks, which keep their sound.
+TEST_F(PatchLibraryTest, ABankLackingProgramsWritesThoseItHoldsAndNamesTheOthers) {
+    ConnectSynth();
+    PutInLibrary("Three", NumberedBank(3));
+    OpenOn();
+    const Dw6000Patch fourth = synth.Program(3);
+    ChooseRow("Three");
+    EXPECT_EQ(ShownRows(), QStringList{"Three  — 3 of 64 programs"});
+    dialogs.Clear();
+    dialogs.answers = {DialogAnswer::Yes};
+    Library().bWriteBank->click();
+    ASSERT_TRUE(Idle());
+    for (int p = 0; p < 3; ++p)
+        EXPECT_EQ(synth.Program(p), Numbered(uint8_t(p))) << p;
+    EXPECT_EQ(synth.Program(3), fourth);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_TRUE(dialogs.shown[0].text.startsWith(
+        "Overwrite 3 programs on the DW-6000 with the bank \"Three\"? It lacks 14, 15, "))
+        << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(Status().startsWith("3 programs from 11 to 13 were written. The bank lacks 14, "
+                                    "15, "))
+        << Status().toStdString();
+    EXPECT_TRUE(Status().contains("87, 88: those programs are as they were."));
 }
 
 // On a channel neither seen on the DW-6000 nor chosen, the backup and the bank write

@@ -1,5 +1,6 @@
 // The window's traffic with the synthesizer: the dump request, the decode of what comes
 // back, and the feedback of the decoded patch to the controller.
+#include "instrument_finder/instrument_finder.h"
 #include "midi/midi_input.h"
 #include "platform/loopback/loopback_midi_services.h"
 #include "sim/dw6000_patch.h"
@@ -156,6 +157,20 @@ TEST_F(SynthLinkTest, ChoosingBothOfTheSynthesizersDevicesAsksForThePatchOnce) {
 // A block decodes row by row as far as it reaches; a block too short for the patch
 // says so, and the graphs come back either way. Blocks are handed over as the input
 // handler stages them, since a port passes on no SysEx block that lacks its F7.
+// No synthesizer behind its output, and nothing on any input, while the panel is polled:
+// after three seconds of polls unanswered the MIDI client is made again, and the "Midi"
+// page says so.
+TEST_F(SynthLinkTest, PollsUnansweredWhileNothingIsHeardMakeTheClientAgainAndSaySo) {
+    OpenOn();
+    EXPECT_EQ(midi.Renewals(), 0);
+    ASSERT_TRUE(WaitUntil(
+        "the client made again", [&] { return midi.Renewals() > 0; }, std::chrono::seconds(8)));
+    EXPECT_EQ(midi.Renewals(), 1);
+    EXPECT_TRUE(window->Finder->lFound->text().startsWith(
+        "The DW-6000 answered nothing and no input heard anything for 3 s"))
+        << window->Finder->lFound->text().toStdString();
+}
+
 TEST_F(SynthLinkTest, BlocksAreDecodedAsFarAsTheyReach) {
     struct Case {
         const char* what;

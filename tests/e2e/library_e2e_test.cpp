@@ -152,11 +152,26 @@ protected:
         ASSERT_TRUE(shown->KeysTo("Warning", {"y"}));
     }
 
-    // A backup of a patch in no program: the bank file holds the 64 programs as the memory
-    // does, and the edit comes back.
+    // Program 37 chosen on the synthesizer's panel, once the editor has heard it: it asks
+    // for the new program's sound.
+    void Choose37() {
+        sim->WriteLine("program 37");
+        ASSERT_TRUE(sim->ReadUntil("DW-6000: program 37 chosen on the panel"));
+        ASSERT_TRUE(sim->ReadUntil("DW-6000: data save request")) << shown->Output();
+    }
+    // After a backup or a bank write, the synthesizer plays program 37 again.
+    void ExpectBackOn37() {
+        EXPECT_TRUE(WaitUntil("the synthesizer back on program 37", [&] {
+            return SynthPlaying(*sim) == "37";
+        })) << shown->Output();
+    }
+
+    // A backup of a patch in no program, on program 37: the bank file holds the 64
+    // programs as the memory does, and the synthesizer is back on 37 with the edit.
     void CheckBackup() {
         PutProbe();
         Show();
+        Choose37();
         ASSERT_TRUE(shown->Click(kFirstRowX, kFirstRowY));
         ASSERT_TRUE(WaitUntil("the probe in the synthesizer's edit buffer",
                               [&] { return SynthEditBuffer(*sim) == probe; }));
@@ -181,6 +196,7 @@ protected:
         EXPECT_TRUE(WaitUntil("the probe back in the synthesizer's edit buffer", [&] {
             return SynthEditBuffer(*sim) == probe;
         })) << "the edit is not back in the edit buffer";
+        ExpectBackOn37();
     }
     // The patch being played written into program 23, read back equal; refused once the
     // synthesizer is protected.
@@ -200,10 +216,12 @@ protected:
         EXPECT_EQ(WriteTo("24"), "DW-6000: write request for program 24: refused, write protected");
         EXPECT_EQ(SynthProgram(*sim, 11), reference.Program(11));
     }
-    // A bank written over an edit: every program holds the bank, and the edit comes back.
+    // A bank written over an edit on program 37: every program holds the bank, and the
+    // synthesizer is back on 37 with the edit.
     void CheckBankWrite() {
         const std::vector<Dw6000Patch> bank = PutBank();
         Show();
+        Choose37();
         AuditionFirstProgram(bank[0]);
         sim->WriteLine("turn 33 5");
         std::optional<Dw6000Patch> edited;
@@ -224,6 +242,7 @@ protected:
             << shown->Output();
         for (int program = 0; program < 64; ++program)
             EXPECT_EQ(SynthProgram(*sim, program), bank[std::size_t(program)]) << program;
+        ExpectBackOn37();
     }
 
     const std::vector<std::string> simOptions;
@@ -527,6 +546,38 @@ protected:
 
 TEST_F(LibraryLoadingSlowly, ABackupEqualsTheMemoryAndGivesTheEditBack) {
     CheckBackup();
+}
+
+// The synthesizer's ports vanish in the middle of a backup (the simulator ends): the backup
+// stops at once, keeping what arrived as a partial bank. A synthesizer back two seconds
+// later is asked for its patch, and hears no program change of the backup's.
+class LibraryOnAVanishingSynth : public LibraryOverJack {
+protected:
+    // Slow, so the backup is in its middle when the ports go; the wire quiet but for what
+    // the editor sends on its own.
+    LibraryOnAVanishingSynth() : LibraryOverJack({"--load-time", "100"}) { followPanel = false; }
+};
+
+TEST_F(LibraryOnAVanishingSynth, ABackupStopsWhenItsPortsVanish) {
+    Show();
+    ASSERT_TRUE(shown->Click(kBackupX, kBackupY));
+    ASSERT_TRUE(sim->ReadUntil("DW-6000: program change 5:")) << shown->Output();
+    sim->WriteLine("quit");
+    ASSERT_EQ(sim->WaitExit(), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::vector<std::string> options = {"--bcr-setup", SourcePath("assets/Quorvin.SYX"),
+                                        "--load-time", "100"};
+    ASSERT_NO_FATAL_FAILURE(StartSim(options));
+    ASSERT_TRUE(sim->ReadUntil("DW-6000: data save request")) << "the synthesizer back not asked";
+    const auto heard = LinesUntil(
+        *sim, [](const std::string&) { return false; }, std::chrono::seconds(3));
+    for (const std::string& line : heard)
+        EXPECT_EQ(line.find("program change"), std::string::npos) << "the backup went on: " << line;
+    ASSERT_EQ(Files().size(), 1) << Files().join(", ").toStdString();
+    EXPECT_TRUE(Files()[0].endsWith(" partial.syx")) << Files()[0].toStdString();
+    const QByteArray bank = Read(Files()[0]);
+    EXPECT_GE(bank.count(char(0xF7)), 4) << "the programs that arrived";
+    EXPECT_EQ(shown->Output(), "");
 }
 
 TEST_F(LibraryLoadingSlowly, ABankIsReadBackProgramByProgramOnceEachHasLoaded) {

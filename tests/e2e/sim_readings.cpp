@@ -44,6 +44,21 @@ std::optional<Dw6000Patch> SynthProgram(SimProcess& sim, int program) {
     return HexLine(sim, "memory " + number, "DW-6000: program " + number + " in memory:");
 }
 
+std::optional<std::string> SynthPlaying(SimProcess& sim) {
+    // The line that starts the answer: "DW-6000: program 37, channel ...", told from what
+    // it logs of a program change received ("DW-6000: program change ...").
+    const std::string prefix = "DW-6000: program ";
+    const auto answer = [&](const std::string& line) {
+        return line.rfind(prefix, 0) == 0 && line.size() > prefix.size() + 2 &&
+               line[prefix.size() + 2] == ',';
+    };
+    sim.WriteLine("show dw");
+    const std::vector<std::string> lines = LinesUntil(sim, answer);
+    if (lines.empty() || !answer(lines.back()) || !sim.ReadUntil("DW-6000: edit buffer:"))
+        return std::nullopt;
+    return lines.back().substr(prefix.size(), 2);
+}
+
 std::optional<Dw6000Patch> SynthEditBufferBytes(SimProcess& sim) {
     return HexLine(sim, "show dw", "DW-6000: edit buffer:");
 }

@@ -29,6 +29,9 @@ std::optional<Dw6000Patch> SynthEditBufferBytes(SimProcess& sim);
 // may be asked while the synthesizer logs what it receives.
 std::optional<Dw6000Patch> SynthEditBufferFields(SimProcess& sim);
 
+// The program the synthesizer plays, by its panel name "11"-"88", as "show dw" prints it.
+std::optional<std::string> SynthPlaying(SimProcess& sim);
+
 // A program 0-63 of the synthesizer's memory, as its "memory" command prints its bytes.
 std::optional<Dw6000Patch> SynthProgram(SimProcess& sim, int program);
 

@@ -193,6 +193,47 @@ TEST_F(SynthLinkOverJack, AClickOnRandomiseLeavesTheSynthesizerWithThePatchTheEd
     EXPECT_EQ(shown->Output(), "");
 }
 
+// A MIDI client that stops hearing, as a JACK client of PipeWire 0.3's that a port set up
+// while another closed put into an error state: here the editor's first client, from 2.5 s
+// after it was made on (QUORVIN_JACK_DEAF_AFTER_MS). A value changed on the synthesizer's
+// panel then reaches nothing; the editor, whose polls of the panel go unanswered, makes
+// its client again within a few seconds, and the change reaches the controller.
+TEST_F(SynthLinkOverJack, ADeafClientIsMadeAgainAndHearsTheSynthesizerAgain) {
+    qputenv("QUORVIN_JACK_DEAF_AFTER_MS", "2500");
+    ASSERT_NO_FATAL_FAILURE(Show());
+    qunsetenv("QUORVIN_JACK_DEAF_AFTER_MS");
+    const ParamRow& cutoff = kParamRows[6];
+    const auto shows = [&](int value) {
+        const auto controls = ControllerValues(*sim);
+        if (!controls)
+            return false;
+        const auto at = controls->find(cutoff.bcrController);
+        return at != controls->end() && at->second == value;
+    };
+    // The cutoff changed on the panel, again and again, until a change does not reach the
+    // controller within a second and a half: the client is deaf.
+    int value = (reference.EditBuffer()[cutoff.dumpIndex] & cutoff.mask) >> cutoff.shift;
+    bool deaf = false;
+    auto changedAt = std::chrono::steady_clock::now();
+    for (int change = 0; change < 20 && !deaf; ++change) {
+        value = value == 12 ? 20 : 12;
+        sim->WriteLine("panel 6 " + std::to_string(value));
+        changedAt = std::chrono::steady_clock::now();
+        deaf = !WaitUntil(
+            "the controller showing the panel's cutoff", [&] { return shows(value); },
+            std::chrono::milliseconds(1500), std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(deaf) << "the client never stopped hearing\n" << shown->Output();
+    // Three seconds of polls unanswered, then a new client that asks again.
+    EXPECT_TRUE(WaitUntil(
+        "the controller showing the panel's cutoff", [&] { return shows(value); },
+        std::chrono::seconds(15), std::chrono::milliseconds(200)))
+        << shown->Output();
+    EXPECT_LT(std::chrono::steady_clock::now() - changedAt, std::chrono::seconds(8));
+    EXPECT_EQ(shown->Terminate(), 0);
+    EXPECT_EQ(shown->Output(), "");
+}
+
 // A synthesizer on MIDI channel 5, the channel in the settings: the patch is fetched at
 // start-up and a turn of the controller reaches it as a parameter change, whether it takes
 // SysEx with 30 whatever its channel or with 34 only. The second is asked in 30 first, and

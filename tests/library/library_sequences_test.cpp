@@ -115,6 +115,30 @@ TEST(BackupSequence, SilenceRetriesOnceThenMovesOn) {
     }
 }
 
+// Only a backup that holds every program is a whole bank: one that left a program out,
+// was stopped, or still runs lacks programs, and its bank is filed as partial.
+TEST(BackupSequence, WholeOnlyWithASureDumpOfEveryProgram) {
+    const std::string all(kProgramCount, 'a');
+    struct Case {
+        const char* what;
+        std::string events;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"every program answered", all, true},
+        {"program 11 silent", "ttt" + all.substr(1), false},
+        {"stopped after three", "aaac", false},
+        {"still running", "aaa", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BackupSequence backup({}, kSoundBefore);
+        backup.Start();
+        Feed(backup, c.events);
+        EXPECT_EQ(backup.Whole(), c.whole);
+    }
+}
+
 TEST(BackupSequence, ALateAnswerIsNeverTakenForTheNextProgram) {
     BackupSequence backup({}, kSoundBefore);
     backup.Start();
@@ -331,8 +355,10 @@ TEST(BackupSequence, TheProgramPlayingIsAskedAgainAtTheEndOrDropped) {
         EXPECT_EQ(step.send, AskFor(0));
         EXPECT_TRUE(backup.Running());
         EXPECT_EQ(backup.Done(), kProgramCount - 1);
+        EXPECT_FALSE(backup.Whole());
         backup.Answer(DumpBlock(0x40)); // after program 88's: program 11's own
         EXPECT_FALSE(backup.Running());
+        EXPECT_TRUE(backup.Whole());
         EXPECT_FALSE(backup.Unsure(0));
         EXPECT_EQ((*backup.Dumps()[0])[5], 0x40);
         EXPECT_EQ(backup.Done(), kProgramCount);

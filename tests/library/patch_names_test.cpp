@@ -78,4 +78,10 @@ TEST(PatchNames, BackupBanksCarryTheirTime) {
     EXPECT_EQ(CheckPatchName(BackupBankName(time, 99, true)), NameFault::None);
 }
 
+TEST(PatchNames, ABankLackingProgramsSaysHowManyItHolds) {
+    EXPECT_EQ(LackingProgramsNote(64), "");
+    EXPECT_EQ(LackingProgramsNote(63), "  — 63 of 64 programs");
+    EXPECT_EQ(LackingProgramsNote(1), "  — 1 of 64 programs");
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "synth/synth_link.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,33 @@ TEST_F(SynthLinkCore, AfterAProgramChangeTheNewProgramWinsOverALostRequestsEdits
     EXPECT_EQ(link.DumpArrived(Dump(program)), SynthLink::Rows());
     EXPECT_EQ(link.Held().bytes, program);
     EXPECT_EQ(wire.Take().size(), 3u) << "two requests and the edit, nothing again";
+}
+
+// A conversation's program changes undone: back to the program played before, on the
+// synthesizer's channel, only when it plays another; a program not known before is not
+// known after, so nothing is offered as the one played.
+TEST_F(SynthLinkCore, BackToThePreviousProgramOnlyWhenKnownAndLeft) {
+    struct Case {
+        const char* what;
+        std::optional<int> before;
+        int now;
+        std::vector<Bytes> sent;
+        std::optional<int> playing;
+    };
+    const Case cases[] = {
+        {"left", 22, 63, {{0xC4, 22}}, 22},
+        {"still on it", 63, 63, {}, 63},
+        {"not known", std::nullopt, 63, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SynthLink backed{wire};
+        backed.SetChannel(4);
+        backed.ProgramChanged(c.now);
+        backed.BackTo(c.before);
+        EXPECT_EQ(wire.Take(), c.sent);
+        EXPECT_EQ(backed.Program(), c.playing);
+    }
 }
 
 // A conversation of the test's own: it starts with a program change, notes each event,
