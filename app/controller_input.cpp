@@ -6,16 +6,18 @@
 
 #include "browse/browse_controls.h"
 #include "controller/controller_input_match.h"
+#include "controller/layout_keeper.h"
 #include "controller/setup_file_send.h"
 #include "history/history_controls.h"
-#include "morph/morph_controls.h"
 #include "midi/midi_input.h"
+#include "morph/morph_controls.h"
 
 void TfMidi::MidiBCtoPCMidiInput() {
     while (MidiBCtoPC->GetEventCount() > 0) {
         const std::unique_ptr<TMyMidiEvent> event = MidiBCtoPC->GetMidiEvent();
         if (event->SysexData) {
             setupSend->Received({event->SysexData.get(), event->SysexSize});
+            Layout->Received({event->SysexData.get(), event->SysexSize});
             continue;
         }
         const ControllerAction action =

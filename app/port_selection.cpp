@@ -7,6 +7,7 @@
 // choice runs, a refill asked for waits, and runs once it is done. Errors a refill meets
 // are said after it, so a dialog never holds back the ports still to be opened.
 #include "app/tf_midi.h"
+#include "controller/layout_keeper.h"
 #include "instrument_finder/instrument_finder.h"
 
 #include "midi/midi_device_watch.h"
@@ -139,6 +140,8 @@ void TfMidi::CreatePorts() {
         input->SetSysexBufferSize(4096);
         input->SetMsgFilter({msgActiveSensing, msgMidiTimeCode});
     }
+    // The controller answers the request for a preset with hundreds of lines at once.
+    MidiBCtoPC->SetSysexBufferCount(TLayoutKeeper::kControllerSysexBuffers);
     // What goes wrong while a port handles its driver's notices reaches the error box.
     const auto showError = [this](QObject*, const std::exception_ptr& error) {
         ShowException(services.dialogs, error);
@@ -234,8 +237,12 @@ TfMidi::Opening TfMidi::OpenPort(PortId port, const std::string& name) {
             output->SelectDevice(name);
             output->Open();
         }
-        if (PortOpen(port))
+        if (PortOpen(port)) {
+            // A controller that came back may have loaded another preset.
+            if (port == PortId::CtrlIn || port == PortId::CtrlOut)
+                Layout->PortOpened();
             return {OpenResult::Opened, nullptr};
+        }
     } catch (...) {
         error = std::current_exception();
     }

@@ -1,10 +1,13 @@
 #include "controller/feedback_sender.h"
 
 #include "controller/controller_feedback.h"
+#include "controller/layout_memory.h"
 #include "controller/setup_file_send.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
 #include "session/paced_steps.h"
+
+#include <utility>
 
 TFeedbackSender::TFeedbackSender(TMidiOutput& port_, const TSetupFileSend& setupSend_,
                                  const PatchSession& session_, Dialogs& dialogs)
@@ -16,6 +19,12 @@ TFeedbackSender::TFeedbackSender(TMidiOutput& port_, const TSetupFileSend& setup
     paceTimer.setSingleShot(true);
     paceTimer.setTimerType(Qt::PreciseTimer);
     ConnectGuarded(dialogs, &paceTimer, &QTimer::timeout, &paceTimer, [this] { pace.Due(); });
+    busyTimer.setSingleShot(true);
+    ConnectGuarded(dialogs, &busyTimer, &QTimer::timeout, &busyTimer, [this] {
+        SendPatch();
+        if (const std::function<void()> then = std::exchange(afterBusy, {}))
+            then();
+    });
 }
 
 void TFeedbackSender::RowsChanged(const RowSet& rows, bool wholePatch) {
@@ -26,6 +35,18 @@ void TFeedbackSender::RowsChanged(const RowSet& rows, bool wholePatch) {
 
 void TFeedbackSender::SendPatch() {
     RowsChanged(RowSet().set(), true);
+}
+
+void TFeedbackSender::SendPatchAfterBusy(std::function<void()> then) {
+    // A wait begun before keeps what was to follow it.
+    if (afterBusy && then)
+        then = [first = std::move(afterBusy), second = std::move(then)] {
+            first();
+            second();
+        };
+    if (then)
+        afterBusy = std::move(then);
+    busyTimer.start(kControllerBusyMs);
 }
 
 void TFeedbackSender::TurnApplied(int row) {
@@ -41,7 +62,7 @@ void TFeedbackSender::Send(int row) {
 }
 
 void TFeedbackSender::Put(int row) {
-    if (port.PortState() == mosClosed || setupSend.Running())
+    if (port.PortState() == mosClosed || setupSend.Running() || busyTimer.isActive())
         return;
     const ParamRow& param = kParamRows[static_cast<std::size_t>(row)];
     const auto [status, controller, value] = FeedbackControlChange(
