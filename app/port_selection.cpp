@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -240,7 +241,7 @@ TfMidi::Opening TfMidi::OpenPort(PortId port, const std::string& name) {
         if (PortOpen(port)) {
             // A controller that came back may have loaded another preset.
             if (port == PortId::CtrlIn || port == PortId::CtrlOut)
-                Layout->PortOpened();
+                Layout->PortOpened(devicesCameBack);
             return {OpenResult::Opened, nullptr};
         }
     } catch (...) {
@@ -396,6 +397,8 @@ void TfMidi::DeviceWatchDevicesChanged() {
     bool askForPatch = false;
     {
         const ListsBusy busy(*this);
+        // A device that opens again here came back: a controller switched on.
+        const QScopedValueRollback cameBack(devicesCameBack, true);
         listedInputs = MidiBCtoPC->DeviceNames();
         listedOutputs = MidiPCtoBC->DeviceNames();
         PortStates states;

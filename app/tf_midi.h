@@ -303,6 +303,8 @@ private:
     bool sendAsked = false;
     // The memory the send running stores the layout in, 0 for none.
     int storingIn = 0;
+    // While the devices' notice opens the devices that came back.
+    bool devicesCameBack = false;
 
     TfMidiServices services;
     std::unique_ptr<PatchSession> session;

@@ -56,18 +56,35 @@ TLayoutKeeper::TLayoutKeeper(Parts parts_, Dialogs& dialogs_, QObject* parent)
     ConnectGuarded(dialogs, &answerTimer, &QTimer::timeout, this, [this] { Finish(); });
 }
 
-void TLayoutKeeper::PortOpened() {
-    checkTimer.start(kControllerBusyMs);
+void TLayoutKeeper::StartUpDone() {
+    startedUp = true;
+    Check();
+}
+
+void TLayoutKeeper::PortOpened(bool cameBack) {
+    if (!startedUp)
+        return;
+    if (cameBack) {
+        checkTimer.start(kControllerBusyMs);
+        return;
+    }
+    if (!checkTimer.isActive())
+        Check();
 }
 
 void TLayoutKeeper::Check() {
     // A send under way finds out for itself; it stores the layout.
     if (parts.setupSend.Running() || parts.out.PortState() == mosClosed || !parts.inputOpen())
         return;
-    Survey([this](const LayoutSurvey& answers) {
-        if (parts.out.PortState() != mosClosed && !parts.setupSend.Running())
-            Act(answers.Finding(parts.remembered()));
-    });
+    // A request that cannot go is shown; the port that opened stays open.
+    try {
+        Survey([this](const LayoutSurvey& answers) {
+            if (parts.out.PortState() != mosClosed && !parts.setupSend.Running())
+                Act(answers.Finding(parts.remembered()));
+        });
+    } catch (...) {
+        ShowException(dialogs, std::current_exception());
+    }
 }
 
 void TLayoutKeeper::Survey(std::function<void(const LayoutSurvey&)> then) {
@@ -81,7 +98,13 @@ void TLayoutKeeper::Survey(std::function<void(const LayoutSurvey&)> then) {
     }
     survey.emplace();
     editBufferAsked = false;
-    Send(parts.out, PresetNamesRequest());
+    try {
+        Send(parts.out, PresetNamesRequest());
+    } catch (...) {
+        // Unasked, the controller answers nothing; whoever waits hears so at once.
+        Finish();
+        throw;
+    }
     answerTimer.start(kAnswerWaitMs);
 }
 

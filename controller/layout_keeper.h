@@ -48,9 +48,12 @@ public:
 
     TLayoutKeeper(Parts parts, Dialogs& dialogs, QObject* parent);
 
-    // The controller's input or output opened: the check follows once both are open and a
-    // controller just switched on has had its time to set up its preset.
-    void PortOpened();
+    // The controller's input or output opened: the check follows once both are open, at
+    // once, or, for ports that came back (a controller switched on), once it has had its
+    // time to set up the preset it loaded.
+    void PortOpened(bool cameBack);
+    // Start-up is over: the ports it opened are checked now, after its own requests.
+    void StartUpDone();
     // Asks the controller (when both its ports are open) and calls then with the answers
     // that came, once all came or the wait ran out; a survey running is joined.
     void Survey(std::function<void(const LayoutSurvey&)> then);
@@ -80,5 +83,6 @@ private:
     QTimer answerTimer;
     std::optional<LayoutSurvey> survey; // while one runs
     bool editBufferAsked = false;
+    bool startedUp = false;
     std::vector<std::function<void(const LayoutSurvey&)>> waiting;
 };
