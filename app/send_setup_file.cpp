@@ -152,13 +152,15 @@ void TfMidi::bLoadBCRClick() {
         return;
     }
     sendAsked = true;
-    Layout->Survey([this](const LayoutSurvey& answers) {
-        sendAsked = false;
-        DisabledWhileSending untilSent(bLoadBCR);
-        SendLayout(answers);
-        if (setupSend->Running())
-            untilSent.HandOver();
-    });
+    Layout->Survey(
+        [this](const LayoutSurvey& answers) {
+            sendAsked = false;
+            DisabledWhileSending untilSent(bLoadBCR);
+            SendLayout(answers);
+            if (setupSend->Running())
+                untilSent.HandOver();
+        },
+        true);
 }
 
 void TfMidi::SendLayout(const LayoutSurvey& answers) {

@@ -53,7 +53,7 @@ TLayoutKeeper::TLayoutKeeper(Parts parts_, Dialogs& dialogs_, QObject* parent)
     checkTimer.setSingleShot(true);
     ConnectGuarded(dialogs, &checkTimer, &QTimer::timeout, this, [this] { Check(); });
     answerTimer.setSingleShot(true);
-    ConnectGuarded(dialogs, &answerTimer, &QTimer::timeout, this, [this] { Finish(); });
+    ConnectGuarded(dialogs, &answerTimer, &QTimer::timeout, this, [this] { TimedOut(); });
 }
 
 void TLayoutKeeper::StartUpDone() {
@@ -87,8 +87,9 @@ void TLayoutKeeper::Check() {
     }
 }
 
-void TLayoutKeeper::Survey(std::function<void(const LayoutSurvey&)> then) {
+void TLayoutKeeper::Survey(std::function<void(const LayoutSurvey&)> then, bool askAgain_) {
     waiting.push_back(std::move(then));
+    askAgain = askAgain || askAgain_;
     if (survey)
         return;
     if (parts.out.PortState() == mosClosed || !parts.inputOpen()) {
@@ -98,6 +99,7 @@ void TLayoutKeeper::Survey(std::function<void(const LayoutSurvey&)> then) {
     }
     survey.emplace();
     editBufferAsked = false;
+    heard = false;
     try {
         Send(parts.out, PresetNamesRequest());
     } catch (...) {
@@ -111,6 +113,7 @@ void TLayoutKeeper::Survey(std::function<void(const LayoutSurvey&)> then) {
 void TLayoutKeeper::Received(std::span<const uint8_t> message) {
     if (!survey || !survey->Received(message))
         return;
+    heard = true;
     // The edit buffer, some hundreds of lines, is asked for only when a memory holds the
     // layout: whether it plays is then the question.
     if (survey->NamesComplete() && !editBufferAsked) {
@@ -128,8 +131,24 @@ void TLayoutKeeper::Received(std::span<const uint8_t> message) {
         answerTimer.start(kAnswerWaitMs);
 }
 
+void TLayoutKeeper::TimedOut() {
+    if (heard || !askAgain || parts.out.PortState() == mosClosed) {
+        Finish();
+        return;
+    }
+    askAgain = false;
+    try {
+        Send(parts.out, PresetNamesRequest());
+    } catch (...) {
+        Finish();
+        throw;
+    }
+    answerTimer.start(kAnswerWaitMs);
+}
+
 void TLayoutKeeper::Finish() {
     answerTimer.stop();
+    askAgain = false;
     const LayoutSurvey answers = std::move(*survey);
     survey.reset();
     for (const auto& then : std::exchange(waiting, {}))

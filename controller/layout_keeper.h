@@ -55,8 +55,10 @@ public:
     // Start-up is over: the ports it opened are checked now, after its own requests.
     void StartUpDone();
     // Asks the controller (when both its ports are open) and calls then with the answers
-    // that came, once all came or the wait ran out; a survey running is joined.
-    void Survey(std::function<void(const LayoutSurvey&)> then);
+    // that came, once all came or the wait ran out; a survey running is joined. With
+    // askAgain, a request left wholly unanswered is asked once more: a controller whose
+    // PRESET button was just pressed ignores what comes while it loads the preset.
+    void Survey(std::function<void(const LayoutSurvey&)> then, bool askAgain = false);
     // A SysEx message from the controller's input.
     void Received(std::span<const uint8_t> message);
     // Tells the finding on the "Midi" page, and selects the layout where it is stored and
@@ -74,6 +76,7 @@ public:
 
 private:
     void Check();
+    void TimedOut();
     void Finish();
     void Note(const QString& shortText, const QString& text, bool offerSend);
 
@@ -83,6 +86,8 @@ private:
     QTimer answerTimer;
     std::optional<LayoutSurvey> survey; // while one runs
     bool editBufferAsked = false;
+    bool heard = false;    // an answer of this survey came
+    bool askAgain = false; // its names are to be asked again when wholly unanswered
     bool startedUp = false;
     std::vector<std::function<void(const LayoutSurvey&)>> waiting;
 };

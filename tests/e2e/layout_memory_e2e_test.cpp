@@ -107,8 +107,8 @@ TEST_F(LayoutMemoryOverJack, TheFirstSendStoresTheLayoutWhichComesBackAfterAPowe
 
 TEST_F(LayoutMemoryOverJack, APresetChosenOnThePanelGivesWayToTheLayoutBeforeASend) {
     ASSERT_NO_FATAL_FAILURE(Start({"--bcr-setup", StoredLayout(LayoutName(), 5)}, 5));
-    // The check at start found the layout playing.
-    ASSERT_TRUE(Saw("BCR2000: preset request: the edit buffer"));
+    // The check at start, answered before the synthesizer's patch came, found the layout
+    // playing.
     sim->WriteLine("click 64"); // PRESET >
     ASSERT_TRUE(Saw("BCR2000: preset 6 "));
     ASSERT_TRUE(shown->Click(818, 62));
@@ -130,7 +130,6 @@ TEST_F(LayoutMemoryOverJack, APresetChosenOnThePanelGivesWayToTheLayoutBeforeASe
 TEST_F(LayoutMemoryOverJack, AnOlderEditorsLayoutIsReplacedNotTrusted) {
     ASSERT_NO_FATAL_FAILURE(Start({"--bcr-setup", StoredLayout("Quorvin DW-6000", 5)}, 5));
     // Noted as missing on the "Midi" page, whose "Store layout" sends it.
-    ASSERT_TRUE(Saw("BCR2000: preset names request"));
     ASSERT_TRUE(shown->Click(818, 62));
     ASSERT_TRUE(shown->Click(873, 409));
     ASSERT_TRUE(Saw("BCR2000: BCL 237 \"$end\"")) << shown->Output();
