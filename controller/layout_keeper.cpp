@@ -100,6 +100,10 @@ void TLayoutKeeper::Survey(std::function<void(const LayoutSurvey&)> then, bool a
     survey.emplace();
     editBufferAsked = false;
     heard = false;
+    AskNames();
+}
+
+void TLayoutKeeper::AskNames() {
     try {
         Send(parts.out, PresetNamesRequest());
     } catch (...) {
@@ -137,13 +141,7 @@ void TLayoutKeeper::TimedOut() {
         return;
     }
     askAgain = false;
-    try {
-        Send(parts.out, PresetNamesRequest());
-    } catch (...) {
-        Finish();
-        throw;
-    }
-    answerTimer.start(kAnswerWaitMs);
+    AskNames();
 }
 
 void TLayoutKeeper::Finish() {

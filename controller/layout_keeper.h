@@ -76,6 +76,7 @@ public:
 
 private:
     void Check();
+    void AskNames();
     void TimedOut();
     void Finish();
     void Note(const QString& shortText, const QString& text, bool offerSend);
