@@ -10,6 +10,7 @@
 #include "controller/controller_input_match.h"
 #include "controller/controller_loop.h"
 #include "controller/feedback_sender.h"
+#include "controller/layout_keeper.h"
 #include "controller/setup_file_send.h"
 #include "history/history_controls.h"
 #include "midi/midi_input.h"
@@ -24,6 +25,7 @@ void TfMidi::MidiBCtoPCMidiInput() {
         const std::unique_ptr<TMyMidiEvent> event = MidiBCtoPC->GetMidiEvent();
         if (event->SysexData) {
             setupSend->Received({event->SysexData.get(), event->SysexSize});
+            Layout->Received({event->SysexData.get(), event->SysexSize});
             continue;
         }
         const ControllerAction action =

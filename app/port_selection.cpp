@@ -8,6 +8,7 @@
 // are said after it, so a dialog never holds back the ports still to be opened.
 #include "app/tf_midi.h"
 #include "controller/controller_loop.h"
+#include "controller/layout_keeper.h"
 #include "instrument_finder/instrument_finder.h"
 #include "library/patch_library.h"
 
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -141,6 +143,8 @@ void TfMidi::CreatePorts() {
         input->SetSysexBufferSize(4096);
         input->SetMsgFilter({msgActiveSensing, msgMidiTimeCode});
     }
+    // The controller answers the request for a preset with hundreds of lines at once.
+    MidiBCtoPC->SetSysexBufferCount(TLayoutKeeper::kControllerSysexBuffers);
     // What goes wrong while a port handles its driver's notices reaches the error box.
     const auto showError = [this](QObject*, const std::exception_ptr& error) {
         ShowException(services.dialogs, error);
@@ -236,8 +240,12 @@ TfMidi::Opening TfMidi::OpenPort(PortId port, const std::string& name) {
             output->SelectDevice(name);
             output->Open();
         }
-        if (PortOpen(port))
+        if (PortOpen(port)) {
+            // A controller that came back may have loaded another preset.
+            if (port == PortId::CtrlIn || port == PortId::CtrlOut)
+                Layout->PortOpened(devicesCameBack);
             return {OpenResult::Opened, nullptr};
+        }
     } catch (...) {
         error = std::current_exception();
     }
@@ -391,6 +399,8 @@ void TfMidi::DeviceWatchDevicesChanged() {
     bool askForPatch = false;
     {
         const ListsBusy busy(*this);
+        // A device that opens again here came back: a controller switched on.
+        const QScopedValueRollback cameBack(devicesCameBack, true);
         listedInputs = MidiBCtoPC->DeviceNames();
         listedOutputs = MidiPCtoBC->DeviceNames();
         PortStates states;

@@ -1,16 +1,20 @@
 // "Send Sysex to  BCR": the controller set-up file from the current folder (else the
 // installed copy), sent to the controller one SysEx message at a time while the window
 // goes on. With the controller's input open each line waits for the controller's answer
-// to the one before; without it, for a pause.
+// to the one before; without it, for a pause. The editor's layout is stored in a memory
+// of the controller as well, and not sent at all when the controller holds it already;
+// the check when the controller's ports open is the layout keeper's.
 #include "app/tf_midi.h"
 
 #include "controller/feedback_sender.h"
+#include "controller/layout_keeper.h"
 #include "controller/setup_file_send.h"
 #include "controller/setup_file_split.h"
 #include "history/history_controls.h"
 #include "midi/midi_input.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
+#include "platform/shell/ini_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,17 +81,41 @@ void TfMidi::ConnectControllerLink() {
     };
     // However the send ended, the controller's controls were reset by the lines it took:
     // they are shown the patch again, so that no knob jumps at its first turn.
+    // Once it has set up the preset received, which it ignores messages for.
     setupSend->OnEnded = [this, idleText] {
         bLoadBCR->setText(idleText);
         bLoadBCR->setEnabled(true);
-        feedback->SendPatch();
-        History->ControllerProgrammed();
+        feedback->SendPatchAfterBusy([this] { History->ControllerProgrammed(); });
+        // Every line taken, "$store" too: the layout plays, from its memory.
+        if (const int memory = std::exchange(storingIn, 0); memory > 0 && setupSend->Programmed())
+            Layout->Act({LayoutFinding::Active, memory});
     };
+}
+
+// The memory is remembered in the settings file's [MidiDevices] section, where the
+// controller's ports are; an editor that does not know the key leaves it alone.
+void TfMidi::CreateLayoutKeeper() {
+    const QString section = QStringLiteral("MidiDevices");
+    const QString key = QStringLiteral("LayoutMemory");
+    Layout = new TLayoutKeeper(
+        {*tsMidi->findChild<QWidget*>(QStringLiteral("pnMidi")), *MidiPCtoBC,
+         [this] { return MidiBCtoPC->PortState() == misOpen; }, *feedback, *setupSend,
+         [this, section, key] { return iniFile ? iniFile->ReadInteger(section, key, 0) : 0; },
+         [this, section, key](int memory) {
+             try {
+                 iniFile->WriteInteger(section, key, memory);
+             } catch (const EIniFileError&) {
+                 if (!std::exchange(iniWriteFailureSaid, true))
+                     throw;
+             }
+         },
+         [this] { bLoadBCRClick(); }},
+        services.dialogs, this);
 }
 
 void TfMidi::bLoadBCRClick() {
     // A click that comes while the file is being sent starts no second send.
-    if (setupSend->Running())
+    if (setupSend->Running() || sendAsked)
         return;
     const QString path = FindSetupFile(services.currentFolder, services.dataFolder);
     if (path.isEmpty()) {
@@ -115,8 +143,52 @@ void TfMidi::bLoadBCRClick() {
 
     // Split first: a message too long to send refuses the file before anything of it
     // reaches the controller.
-    std::vector<SetupMessage> messages = SplitSetupFile(bcrSetupStream);
+    SplitSetupFile(bcrSetupStream);
     disabled.HandOver();
-    setupSend->Start(*MidiPCtoBC, bcrSetupStream, std::move(messages),
-                     MidiBCtoPC->PortState() == misOpen);
+    // A file that is not the editor's layout goes as it is; for the layout the controller
+    // is asked first what it holds.
+    if (!SetupFileStoring(bcrSetupStream, 1)) {
+        StartSetupSend(std::nullopt);
+        return;
+    }
+    sendAsked = true;
+    Layout->Survey(
+        [this](const LayoutSurvey& answers) {
+            sendAsked = false;
+            DisabledWhileSending untilSent(bLoadBCR);
+            SendLayout(answers);
+            if (setupSend->Running())
+                untilSent.HandOver();
+        },
+        true);
+}
+
+void TfMidi::SendLayout(const LayoutSurvey& answers) {
+    const LayoutFinding finding = answers.Finding(Layout->Remembered());
+    if (finding.kind == LayoutFinding::Active || finding.kind == LayoutFinding::Stored) {
+        Layout->Act(finding);
+        services.dialogs.ShowMessage(
+            (finding.kind == LayoutFinding::Active
+                 ? QStringLiteral("The BCR2000 plays the editor's layout already, kept in its "
+                                  "memory %1: nothing was sent.")
+                 : QStringLiteral("The BCR2000 holds the editor's layout in its memory %1: it "
+                                  "was selected there, and the patch shown on it."))
+                .arg(finding.memory));
+        return;
+    }
+    if (const std::optional<int> memory = Layout->ChooseMemory(answers))
+        StartSetupSend(memory);
+}
+
+void TfMidi::StartSetupSend(std::optional<int> memory) {
+    std::vector<uint8_t> file = bcrSetupStream;
+    std::string note;
+    if (memory) {
+        storingIn = *memory;
+        file = *SetupFileStoring(bcrSetupStream, *memory);
+        note = " The layout is stored in its memory " + std::to_string(*memory) + ".";
+    }
+    std::vector<SetupMessage> messages = SplitSetupFile(file);
+    setupSend->Start(*MidiPCtoBC, file, std::move(messages), MidiBCtoPC->PortState() == misOpen,
+                     std::move(note));
 }

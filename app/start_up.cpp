@@ -3,6 +3,7 @@
 #include "instrument_finder/instrument_finder.h"
 
 #include "app/window_scale.h"
+#include "controller/layout_keeper.h"
 #include "midi/midi_input.h"
 #include "platform/shell/application.h"
 #include "platform/shell/dialogs.h"
@@ -114,6 +115,9 @@ void TfMidi::FormCreate() {
     // Only now, with the table built, may input reach the parameter operations.
     AttachInputHandler(MidiSynthToPC, &TfMidi::MidiSynthToPCMidiInput);
     AttachInputHandler(MidiBCtoPC, &TfMidi::MidiBCtoPCMidiInput);
+
+    // Whether the controller holds the editor's layout, once the synthesizer was asked.
+    Layout->StartUpDone();
 
     // A first start, or a remembered device that is not here: the instruments are looked
     // for once the window runs.

@@ -76,6 +76,7 @@ TfMidi::TfMidi(const TfMidiServices& services_, QWidget* parent)
     ConnectControllerLink();
     feedback =
         std::make_unique<TFeedbackSender>(*MidiPCtoBC, *setupSend, *session, services.dialogs);
+    CreateLayoutKeeper();
     ConnectSynthControls();
     // The session's outlets before start-up, which may run the event loop for a dialog:
     // every patch from then on is shown and a step. The first is the empty table's.

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ class TMidiInput;
 class TMidiOutput;
 class TFeedbackSender;
 class TSetupFileSend;
+class TLayoutKeeper;
+class LayoutSurvey;
 class TSynthChannel;
 class TPanelFollow;
 class TSynthPort;
@@ -211,6 +214,8 @@ public:
     std::vector<uint8_t> bcrSetupStream; // the set-up file last sent, whole
     // The send of the set-up file, paced or checked.
     TSetupFileSend* setupSend = nullptr;
+    // The layout kept in a memory of the controller, checked when its ports open.
+    TLayoutKeeper* Layout = nullptr;
     // Drains the controller input: a parameter's control change edits it and goes to
     // the synthesizer, controller 120 value 1 draws a random patch.
     void MidiBCtoPCMidiInput();
@@ -292,6 +297,18 @@ private:
     void FormDestroy();
 
     void ConnectControllerLink();
+    void CreateLayoutKeeper();
+    // The set-up file's send once the controller said what it holds: nothing when it plays
+    // the layout, a select when it holds it, else the file stored in the memory chosen.
+    void SendLayout(const LayoutSurvey& answers);
+    // The set-up file as read, sent as it is or storing the layout in memory (1-32).
+    void StartSetupSend(std::optional<int> memory);
+    // From the click until the send starts or is given up.
+    bool sendAsked = false;
+    // The memory the send running stores the layout in, 0 for none.
+    int storingIn = 0;
+    // While the devices' notice opens the devices that came back.
+    bool devicesCameBack = false;
 
     TfMidiServices services;
     std::unique_ptr<PatchSession> session;

@@ -1,12 +1,14 @@
 #include "controller/feedback_sender.h"
 
 #include "controller/controller_feedback.h"
+#include "controller/layout_memory.h"
 #include "controller/setup_file_send.h"
 #include "midi/midi_output.h"
 #include "platform/shell/dialogs.h"
 #include "session/paced_steps.h"
 
 #include <algorithm>
+#include <utility>
 
 TFeedbackSender::TFeedbackSender(TMidiOutput& port_, const TSetupFileSend& setupSend_,
                                  const PatchSession& session_, Dialogs& dialogs)
@@ -24,6 +26,12 @@ TFeedbackSender::TFeedbackSender(TMidiOutput& port_, const TSetupFileSend& setup
             Put(row);
         ArmSettle();
     });
+    busyTimer.setSingleShot(true);
+    ConnectGuarded(dialogs, &busyTimer, &QTimer::timeout, &busyTimer, [this] {
+        SendPatch();
+        if (const std::function<void()> then = std::exchange(afterBusy, {}))
+            then();
+    });
 }
 
 void TFeedbackSender::RowsChanged(const RowSet& rows, bool wholePatch) {
@@ -34,6 +42,18 @@ void TFeedbackSender::RowsChanged(const RowSet& rows, bool wholePatch) {
 
 void TFeedbackSender::SendPatch() {
     RowsChanged(RowSet().set(), true);
+}
+
+void TFeedbackSender::SendPatchAfterBusy(std::function<void()> then) {
+    // A wait begun before keeps what was to follow it.
+    if (afterBusy && then)
+        then = [first = std::move(afterBusy), second = std::move(then)] {
+            first();
+            second();
+        };
+    if (then)
+        afterBusy = std::move(then);
+    busyTimer.start(kControllerBusyMs);
 }
 
 void TFeedbackSender::TurnApplied(int row) {
@@ -62,7 +82,7 @@ void TFeedbackSender::Send(int row) {
 }
 
 void TFeedbackSender::Put(int row) {
-    if (port.PortState() == mosClosed || setupSend.Running())
+    if (port.PortState() == mosClosed || setupSend.Running() || busyTimer.isActive())
         return;
     const ParamRow& param = kParamRows[static_cast<std::size_t>(row)];
     const auto [status, controller, value] = FeedbackControlChange(

@@ -2,15 +2,17 @@
 // Controller feedback: a row's value sent back to its control, so the BCR2000 shows a
 // patch that did not come from its own controls. It is the session's controller outlet:
 // every change not made on the controller reaches the controller through it. Nothing
-// goes while the set-up file is being sent, whose end sends every row. A whole patch's
-// messages go 1 ms apart on a timer, and a value the controller may not show (crossed by
-// a turn, or sent in its dead time) goes again on another once the control is still;
-// the window's thread never waits for them.
+// goes while the set-up file is being sent, nor while the controller sets up a preset
+// after it; then every row goes. A whole patch's messages go 1 ms apart on a timer, and a
+// value the controller may not show (crossed by a turn, or sent in its dead time) goes
+// again on another once the control is still; the window's thread never waits for them.
 #include "controller/feedback_crossings.h"
 #include "controller/paced_feedback.h"
 #include "session/patch_session.h"
 
 #include <QTimer>
+
+#include <functional>
 
 class Dialogs;
 class TMidiOutput;
@@ -27,6 +29,9 @@ public:
     // Every row, as after the controller was programmed: its controls were reset to the
     // set-up file's defaults, and its first turn must move from the patch's value.
     void SendPatch();
+    // The same once the controller has set up a preset it received or loaded: until
+    // then it ignores what comes, so nothing goes to it; then every row, then `then`.
+    void SendPatchAfterBusy(std::function<void()> then = {});
     // A turn of the row's control is in the rows: when the editor's own message for that
     // control crossed it, the row's value goes back once the control is still.
     void TurnApplied(int row) override;
@@ -51,4 +56,6 @@ private:
     QTimer settleTimer;
     QTimer paceTimer;
     PacedFeedback pace;
+    QTimer busyTimer;
+    std::function<void()> afterBusy;
 };

@@ -11,6 +11,7 @@
 
 #include "controller/bcl_message.h"
 #include "controller/controller_input_match.h"
+#include "controller/layout_memory.h"
 #include "synth/param_rows.h"
 
 #include <algorithm>
@@ -140,7 +141,8 @@ std::vector<std::string> SetupFileLines() {
     std::vector<std::string> lines = {
         "$rev R1",
         "$preset",
-        "  .name 'Quorvin DW-6000'",
+        // The name carries the layout's version: the editor replaces an older one.
+        "  .name '" + LayoutName() + "'",
         // A snapshot would send every control's value when the preset is chosen and
         // overwrite the synthesizer's patch with the controller's old values: the editor
         // alone sends values to the synthesizer.
@@ -197,8 +199,9 @@ std::vector<std::string> SetupFileLines() {
     lines.push_back("  .default 0");
     // The travel starts at the edit, at 0.
     AddEncoder(lines, kMorphEncoder, "1", kMorphController, 127);
-    // No $store: the file fills the controller's edit buffer only and overwrites none of
-    // the presets the user has stored; the STORE key keeps it.
+    // No $store: the editor puts one before "$end" for the memory the user chose. Sent by
+    // any other program the file fills the controller's edit buffer only and overwrites
+    // none of the presets the user has stored; the STORE key keeps it.
     lines.push_back("$end");
     return lines;
 }

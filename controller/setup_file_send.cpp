@@ -34,8 +34,11 @@ TSetupFileSend::TSetupFileSend(Dialogs& dialogs_, QObject* parent)
 TSetupFileSend::~TSetupFileSend() = default;
 
 void TSetupFileSend::Start(TMidiOutput& port_, const std::vector<uint8_t>& file,
-                           std::vector<SetupMessage> messages_, bool checked_) {
+                           std::vector<SetupMessage> messages_, bool checked_,
+                           std::string doneNote_) {
     port = &port_;
+    doneNote = std::move(doneNote_);
+    programmed = false;
     bytes = file;
     messages = std::move(messages_);
     sent = 0;
@@ -101,9 +104,10 @@ void TSetupFileSend::Apply(const CheckedSendStep& step) {
             timer.start(checked->AnswerWaitMs());
         return;
     }
+    programmed = step.state == CheckedSendStep::Done;
     End();
     if (step.state == CheckedSendStep::Done)
-        dialogs.ShowMessage(QString::fromStdString(step.text));
+        dialogs.ShowMessage(QString::fromStdString(step.text + doneNote));
     else
         dialogs.MessageDlg(QString::fromStdString(step.text), DialogType::Warning,
                            DialogButtons::Ok);

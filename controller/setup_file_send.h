@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 class Dialogs;
@@ -32,14 +33,17 @@ public:
     ~TSetupFileSend() override;
 
     bool Running() const { return port != nullptr; }
+    // The last send was checked and every line of it taken.
+    bool Programmed() const { return programmed; }
 
     // Sends the messages of file through port, the first one now; the cursor is busy
     // until the send ends. A port that closes stops the send with a warning, a port that
     // fails stops it with the error. Checked, each BCL line goes once the controller has
     // answered the one before, instead of a pause later; the end, a refusal and a line left
     // unanswered are told to the user. Paced, the end tells that the send went unchecked.
+    // doneNote follows the checked send's message of success.
     void Start(TMidiOutput& port, const std::vector<uint8_t>& file,
-               std::vector<SetupMessage> messages, bool checked);
+               std::vector<SetupMessage> messages, bool checked, std::string doneNote = {});
     // A message from the controller's input; only a checked send waits for any.
     void Received(std::span<const uint8_t> message);
 
@@ -68,5 +72,7 @@ private:
     std::chrono::steady_clock::time_point due;
     std::vector<uint8_t> messageBuffer;
     std::unique_ptr<CheckedSetupSend> checked; // while a checked send runs
+    std::string doneNote;
+    bool programmed = false;
     std::unique_ptr<BusyCursor> busy;
 };

@@ -99,34 +99,6 @@ std::optional<EncoderMode> EncoderModeFrom(const std::string& word) {
     return std::nullopt;
 }
 
-const char* EncoderModeName(EncoderMode mode) {
-    switch (mode) {
-    case EncoderMode::Absolute:
-        return "absolute";
-    case EncoderMode::Absolute14:
-        return "absolute/14";
-    case EncoderMode::Relative1:
-        return "relative-1";
-    case EncoderMode::Relative2:
-        return "relative-2";
-    case EncoderMode::Relative3:
-        return "relative-3";
-    }
-    return "";
-}
-
-const char* ButtonModeName(ButtonMode mode) {
-    switch (mode) {
-    case ButtonMode::ToggleOn:
-        return "toggleon";
-    case ButtonMode::ToggleOff:
-        return "toggleoff";
-    case ButtonMode::Increment:
-        return "increment";
-    }
-    return "";
-}
-
 bool IsRingMode(const std::string& word) {
     for (const char* mode : {"off", "1dot", "1dot/off", "12dot", "12dot/off", "bar", "bar/off",
                              "spread", "pan", "qual", "cut", "damp"})
@@ -172,6 +144,34 @@ std::string OnOffText(bool on) {
     return on ? "on" : "off";
 }
 } // namespace
+
+const char* EncoderModeName(EncoderMode mode) {
+    switch (mode) {
+    case EncoderMode::Absolute:
+        return "absolute";
+    case EncoderMode::Absolute14:
+        return "absolute/14";
+    case EncoderMode::Relative1:
+        return "relative-1";
+    case EncoderMode::Relative2:
+        return "relative-2";
+    case EncoderMode::Relative3:
+        return "relative-3";
+    }
+    return "";
+}
+
+const char* ButtonModeName(ButtonMode mode) {
+    switch (mode) {
+    case ButtonMode::ToggleOn:
+        return "toggleon";
+    case ButtonMode::ToggleOff:
+        return "toggleoff";
+    case ButtonMode::Increment:
+        return "increment";
+    }
+    return "";
+}
 
 const char* BclErrorText(BclError error) {
     switch (error) {
@@ -243,7 +243,8 @@ BcrPreset Bcr2000Sim::FactoryPreset() {
     return preset;
 }
 
-Bcr2000Sim::Bcr2000Sim(int deviceId_) : deviceId(deviceId_), edit(FactoryPreset()) {
+Bcr2000Sim::Bcr2000Sim(int deviceId_, BcrMemoryOptions memoryOptions_)
+    : deviceId(deviceId_), edit(FactoryPreset()), memoryOptions(memoryOptions_) {
     stored[0] = edit;
 }
 
@@ -299,6 +300,8 @@ void Bcr2000Sim::HandleSysex(std::span<const uint8_t> message, MidiMessages& rep
         log.push_back(std::string("identity request: answered ") + kVersionText);
         return;
     }
+    if (behringer && HandlePresetRequest(message, replies))
+        return;
     if (!behringer || message.size() < 10 || message[6] != kBclMessage) {
         log.push_back("ignored " + HexBytes(message) + " (not a BCL line)");
         return;
@@ -348,6 +351,7 @@ BclError Bcr2000Sim::Interpret(int index, const std::string& text) {
         blockOpen = true;
         expectedIndex = 1;
         context = Context::None;
+        active = 0;
         return BclError::None;
     }
     if (!blockOpen)
@@ -386,8 +390,10 @@ BclError Bcr2000Sim::Command(const Words& words) {
         if (const BclError error = Arguments(words, 0); error != BclError::None)
             return error;
         context = token == "$preset" ? Context::Preset : Context::None;
-        if (token == "$end")
+        if (token == "$end") {
             blockOpen = false;
+            loaded = true; // the preset received is set up
+        }
         return BclError::None;
     }
     const bool encoder = token == "$encoder";
@@ -405,9 +411,10 @@ BclError Bcr2000Sim::Command(const Words& words) {
                                                                          : error;
     if (store) {
         stored[static_cast<size_t>(number - 1)] = edit;
+        active = lastLoaded = number;
         context = Context::None;
     } else if (recall) {
-        edit = stored[static_cast<size_t>(number - 1)];
+        Load(number);
         context = Context::None;
     } else if (encoder) {
         edit.encoders[static_cast<size_t>(number - 1)] = BcrEncoder{};
@@ -650,6 +657,11 @@ MidiMessages Bcr2000Sim::Turn(int encoder, int detents, int speed, Clock::time_p
 }
 
 MidiMessages Bcr2000Sim::Press(int button) {
+    // PRESET < and > switch presets unless the preset locks them.
+    if ((button == 63 || button == 64) && !edit.lock) {
+        StepPreset(button == 63 ? -1 : 1);
+        return {};
+    }
     BcrButton& b = edit.buttons.at(static_cast<size_t>(button - 1));
     // With .fkeys on, STORE, LEARN, EDIT and EXIT work the panel, not MIDI.
     const bool functionKey = button >= 53 && button <= 56 && edit.fkeys;
@@ -677,6 +689,8 @@ MidiMessages Bcr2000Sim::Press(int button) {
 }
 
 MidiMessages Bcr2000Sim::Release(int button) {
+    if ((button == 63 || button == 64) && !edit.lock)
+        return {};
     BcrButton& b = edit.buttons.at(static_cast<size_t>(button - 1));
     const bool functionKey = button >= 53 && button <= 56 && edit.fkeys;
     if (!b.programmed || functionKey || b.mode != ButtonMode::ToggleOff)
@@ -690,7 +704,10 @@ MidiMessages Bcr2000Sim::Release(int button) {
 
 std::vector<std::string> Bcr2000Sim::DescribeControls() const {
     std::vector<std::string> lines;
-    lines.push_back("preset \"" + edit.name + "\", fkeys " + OnOffText(edit.fkeys));
+    lines.push_back(
+        "preset \"" + edit.name + "\" " +
+        (active > 0 ? "from memory " + std::to_string(active) : "received, not stored") +
+        ", fkeys " + OnOffText(edit.fkeys) + ", lock " + OnOffText(edit.lock));
     for (int n = 1; n <= kEncoderCount; ++n) {
         const BcrEncoder& e = Encoder(n);
         if (!e.programmed)

@@ -16,6 +16,12 @@
 // sends 0, 8, ..., 120, 0, ... The first press starts from .default, and a value arriving
 // by control change is where the next press steps on from. value1 must be the higher of
 // the two: with value1 below value2 the button sticks, every press sending value2.
+//
+// Its 32 memories (bcr2000_memories.cpp): "$store N" and "$recall N", the computer's
+// requests to select a preset, for the memories' names and for a preset's BCL lines,
+// PRESET < and > (buttons 63 and 64) with .lock off, and a power cycle that loses the edit
+// buffer. Each preset received (at its "$end") or loaded makes it busy for a while: the
+// caller keeps that time (TakeLoaded).
 #include "sim/midi_message.h"
 
 #include <algorithm>
@@ -24,6 +30,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class BclError : uint8_t {
@@ -48,6 +55,9 @@ const char* BclErrorText(BclError error);
 
 enum class EncoderMode { Absolute, Absolute14, Relative1, Relative2, Relative3 };
 enum class ButtonMode { ToggleOn, ToggleOff, Increment };
+// The words BCL writes them as: "absolute", "toggleon".
+const char* EncoderModeName(EncoderMode mode);
+const char* ButtonModeName(ButtonMode mode);
 
 struct BcrEncoder {
     bool programmed = false; // has a valid .easypar
@@ -96,6 +106,16 @@ struct BcrPreset {
     std::array<BcrButton, 64> buttons{};   // $button 1-64 at index 0-63
 };
 
+// How a BCR2000 answers the requests the reference leaves open, and which preset it loads
+// at power-on.
+struct BcrMemoryOptions {
+    // The request for the edit buffer (40 7F) is answered; without it, left unanswered
+    // while the stored presets' are answered.
+    bool answersEditBuffer = true;
+    // At power-on the preset loaded or stored last before (else preset 1).
+    bool powerOnLast = false;
+};
+
 class Bcr2000Sim {
 public:
     using Clock = std::chrono::steady_clock;
@@ -107,7 +127,7 @@ public:
     static constexpr int kSpeedCount = 4;
 
     // deviceId 1-16. Starts with the factory preset in the edit buffer and in preset 1.
-    explicit Bcr2000Sim(int deviceId = 1);
+    explicit Bcr2000Sim(int deviceId = 1, BcrMemoryOptions memoryOptions = {});
 
     // BCL lines (each answered with its reply) and control changes (feedback), arriving
     // at `at`. Reads data[0, size) only.
@@ -148,6 +168,16 @@ public:
 
     static BcrPreset FactoryPreset();
 
+    // The memory (1-32) the edit buffer was loaded from or stored to; 0 after a preset
+    // came over MIDI and was not stored.
+    int ActiveMemory() const { return active; }
+    const BcrPreset& Stored(int memory) const;
+    // Switched off and on: the edit buffer lost, a stored preset loaded.
+    void PowerOn();
+    // Whether a preset was received or loaded since the last call: the controller is busy
+    // setting it up.
+    bool TakeLoaded() { return std::exchange(loaded, false); }
+
 private:
     BclError Interpret(int index, const std::string& text);
     BclError Execute(const std::vector<std::string>& words);
@@ -157,6 +187,13 @@ private:
     BclError ButtonOption(BcrButton& button, const std::vector<std::string>& words);
     void HandleSysex(std::span<const uint8_t> message, MidiMessages& replies);
     void HandleControlChange(int channel, int controller, int value, Clock::time_point at);
+    // The computer's requests about presets (select, names, a preset's lines); false for
+    // any other message.
+    bool HandlePresetRequest(std::span<const uint8_t> message, MidiMessages& replies);
+    // Memory (1-32) into the edit buffer.
+    void Load(int memory);
+    // PRESET < (-1) or > (+1).
+    void StepPreset(int step);
 
     enum class Context { None, Preset, Encoder, Button };
 
@@ -175,4 +212,8 @@ private:
     std::chrono::milliseconds deadTime{0};
     // When each encoder ($encoder 1-56 at 0-55) was last turned.
     std::array<std::optional<Clock::time_point>, kEncoderCount> turnedAt{};
+    BcrMemoryOptions memoryOptions;
+    int active = 1;
+    int lastLoaded = 1; // the memory loaded or stored last, for powerOnLast
+    bool loaded = false;
 };

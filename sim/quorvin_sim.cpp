@@ -42,15 +42,18 @@ int ProgramNamed(const std::string& name) {
 } // namespace
 
 QuorvinSim::QuorvinSim(const SimOptions& options, SimSink& sink_)
-    : sink(sink_), synth(options.synth), cable(options.cableRate), controller(options.deviceId),
-      answerDelay(options.bcrAnswerDelayMs), lostAnswerIndex(options.bcrLostAnswerLine - 1),
-      loseAlways(options.bcrLoseAlways), lostLine(options.bcrDroppedLine),
-      verbose(options.verbose), s3Thru(options.bcrS3Thru) {
+    : sink(sink_), synth(options.synth), cable(options.cableRate),
+      controller(options.deviceId, options.bcrMemories), answerDelay(options.bcrAnswerDelayMs),
+      lostAnswerIndex(options.bcrLostAnswerLine - 1), loseAlways(options.bcrLoseAlways),
+      lostLine(options.bcrDroppedLine), verbose(options.verbose), s3Thru(options.bcrS3Thru),
+      busyTime(options.bcrBusyTimeMs) {
     if (options.bcrRefuseOff)
         controller.RefuseOffAsValue2();
     controller.SetDeadTime(std::chrono::milliseconds(options.bcrDeadTimeMs));
     if (!options.bcrSetup.empty())
         ProgramController(options.bcrSetup);
+    // Set up before anyone can send it anything.
+    controller.TakeLoaded();
     // Only for what comes over MIDI: the file of --bcr-setup is taken whole.
     if (options.bcrRefusedLine > 0)
         controller.RefuseLine(options.bcrRefusedLine - 1,
@@ -87,16 +90,21 @@ void QuorvinSim::Receive(SimInstrument to, const uint8_t* data, size_t size,
             SynthReceive(message, now);
         return;
     }
+    if (powerOnAt)
+        return; // switched off: its ports are gone
     if (LosesLine(data, size))
         return;
     // In S-3 what comes in at MIDI IN is passed straight to MIDI OUT A, and still taken.
     if (s3Thru)
         for (std::span<const uint8_t> message : SplitMidiMessages(data, size))
             sink.Send(to, MidiMessage(message.begin(), message.end()));
+    if (now < busyUntil) {
+        sink.Print("BCR2000: busy, ignored " + HexBytes({data, size}));
+        return;
+    }
     const MidiMessages replies = controller.Receive(data, size, now);
-    for (const std::string& line : controller.TakeLog())
-        if (verbose || !IsControlShown(line))
-            sink.Print("BCR2000: " + line);
+    PrintControllerLog();
+    NoteLoaded(now);
     for (const MidiMessage& reply : replies) {
         if (LosesAnswer(reply))
             continue;
@@ -157,8 +165,22 @@ bool QuorvinSim::LosesLine(const uint8_t* data, size_t size) {
     return true;
 }
 
+void QuorvinSim::NoteLoaded(Clock::time_point now) {
+    if (!controller.TakeLoaded() || busyTime.count() == 0)
+        return;
+    busyUntil = now + busyTime;
+    sink.Print("BCR2000: busy setting up the preset for " + std::to_string(busyTime.count()) +
+               " ms");
+}
+
+void QuorvinSim::PrintControllerLog() {
+    for (const std::string& line : controller.TakeLog())
+        if (verbose || !IsControlShown(line))
+            sink.Print("BCR2000: " + line);
+}
+
 std::optional<QuorvinSim::Clock::time_point> QuorvinSim::NextAnswerDue() const {
-    std::optional<Clock::time_point> due;
+    std::optional<Clock::time_point> due = powerOnAt;
     for (const OnCable* way : {&lateAnswers, &toSynth, &fromSynth})
         if (!way->empty() && (!due || way->front().first < *due))
             due = way->front().first;
@@ -166,6 +188,13 @@ std::optional<QuorvinSim::Clock::time_point> QuorvinSim::NextAnswerDue() const {
 }
 
 void QuorvinSim::SendDueAnswers(Clock::time_point now) {
+    if (powerOnAt && *powerOnAt <= now) {
+        powerOnAt.reset();
+        controller.PowerOn();
+        PrintControllerLog();
+        NoteLoaded(now);
+        sink.ControllerPower(true);
+    }
     while (!lateAnswers.empty() && lateAnswers.front().first <= now) {
         sink.Send(SimInstrument::Controller, lateAnswers.front().second);
         lateAnswers.pop_front();
@@ -213,6 +242,10 @@ bool QuorvinSim::Command(const std::string& line) {
         std::istringstream help(SimCommandsHelp());
         for (std::string text; std::getline(help, text);)
             sink.Print(text);
+    } else if ((command == "turn" || command == "press" || command == "release" ||
+                command == "click") &&
+               powerOnAt) {
+        throw std::invalid_argument("the BCR2000 is switched off");
     } else if (command == "turn") {
         if (args.size() != 2 && args.size() != 3)
             throw std::invalid_argument("turn takes 2 or 3 arguments (see help)");
@@ -228,6 +261,19 @@ bool QuorvinSim::Command(const std::string& line) {
             SendControls("button " + args[0] + " pressed", controller.Press(button));
         if (command != "press")
             SendControls("button " + args[0] + " released", controller.Release(button));
+        PrintControllerLog();
+        NoteLoaded(Clock::now());
+    } else if (command == "power") {
+        count(0);
+        if (powerOnAt)
+            throw std::invalid_argument("the BCR2000 is being switched off and on already");
+        powerOnAt = Clock::now() + kPowerOffTime;
+        lateAnswers.clear();
+        sink.ControllerPower(false);
+        sink.Print("BCR2000: switched off");
+    } else if (command == "presets") {
+        count(0);
+        ShowPresets();
     } else if (command == "program") {
         count(1);
         const int program = ProgramNamed(args[0]);
@@ -284,6 +330,13 @@ void QuorvinSim::SendControls(const std::string& what, const MidiMessages& messa
                    std::to_string(message[2]) + " on channel " +
                    std::to_string((message[0] & 0x0F) + 1));
     }
+}
+
+void QuorvinSim::ShowPresets() {
+    for (int memory = 1; memory <= Bcr2000Sim::kPresetCount; ++memory)
+        sink.Print("BCR2000: memory " + std::to_string(memory) + " \"" +
+                   controller.Stored(memory).name + "\"" +
+                   (memory == controller.ActiveMemory() ? " (loaded)" : ""));
 }
 
 void QuorvinSim::ShowSynth() {

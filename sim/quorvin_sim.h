@@ -27,6 +27,9 @@ public:
     virtual void Print(const std::string& line) = 0;
     // A message out of the instrument's output port.
     virtual void Send(SimInstrument from, const MidiMessage& message) = 0;
+    // The BCR2000 switched off (its ports go, as a USB device's do) or on again (they
+    // come back).
+    virtual void ControllerPower(bool /*on*/) {}
 };
 
 class QuorvinSim {
@@ -55,6 +58,9 @@ public:
 
     // A byte's time on a MIDI cable: ten bits at 31,250 baud.
     static constexpr std::chrono::microseconds kCableByteTime{320};
+    // How long "power" leaves the BCR2000 off: long enough for a program to see its ports
+    // gone.
+    static constexpr std::chrono::seconds kPowerOffTime{1};
 
 private:
     // Messages on their way, each with when it arrives.
@@ -71,6 +77,10 @@ private:
     void SendControls(const std::string& what, const MidiMessages& messages);
     void ShowSynth();
     void ShowProgram(int program);
+    // Starts the controller's busy time at now when it received or loaded a preset.
+    void NoteLoaded(Clock::time_point now);
+    void PrintControllerLog();
+    void ShowPresets();
 
     SimSink& sink;
     Dw6000Sim synth;
@@ -100,4 +110,8 @@ private:
     // Mode S-3: what the controller receives goes out again at once.
     const bool s3Thru;
     OnCable lateAnswers;
+    const std::chrono::milliseconds busyTime;
+    Clock::time_point busyUntil{};
+    // While "power" has it off: when it comes on again.
+    std::optional<Clock::time_point> powerOnAt;
 };

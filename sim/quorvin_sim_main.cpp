@@ -65,19 +65,16 @@ RtMidi::Api ChooseApi(const SimOptions& options) {
 // for Flush.
 class Simulator : private SimSink {
 public:
-    Simulator(const SimOptions& options, RtMidi::Api api_) : api(api_) {
+    Simulator(const SimOptions& options, RtMidi::Api api_) : api(api_), base(options.name) {
         if (!wake.Open(DescriptorPair::Kind::kPipe, DescriptorPair::Blocking::kNonBlocking))
             throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
         core.emplace(options, static_cast<SimSink&>(*this));
-        const std::string base = options.name;
         RefuseTakenName(base);
         // Outputs first: an input's callback may come as soon as it is open.
         synthOut = OpenOut(base + "-dw-out", "DW-6000 out");
-        if (options.controller)
-            controllerOut = OpenOut(base + "-bcr-out", "BCR2000 out");
         synthIn = OpenIn(base + "-dw-in", "DW-6000 in", synthInput);
         if (options.controller)
-            controllerIn = OpenIn(base + "-bcr-in", "BCR2000 in", controllerInput);
+            OpenControllerPorts();
     }
 
     // "DW-6000 in: quorvin-sim-dw-in:DW-6000 in", one line per port, with the name RtMidi
@@ -166,6 +163,23 @@ private:
                                      "\" is running; choose another name with --name");
     }
 
+    void OpenControllerPorts() {
+        controllerOut = OpenOut(base + "-bcr-out", "BCR2000 out");
+        controllerIn = OpenIn(base + "-bcr-in", "BCR2000 in", controllerInput);
+    }
+
+    // Off, the ports go as a USB device's do; on, they come back under their names. A
+    // message already queued from the input before it closed is still handed on; the
+    // controller, off, drops it.
+    void ControllerPower(bool on) override {
+        if (on) {
+            OpenControllerPorts();
+            return;
+        }
+        controllerIn.reset();
+        controllerOut.reset();
+    }
+
     void Listed(const std::string& client, const std::string& port) {
         listedNames[port] = client + ":" + port;
     }
@@ -217,6 +231,7 @@ private:
     }
 
     RtMidi::Api api;
+    const std::string base;
     std::map<std::string, std::string> listedNames;
     std::vector<std::string> unprinted;
     // The main thread's, for the message being handed on.

@@ -55,6 +55,15 @@ Options:
                      out of its output, as a feedback loop to whoever sent it
   --dead-time MS     BCR2000 ignores a control change for an encoder whose turn sent
                      a value less than MS milliseconds before (0-10000, default 100)
+  --busy-time MS     BCR2000 ignores every message for MS milliseconds (0-10000,
+                     default 300) after it received a preset (its "$end" line) or
+                     loaded one ($recall, select preset, PRESET < or >, power-on)
+  --bcr-no-edit-buffer
+                     BCR2000 leaves the request for its edit buffer (40 7F)
+                     unanswered, answering only those for stored presets
+  --bcr-power-on first|last
+                     BCR2000 loads preset 1 at power-on (first, the default) or the
+                     preset it loaded or stored last
   --api jack|alsa    MIDI system (default: JACK when a server runs, else ALSA)
   --name NAME        client name prefix (default quorvin-sim)
   --no-bcr           the DW-6000's ports alone, without a BCR2000 (a second
@@ -79,7 +88,14 @@ Commands:
   protect on|off     set the DW-6000 write protection
   hold on|off        DW-6000 answers wait until hold is off, then go out in order
   show [dw|bcr]      show the state of both instruments or one (the DW-6000's edit
-                     buffer as its 26 bytes in hex, then parameter by parameter)
+                     buffer as its 26 bytes in hex, then parameter by parameter; the
+                     BCR2000's preset, the memory it came from, then every control's
+                     value and LED)
+  presets            the names of the BCR2000's 32 memories, the one loaded marked
+  power              switch the BCR2000 off and on again a second later: its ports
+                     go and come back, its edit buffer is lost and a stored preset
+                     loaded (see --bcr-power-on); click 63 and click 64 are its
+                     PRESET < and > buttons
   memory P           show program P (11-88) as stored in the DW-6000's memory (its
                      26 bytes in hex, then parameter by parameter)
   help               this list
@@ -179,6 +195,16 @@ SimOptions ParseSimOptions(const std::vector<std::string>& args) {
             options.bcrS3Thru = true;
         } else if (option == "--dead-time") {
             options.bcrDeadTimeMs = ParseSimNumber(option, argument(), 0, kMaxLoadTimeMs);
+        } else if (option == "--busy-time") {
+            options.bcrBusyTimeMs = ParseSimNumber(option, argument(), 0, 10000);
+        } else if (option == "--bcr-no-edit-buffer" && !value) {
+            options.bcrMemories.answersEditBuffer = false;
+        } else if (option == "--bcr-power-on") {
+            const std::string which = argument();
+            if (which != "first" && which != "last")
+                throw std::invalid_argument("--bcr-power-on takes first or last, not \"" + which +
+                                            "\"");
+            options.bcrMemories.powerOnLast = which == "last";
         } else if (option == "--api") {
             const std::string api = argument();
             if (api == "jack")

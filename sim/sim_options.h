@@ -1,6 +1,7 @@
 #pragma once
 // quorvin-sim's command line: its options, and the help text that lists them and the
 // commands.
+#include "sim/bcr2000_sim.h"
 #include "sim/dw6000_sim.h"
 
 #include <chrono>
@@ -22,6 +23,9 @@ inline constexpr std::chrono::milliseconds kDefaultLoadTime{20};
 inline constexpr int kMaxLoadTimeMs = 10000;
 // How long the BCR2000 ignores a value for an encoder just turned, unless told.
 inline constexpr int kDefaultDeadTimeMs = 100;
+// The BCR2000's busy time unless told: its length is not published, and a setting up of
+// a few hundred milliseconds is what the community describes.
+inline constexpr int kDefaultBcrBusyTimeMs = 300;
 
 struct SimOptions {
     Dw6000Settings synth{.loadTime = kDefaultLoadTime};
@@ -48,6 +52,10 @@ struct SimOptions {
     bool bcrS3Thru = false;
     // Milliseconds after a turn during which the encoder ignores control changes for it.
     int bcrDeadTimeMs = kDefaultDeadTimeMs;
+    // After it received (at "$end") or loaded a preset, the BCR2000 ignores what comes
+    // for this long.
+    int bcrBusyTimeMs = kDefaultBcrBusyTimeMs;
+    BcrMemoryOptions bcrMemories;
     std::optional<SimApi> api; // none: JACK when a server runs, else ALSA
     std::string name = "quorvin-sim";
     // The BCR2000's ports are put up: without them, a second synthesizer beside another

@@ -110,6 +110,7 @@ TEST_F(RandomiseTest, AFailingSynthesizerOutputEndsTheRunWithTheGraphsShown) {
 }
 
 TEST_F(SynthLinkTest, RandomiseWithTheSynthesizerClosedStillShowsAndFeedsBack) {
+    bcrIn = "None"; // nothing but the patch goes to the controller
     OpenOn("None");
     // One label may draw the value its design text shows (lEnc20 shows "20" before any
     // patch); all 35 together cannot, short of a fault.

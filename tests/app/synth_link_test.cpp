@@ -37,7 +37,9 @@ TEST_F(SynthLinkTest, StartUpAsksForThePatchAndShowsTheAnswerEverywhere) {
 
     EXPECT_EQ(SentTo("DW Out"), std::vector<Bytes>{kDumpRequest});
     const Dw6000Patch& patch = synth.EditBuffer();
-    const std::vector<Bytes> feedback = SentTo("BCR Out");
+    std::vector<Bytes> feedback = SentTo("BCR Out");
+    // Besides the patch, the controller is asked whether it holds the layout.
+    std::erase_if(feedback, [](const Bytes& message) { return message.front() == 0xF0; });
     ASSERT_EQ(feedback.size(), std::size_t(kParamCount));
     for (int row = 0; row < kParamCount; ++row) {
         SCOPED_TRACE(testing::Message() << "row " << row);

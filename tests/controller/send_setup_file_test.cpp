@@ -4,6 +4,7 @@
 #include "app/synth_link_fixture.h"
 #include "controller/bcl_message.h"
 #include "controller/checked_setup_send.h"
+#include "controller/layout_keeper.h"
 #include "history/history_controls.h"
 #include "midi/midi_output.h"
 #include "sim/bcr2000_sim.h"
@@ -11,6 +12,7 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -377,6 +379,10 @@ protected:
         bcrIn = "BCR In";
         folder.Write("Quorvin.SYX", ToArray(BclFile(kLines)));
         OpenOn();
+        // The check whether the controller holds the layout, once its ports opened, is
+        // over: unanswered here, it says so.
+        EXPECT_TRUE(WaitUntil("the layout's check",
+                              [&] { return !window->Layout->lLayout->text().isEmpty(); }));
         dialogs.Clear();
         midi.ClearSent("BCR Out");
     }

@@ -98,7 +98,7 @@ TEST_F(ProgrammedBcr, AnswersEveryLineWithNoError) {
                                            static_cast<uint8_t>(i >> 7),
                                            static_cast<uint8_t>(i & 0x7F), 0x00, 0xF7}))
             << log.at(static_cast<std::size_t>(i));
-    EXPECT_EQ(sim.EditBuffer().name, "Quorvin DW-6000");
+    EXPECT_EQ(sim.EditBuffer().name, "Quorvin DW-6000 v2");
 }
 
 TEST_F(ProgrammedBcr, EveryEncoderSendsEachValueOfItsRangeAtSlowSpeed) {

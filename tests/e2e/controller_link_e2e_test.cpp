@@ -99,13 +99,7 @@ protected:
     }
 
     // The controller's rings and buttons show patch, as the editor sends it a fetched one.
-    bool RingsShow(const Dw6000Patch& patch) {
-        const auto values = ControllerValues(*sim);
-        return values && std::all_of(kParamRows.begin(), kParamRows.end(), [&](const ParamRow& r) {
-                   return values->contains(r.bcrController) &&
-                          values->at(r.bcrController) == (patch[r.dumpIndex] & r.mask) >> r.shift;
-               });
-    }
+    bool RingsShow(const Dw6000Patch& patch) { return ControllerShows(*sim, patch); }
 
     // Programmed from the shipped file, the controller shows the synthesizer's patch
     // again: one detent of encoder 33 moves VCF Cutoff by one from the synthesizer's
@@ -282,7 +276,7 @@ TEST_F(ControllerLinkOverJack, AnAnswerLostOnceIsGotOverBySendingTheFileAgain) {
     EXPECT_LE(tries.front().size(), 142u);
     EXPECT_EQ(tries.back(), FirstIndexes(kSetupLines));
     EXPECT_EQ(answers.refused, std::vector<std::string>{});
-    // "The BCR2000 was programmed with 237 lines at the second try: …", no warning.
+    // "The BCR2000 was programmed with 238 lines at the second try: …", no warning.
     EXPECT_TRUE(shown->KeysTo("Quorvin", {"Return"})) << "no end of the send shown";
     ASSERT_NO_FATAL_FAILURE(ExpectProgrammedShowingThePatch());
     EXPECT_EQ(shown->Terminate(), 0);

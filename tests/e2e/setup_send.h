@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-inline constexpr int kSetupLines = 237;
+// The lines the editor sends: the file's 237, and the "$store" that keeps the layout.
+inline constexpr int kSetupLines = 238;
 inline const std::string kSetupFile = SourcePath("assets/Quorvin.SYX");
 
 // What the editor sends to the controller, heard by a JACK client of the test beside

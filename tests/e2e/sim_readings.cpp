@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -125,6 +126,14 @@ std::optional<std::map<int, int>> ControllerValues(SimProcess& sim) {
             values[controller] = value;
     }
     return values;
+}
+
+bool ControllerShows(SimProcess& sim, const Dw6000Patch& patch) {
+    const auto values = ControllerValues(sim);
+    return values && std::all_of(kParamRows.begin(), kParamRows.end(), [&](const ParamRow& r) {
+               return values->contains(r.bcrController) &&
+                      values->at(r.bcrController) == (patch[r.dumpIndex] & r.mask) >> r.shift;
+           });
 }
 
 std::vector<std::string> LinesUntil(SimProcess& sim,

@@ -38,6 +38,8 @@ std::optional<Dw6000Patch> SynthProgram(SimProcess& sim, int program);
 // Controller number to value of every programmed control of the shipped set-up file,
 // as "show bcr" prints them (the Randomise button, $button 48, comes last).
 std::optional<std::map<int, int>> ControllerValues(SimProcess& sim);
+// Whether the controller's rings and buttons show the patch, by ControllerValues.
+bool ControllerShows(SimProcess& sim, const Dw6000Patch& patch);
 
 // Lines from the simulator, one at a time, until done holds for one of them or none
 // comes for `quiet`, and never for longer than kLinesUntilMost: an editor that keeps

@@ -438,4 +438,102 @@ TEST_F(LoadedBcr, StoresAndRecallsPresets) {
     EXPECT_EQ(SendLines(sim, {"$rev R1", "$recall 3", "$end"}), std::vector<int>(3, 0));
     EXPECT_FALSE(sim.Encoder(33).programmed) << "preset 2 was never stored";
 }
+
+// F0 00 20 32 00 15 <command> <argument> F7: the requests about presets.
+MidiMessage Request(uint8_t command, uint8_t argument) {
+    return {0xF0, 0x00, 0x20, 0x32, 0x00, 0x15, command, argument, 0xF7};
+}
+
+// The text of each BCL line among the messages.
+std::vector<std::string> LineTexts(const MidiMessages& messages) {
+    std::vector<std::string> texts;
+    for (const MidiMessage& m : messages)
+        if (m.size() > 10 && m[6] == 0x20)
+            texts.emplace_back(m.begin() + 9, m.end() - 1);
+    return texts;
+}
+
+// Stored in memory 1 by the fixture, "quorvin test" is where PRESET < and > start from;
+// each load makes the controller busy, and .lock on keeps the preset.
+TEST_F(LoadedBcr, StoresRecallsSelectsAndStepsThroughItsMemories) {
+    EXPECT_EQ(sim.ActiveMemory(), 1);
+    EXPECT_TRUE(sim.TakeLoaded()) << "the preset received is set up at its $end";
+    EXPECT_EQ(SendLines(sim, {"$rev R1", "$store 5", "$end"}), std::vector<int>(3, 0));
+    EXPECT_EQ(sim.Stored(5).name, "quorvin test");
+    EXPECT_TRUE(sim.Press(64).empty()) << "PRESET > sends nothing";
+    sim.Release(64);
+    EXPECT_EQ(sim.ActiveMemory(), 6);
+    EXPECT_EQ(sim.EditBuffer().name, "");
+    sim.Press(63);
+    sim.Press(63);
+    EXPECT_EQ(sim.ActiveMemory(), 4);
+    EXPECT_TRUE(Send(sim, Request(0x22, 4)).empty()); // select preset 4: memory 5
+    EXPECT_EQ(sim.ActiveMemory(), 5);
+    EXPECT_TRUE(sim.TakeLoaded());
+    EXPECT_FALSE(sim.TakeLoaded());
+    EXPECT_EQ(sim.EditBuffer().name, "quorvin test");
+    EXPECT_EQ(SendLines(sim, {"$rev R1", "$preset", "  .lock on", "$end"}), std::vector<int>(4, 0));
+    EXPECT_EQ(sim.ActiveMemory(), 0) << "received, not stored";
+    sim.Press(64);
+    EXPECT_EQ(sim.ActiveMemory(), 0) << "locked";
+    Send(sim, Request(0x22, 32)); // no preset 32 (0-31)
+    EXPECT_EQ(sim.ActiveMemory(), 0);
+}
+
+TEST_F(LoadedBcr, AnswersTheNamesAndAPresetAsTheLinesThatMakeItAgain) {
+    const MidiMessages names = Send(sim, Request(0x42, 0x7E));
+    ASSERT_EQ(names.size(), 32u);
+    MidiMessage first = {0xF0, 0x00, 0x20, 0x32, 0x00, 0x15, 0x21, 0x00, 0x00};
+    for (const char c : std::string("quorvin test            "))
+        first.push_back(static_cast<uint8_t>(c));
+    first.push_back(0xF7);
+    EXPECT_EQ(names[0], first);
+    EXPECT_EQ(names[31][8], 31);
+
+    // The edit buffer's lines, and memory 1's, played into a factory-fresh controller
+    // make the same controls again.
+    const std::vector<std::string> texts = LineTexts(Send(sim, Request(0x40, 0x7F)));
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts.front(), "$rev R1");
+    EXPECT_EQ(texts[2], "  .name 'quorvin test'");
+    EXPECT_EQ(texts.back(), "$end");
+    const auto controls = [](const Bcr2000Sim& bcr) {
+        std::vector<std::string> lines = bcr.DescribeControls();
+        lines.erase(lines.begin()); // the preset's name and where it came from
+        return lines;
+    };
+    for (const uint8_t which : {uint8_t{0x7F}, uint8_t{0x00}}) {
+        const std::vector<std::string> made = LineTexts(Send(sim, Request(0x40, which)));
+        Bcr2000Sim fresh;
+        EXPECT_EQ(SendLines(fresh, made), std::vector<int>(made.size(), 0));
+        EXPECT_EQ(fresh.EditBuffer().name, "quorvin test");
+        EXPECT_EQ(controls(fresh), controls(sim));
+    }
+
+    Bcr2000Sim silent(1, {.answersEditBuffer = false});
+    EXPECT_TRUE(Send(silent, Request(0x40, 0x7F)).empty());
+    EXPECT_FALSE(Send(silent, Request(0x40, 0x00)).empty());
+    EXPECT_TRUE(Send(sim, {0xF0, 0x00, 0x20, 0x32, 0x05, 0x15, 0x42, 0x7E, 0xF7}).empty())
+        << "another device id's";
+}
+
+TEST_F(LoadedBcr, PowerOnLosesTheEditBufferAndLoadsPresetOneOrTheLastLoaded) {
+    struct Case {
+        bool powerOnLast;
+        int memory;
+        const char* name;
+    };
+    for (const Case c : {Case{false, 1, "factory preset 1"}, Case{true, 7, "quorvin test"}}) {
+        Bcr2000Sim bcr(1, {.powerOnLast = c.powerOnLast});
+        std::vector<std::string> lines = kOurPreset;
+        lines[lines.size() - 2] = "$store 7";
+        SendLines(bcr, lines);
+        SendLines(bcr, {"$rev R1", "$preset", "  .name 'not stored'", "$end"});
+        bcr.TakeLoaded();
+        bcr.PowerOn();
+        EXPECT_EQ(bcr.ActiveMemory(), c.memory);
+        EXPECT_EQ(bcr.EditBuffer().name, c.name);
+        EXPECT_TRUE(bcr.TakeLoaded());
+    }
+}
 } // namespace

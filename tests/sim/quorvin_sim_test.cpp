@@ -131,6 +131,27 @@ TEST(SimOptions, TheControllersModeAndDeadTime) {
     }
 }
 
+TEST(SimOptions, TheControllersBusyTimeAndTheRequestsLeftOpen) {
+    struct Case {
+        std::vector<std::string> args;
+        int busyMs;
+        bool answersEditBuffer;
+        bool powerOnLast;
+    };
+    const Case cases[] = {
+        {{}, 300, true, false},
+        {{"--busy-time", "0", "--bcr-no-edit-buffer"}, 0, false, false},
+        {{"--busy-time=1000", "--bcr-power-on", "last"}, 1000, true, true},
+        {{"--bcr-power-on=first"}, 300, true, false},
+    };
+    for (const Case& c : cases) {
+        const SimOptions options = ParseSimOptions(c.args);
+        EXPECT_EQ(options.bcrBusyTimeMs, c.busyMs);
+        EXPECT_EQ(options.bcrMemories.answersEditBuffer, c.answersEditBuffer);
+        EXPECT_EQ(options.bcrMemories.powerOnLast, c.powerOnLast);
+    }
+}
+
 TEST(SimOptions, AWrongOptionIsToldInTheUsersWords) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--channel", "0"}, "--channel takes a number from 1 to 16, not \"0\""},
@@ -142,6 +163,8 @@ TEST(SimOptions, AWrongOptionIsToldInTheUsersWords) {
         {{"--bcr-refuse", "0:11"}, "--bcr-refuse line takes a number from 1 to 16384, not \"0\""},
         {{"--bcr-refuse", "1:128"}, "--bcr-refuse error takes a number from 1 to 127, not \"128\""},
         {{"--api", "coremidi"}, "--api takes jack or alsa, not \"coremidi\""},
+        {{"--busy-time", "10001"}, "--busy-time takes a number from 0 to 10000, not \"10001\""},
+        {{"--bcr-power-on", "2"}, "--bcr-power-on takes first or last, not \"2\""},
         {{"--name", "a:b"}, "--name needs a name without ':'"},
         {{"--name="}, "--name needs a name without ':'"},
         {{"--omni=yes"}, "unknown option --omni=yes (see --help)"},
@@ -597,4 +620,78 @@ TEST(SimSetupFile, TheControllerStartsProgrammedOrTheSimulatorDoesNotStart) {
     EXPECT_THROW(QuorvinSim(options, record), std::runtime_error) << "holds no BCL line";
 }
 
+// What is sent to the controller from at, as one message.
+void ToController(QuorvinSim& sim, const MidiMessage& message, QuorvinSim::Clock::time_point at) {
+    sim.Receive(SimInstrument::Controller, message.data(), message.size(), at);
+}
+
+// Each preset received or loaded makes the controller ignore what comes for the busy
+// time: a value sent then is lost, one sent after it is shown.
+TEST(SimBusyController, IgnoresWhatComesWhileItSetsUpAPreset) {
+    using Ms = std::chrono::milliseconds;
+    const MidiMessage end = {0xF0, 0x00, 0x20, 0x32, 0x00, 0x15, 0x20,
+                             0x00, 0x01, '$',  'e',  'n',  'd',  0xF7};
+    const MidiMessage select = {0xF0, 0x00, 0x20, 0x32, 0x00, 0x15, 0x22, 0x00, 0xF7};
+    const MidiMessage encoder1 = {0xB0, 0x01, 0x05}; // factory preset 1's first encoder
+    const auto start = QuorvinSim::Clock::now();
+    Record record;
+    QuorvinSim sim(SimOptions{}, record);
+    struct Step {
+        const MidiMessage* message;
+        Ms at;
+        bool taken;
+    };
+    const Step steps[] = {
+        {&encoder1, Ms(0), true},    {&kBclLine, Ms(0), true},   {&end, Ms(1), true},
+        {&encoder1, Ms(2), false},   {&select, Ms(300), false},  {&select, Ms(301), true},
+        {&encoder1, Ms(600), false}, {&encoder1, Ms(601), true},
+    };
+    for (const Step& step : steps) {
+        record.printed.clear();
+        ToController(sim, *step.message, start + step.at);
+        const bool ignored = !record.printed.empty() &&
+                             record.printed.front().rfind("BCR2000: busy, ignored ", 0) == 0;
+        EXPECT_EQ(!ignored, step.taken) << step.at.count() << " ms";
+    }
+    // With no busy time, nothing is ignored.
+    SimOptions options;
+    options.bcrBusyTimeMs = 0;
+    QuorvinSim eager(options, record);
+    ToController(eager, kBclLine, start);
+    ToController(eager, end, start);
+    record.printed.clear();
+    ToController(eager, encoder1, start);
+    EXPECT_EQ(record.printed, Lines{});
+}
+
+struct PowerRecord : Record {
+    void ControllerPower(bool on) override { power.push_back(on); }
+    std::vector<bool> power;
+};
+
+// "power": the ports go at once and come back a second later with preset 1 loaded, the
+// controller busy then; meanwhile it takes nothing and cannot be played.
+TEST(SimBusyController, PowerGoesOffForASecondAndComesBackWithPresetOne) {
+    PowerRecord record;
+    QuorvinSim sim(SimOptions{}, record);
+    ASSERT_TRUE(sim.Command("power"));
+    EXPECT_EQ(record.power, std::vector<bool>{false});
+    ASSERT_TRUE(sim.NextAnswerDue());
+    const auto on = *sim.NextAnswerDue();
+    EXPECT_THROW(sim.Command("click 64"), std::invalid_argument);
+    record.sent.clear();
+    ToController(sim, kBclLine, on - std::chrono::milliseconds(1));
+    EXPECT_TRUE(record.sent.empty());
+    record.printed.clear();
+    sim.SendDueAnswers(on);
+    EXPECT_EQ(record.power, (std::vector<bool>{false, true}));
+    EXPECT_EQ(record.printed,
+              (Lines{"BCR2000: switched on: preset 1 \"factory preset 1\" loaded, the edit "
+                     "buffer before it lost",
+                     "BCR2000: busy setting up the preset for 300 ms"}));
+    ASSERT_TRUE(sim.Command("presets"));
+    EXPECT_EQ(record.printed.back(), "BCR2000: memory 32 \"\"");
+    EXPECT_EQ(record.printed[record.printed.size() - 32],
+              "BCR2000: memory 1 \"factory preset 1\" (loaded)");
+}
 } // namespace
