@@ -42,24 +42,36 @@ void TfMidi::MidiBCtoPCMidiInput() {
                 feedback->Doubted(action.row);
             continue;
         }
-        if (action.kind == ControllerAction::SetParam) {
+        switch (action.kind) {
+        case ControllerAction::Ignore:
+            break;
+        case ControllerAction::SetParam:
             Session().Apply(PatchChange::Row(action.row, action.value), ChangeSource::Controller);
-        } else if (action.kind == ControllerAction::Randomise) {
+            break;
+        case ControllerAction::Randomise:
             Randomise();
-        } else if (action.kind == ControllerAction::Undo) {
+            break;
+        case ControllerAction::Undo:
             History->Undo();
-        } else if (action.kind == ControllerAction::Redo) {
+            break;
+        case ControllerAction::Redo:
             History->Redo();
-        } else if (action.kind == ControllerAction::Compare) {
+            break;
+        case ControllerAction::Compare:
             History->SetComparing(action.value != 0);
-        } else if (action.kind == ControllerAction::Morph) {
+            break;
+        case ControllerAction::Morph:
             Morph->Turned(action.value);
-        } else if (action.kind == ControllerAction::Browse) {
+            break;
+        case ControllerAction::Browse:
             Browse->Step(action.value);
-        } else if (action.kind == ControllerAction::Keep) {
+            break;
+        case ControllerAction::Keep:
             Browse->Keep();
-        } else if (action.kind == ControllerAction::Leave) {
+            break;
+        case ControllerAction::Leave:
             Browse->Leave();
+            break;
         }
     }
 }

@@ -37,23 +37,17 @@ void TfMidi::MidiSynthToPCMidiInput() {
             Synth().ProgramChanged(event->DataByte1 & 0x3F);
             bGetPatchClick();
         } else if (event->SysexSize > 0) {
-            synthSysexStream.assign(event->SysexData.get(),
-                                    event->SysexData.get() + event->SysexSize);
-            AcceptSynthSysex(synthSysexStream);
+            AcceptSynthSysex(std::span(event->SysexData.get(), event->SysexSize));
         }
     }
 }
 
-void TfMidi::AcceptSynthSysex(const std::vector<uint8_t>& stream) {
-    const std::size_t kept = KeepSysexBlock(stream, sysexBuffer);
-    lastSysexSize = static_cast<int32_t>(kept);
-    // A dump tells no channel: the synthesizer's input carries the synthesizer's.
-    if (IsDw6000PatchDump(std::span(sysexBuffer.data(), kept)))
-        DecodePatch(sysexBuffer.data());
+void TfMidi::AcceptSynthSysex(std::span<const uint8_t> block) {
+    if (synthSysex.Accept(block))
+        DecodePatch(synthSysex.Kept());
 }
 
-void TfMidi::DecodePatch(const uint8_t* data) {
-    const std::span block(data, static_cast<std::size_t>(lastSysexSize));
+void TfMidi::DecodePatch(std::span<const uint8_t> block) {
     const DecodedPatch patch = DecodeDump(block);
     // Rows sent after the request this dump answers hold values newer than the dump's,
     // which the synthesizer got after it answered: they keep them. A program change,

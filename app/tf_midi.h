@@ -9,6 +9,7 @@
 #include "synth/cc_param.h"
 #include "synth/dw6000_sysex.h"
 #include "synth/patch_bytes.h"
+#include "synth/synth_sysex_stage.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -167,15 +169,16 @@ public:
     // Asks the synthesizer for its current patch, when its output is open.
     void bGetPatchClick();
     // Drains the synthesizer input: a program change asks for the new patch, a SysEx
-    // block is staged in synthSysexStream and accepted.
+    // block is accepted.
     void MidiSynthToPCMidiInput();
-    // Keeps the staged block (its first kSysexBufferSize bytes) and decodes a dump on
-    // the synthesizer's channel.
-    void AcceptSynthSysex(const std::vector<uint8_t>& stream);
-    // Spreads the patch in the block at data over the rows, as far as lastSysexSize
-    // reaches, through the session; rows edited since the request it answers keep their
-    // values.
-    void DecodePatch(const uint8_t* data);
+    // Keeps the block (its first kSysexBufferSize bytes) and decodes a dump on the
+    // synthesizer's channel.
+    void AcceptSynthSysex(std::span<const uint8_t> block);
+    // The block last kept from the synthesizer.
+    const SynthSysexStage& StagedSysex() const { return synthSysex; }
+    // Spreads the patch in the kept block over the rows, as far as it reaches, through the
+    // session; rows edited since the request it answers keep their values.
+    void DecodePatch(std::span<const uint8_t> block);
     // The session's display: the rows' labels and pictures. Both envelope graphs are
     // hidden while a whole patch goes through the session's road.
     void RowsChanged(const RowSet& rows, bool wholePatch) override;
@@ -198,10 +201,7 @@ public:
     // start-up dialog was open they waited in the port.
     void AttachInputHandler(TMidiInput* port, void (TfMidi::*handler)());
 
-    std::vector<uint8_t> synthSysexStream; // a SysEx block from the synthesizer, staged
-    SysexBuffer sysexBuffer{};             // the last block accepted, from its 0xF0 on
-    int32_t lastSysexSize = 0;             // its length, at most kSysexBufferSize
-    int32_t lastVcfPolarity = -1;          // polarity row value last applied to VCFadsr
+    int32_t lastVcfPolarity = -1; // polarity row value last applied to VCFadsr
     // Runs from the patch asked for over a new connection towards the synthesizer until
     // a dump comes; at its end the patch is asked for once more. The link runs it.
     QTimer* patchRefetch = nullptr;
@@ -315,4 +315,5 @@ private:
     // The controller's side of the session: every change not made on the controller.
     std::unique_ptr<TFeedbackSender> feedback;
     std::unique_ptr<TScreenEdit> screenEdit; // the labels and graphs as editors
+    SynthSysexStage synthSysex;              // the last SysEx block from the synthesizer
 };

@@ -1,13 +1,10 @@
 #pragma once
 // What the BCR2000 lights for a value it holds: the LEDs of an encoder's ring and a
 // button's light. Pure, free of Qt: the panel picture draws from it what the controller
-// shows.
-#include <cstdint>
+// shows. The ring's LEDs, kRingLeds, are counted with the panel's geometry.
+#include "widgets/panel_geometry.h"
 
-// A ring has thirteen LEDs in an arc, from seven o'clock (the range's low end) clockwise
-// to five o'clock (its high end). A constant alone, so the panel's painting shares it
-// without linking the controller's code.
-inline constexpr int kRingLeds = 13;
+#include <cstdint>
 
 // The ring in the set-up file's mode, "1dot": the one LED at the value's place in the
 // range low..high, bit i for LED i from the low end. A value outside the range lights

@@ -1,7 +1,6 @@
 #include "widgets/controller_face.h"
 
 #include "widgets/panel_geometry.h"
-#include "controller/led_ring.h"
 #include "widgets/design_scale.h"
 #include "widgets/panel_paint.h"
 

@@ -64,6 +64,9 @@ inline constexpr double kRingRadius = 26.5;
 inline constexpr double kButtonWidth = 46.0;
 inline constexpr double kButtonHeight = 22.0;
 inline constexpr double kKnobRadius = 17.0;
+// A ring has thirteen LEDs in an arc, from seven o'clock (the range's low end) clockwise
+// to five o'clock (its high end).
+inline constexpr int kRingLeds = 13;
 // The LEDs of a ring sweep 270 degrees, from 135 left of the top to 135 right of it.
 constexpr double RingLedDegrees(int led, int leds) {
     return -135.0 + 270.0 * led / (leds - 1);

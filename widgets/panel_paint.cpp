@@ -1,7 +1,6 @@
 #include "widgets/panel_paint.h"
 
 #include "widgets/panel_geometry.h"
-#include "controller/led_ring.h"
 
 #include <QColor>
 #include <QLinearGradient>

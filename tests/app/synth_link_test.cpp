@@ -208,9 +208,9 @@ TEST_F(SynthLinkTest, BlocksAreDecodedAsFarAsTheyReach) {
             block.back() = 0xF7;
         window->AcceptSynthSysex(block);
 
-        EXPECT_EQ(window->lastSysexSize, int32_t(std::min<std::size_t>(c.size, 44)));
-        EXPECT_TRUE(std::equal(window->sysexBuffer.begin(),
-                               window->sysexBuffer.begin() + window->lastSysexSize, block.begin()));
+        const std::span<const uint8_t> kept = window->StagedSysex().Kept();
+        EXPECT_EQ(kept.size(), std::min<std::size_t>(c.size, 44));
+        EXPECT_TRUE(std::equal(kept.begin(), kept.end(), block.begin()));
         for (int row = 0; row < kParamCount; ++row)
             EXPECT_EQ(window->params[row].value, row < c.rows ? kParamRows[row].mask : 0)
                 << "row " << row;

@@ -1,5 +1,4 @@
 #include "widgets/panel_geometry.h"
-#include "controller/led_ring.h"
 
 #include <QFile>
 #include <QImage>

@@ -2,7 +2,6 @@
 // screen (maximized below a title bar): what a user sees and points at scales with it.
 // CTest runs these once more at a device pixel ratio of 2.
 #include "app/synth_link_fixture.h"
-#include "controller/led_ring.h"
 #include "instrument_finder/found_ports.h"
 #include "instrument_finder/instrument_finder.h"
 #include "library/patch_library.h"
