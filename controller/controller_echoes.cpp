@@ -18,12 +18,19 @@ bool ControllerEchoes::Returned(const Message& message, int64_t nowMs, std::opti
                                     [&](const Waiting& w) { return w.message == message; });
     if (found == waiting.end())
         return false;
+    // A newer value for the same control still on its way: this one is stale, whether
+    // returning or a turn that crossed it, and the newer one is what the controller will
+    // show last.
+    const bool newerOnItsWay = std::any_of(found + 1, waiting.end(), [&](const Waiting& w) {
+        return w.message[0] == message[0] && w.message[1] == message[1];
+    });
     // Those sent before it would have come back first.
     for (auto skipped = waiting.begin(); skipped != found; ++skipped)
         Lost();
     waiting.erase(waiting.begin(), found + 1);
     Back();
-    return looped || holds.value_or(lastSent[{message[0], message[1]}] == message[2]);
+    return looped || newerOnItsWay ||
+           holds.value_or(lastSent[{message[0], message[1]}] == message[2]);
 }
 
 void ControllerEchoes::Expire(int64_t nowMs) {

@@ -62,14 +62,21 @@ TEST(ControllerEchoes, TheEditorsOwnMessagesComingBackAreNotAnswered) {
           {'s', kResonance9, 1},
           {'r', kResonance9, 5, true},
           {'r', kCutoff40, 6}}},
-        {"without a loop shown, a turn to an older value sent crossed the newer one: it is "
-         "the controller's own",
-         {{'s', kCutoff40, 0}, {'s', kCutoff41, 1}, {'r', kCutoff40, 5}}},
-        {"the caller's word on the value the editor holds decides",
+        {"without a loop shown, an older value back while a newer is on its way is stale, "
+         "through a loop slower than the sending or a turn crossing the newer; the newer is "
+         "returning too",
          {{'s', kCutoff40, 0},
           {'s', kCutoff41, 1},
+          {'r', kCutoff40, 5, true},
+          {'r', kCutoff41, 6, true}}},
+        {"the last value sent, come back when the editor holds another, may be a turn: the "
+         "controller's own",
+         {{'s', kCutoff40, 0}, {'r', kCutoff40, 5, false, false, false}}},
+        {"the caller's word on the value the editor holds decides",
+         {{'s', kCutoff40, 0},
           {'r', kCutoff40, 5, true, false, true},
-          {'r', kCutoff41, 6, false, false, false}}},
+          {'s', kCutoff41, 6},
+          {'r', kCutoff41, 7, false, false, false}}},
         {"in a loop shown, an older value comes back before the newer",
          {{'s', kCutoff40, 10, false, true},
           {'s', kCutoff41, 11, false, true},
