@@ -19,8 +19,7 @@ bool ControllerEchoes::Returned(const Message& message, int64_t nowMs, std::opti
     if (found == waiting.end())
         return false;
     // A newer value for the same control still on its way: this one is stale, whether
-    // returning or a turn that crossed it, and the newer one is what the controller will
-    // show last.
+    // returning or a turn that crossed it.
     const bool newerOnItsWay = std::any_of(found + 1, waiting.end(), [&](const Waiting& w) {
         return w.message[0] == message[0] && w.message[1] == message[1];
     });
@@ -29,8 +28,13 @@ bool ControllerEchoes::Returned(const Message& message, int64_t nowMs, std::opti
         Lost();
     waiting.erase(waiting.begin(), found + 1);
     Back();
-    return looped || newerOnItsWay ||
-           holds.value_or(lastSent[{message[0], message[1]}] == message[2]);
+    if (looped)
+        return true;
+    // A row's stale value taken for a return costs nothing: the caller sends the editor's
+    // value again once the control is still. A button's press taken for one would be lost.
+    if (holds)
+        return *holds || newerOnItsWay;
+    return lastSent[{message[0], message[1]}] == message[2];
 }
 
 void ControllerEchoes::Expire(int64_t nowMs) {

@@ -9,14 +9,13 @@
 // not yet come back, is that message returning. A loop returns what it is given in the
 // order given, so the messages sent before it that have not come back are not coming.
 // Several messages in a row coming back show a loop; several in a row that do not show it
-// is gone. A message returning is not answered when the port is known to loop, when a
-// newer value for its control is still on its way (through a loop slower than the
-// editor's sending, the older values come back first), or when the editor holds its
-// value: a turn that happens to equal it then changes nothing. The caller sends the
-// editor's value again once the control is still, for a turn that was taken for a return.
-// One with another value, the last sent for its control, before a loop shows, may be a
-// turn that crossed a change the editor made without sending, and is answered as the
-// controller's own.
+// is gone. A message returning is not answered when the port is known to loop, or when
+// the editor holds its value: a turn that happens to equal it then changes nothing. Nor
+// is a parameter's value while a newer one for its control is still on its way (through
+// a loop slower than the editor's sending the older values come back first): the caller
+// sends the editor's value again once the control is still, for a turn taken for a
+// return. Otherwise, before a loop shows, one with another value may be a turn or a press
+// that crossed the editor's value, and is answered as the controller's own.
 //
 // Pure, free of Qt; the caller gives the time.
 #include <array>

@@ -18,6 +18,7 @@ const Message kCutoff41 = {0xB0, 37, 41};
 const Message kCutoff12 = {0xB0, 37, 12};
 const Message kResonance9 = {0xB0, 38, 9};
 const Message kCompareOn = {0xB0, 104, 127};
+const Message kCompareOff = {0xB0, 104, 0};
 
 struct Event {
     char kind; // s: the editor sent it; r: it arrived from the controller
@@ -67,8 +68,11 @@ TEST(ControllerEchoes, TheEditorsOwnMessagesComingBackAreNotAnswered) {
          "returning too",
          {{'s', kCutoff40, 0},
           {'s', kCutoff41, 1},
-          {'r', kCutoff40, 5, true},
-          {'r', kCutoff41, 6, true}}},
+          {'r', kCutoff40, 5, true, false, false},
+          {'r', kCutoff41, 6, true, false, true}}},
+        {"a button's press equal to an older light sent while a newer is on its way is the "
+         "controller's own",
+         {{'s', kCompareOff, 0}, {'s', kCompareOn, 1}, {'r', kCompareOff, 5}}},
         {"the last value sent, come back when the editor holds another, may be a turn: the "
          "controller's own",
          {{'s', kCutoff40, 0}, {'r', kCutoff40, 5, false, false, false}}},
