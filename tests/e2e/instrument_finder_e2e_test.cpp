@@ -75,7 +75,11 @@ void FindInstrumentsOverJack::FindsBothAndEdits(const std::vector<std::string>& 
         return ReachedController(line) && ++controls == kParamCount;
     });
     ASSERT_EQ(controls, kParamCount) << shown->Output();
-    EXPECT_EQ(std::ranges::count(lines, "DW-6000: device id request: answered"), 1);
+    // A second round of questions comes where the first answers were not heard: PipeWire
+    // may connect an input only after its first messages went by.
+    const auto idAnswers = std::ranges::count(lines, "DW-6000: device id request: answered");
+    EXPECT_GE(idAnswers, 1);
+    EXPECT_LE(idAnswers, 2);
     EXPECT_EQ(std::ranges::count(lines, "DW-6000: data save request: sent the edit buffer"),
               answered)
         << "the finder's, then the window's";
@@ -85,7 +89,10 @@ void FindInstrumentsOverJack::FindsBothAndEdits(const std::vector<std::string>& 
     const std::string ini = editor.ReadIni();
     EXPECT_EQ(ini.find(thru.Source()), std::string::npos) << ini;
     EXPECT_EQ(ini.find(silent.Source()), std::string::npos) << ini;
-    EXPECT_EQ(silent.Received(), (std::vector<Bytes>{kIdRequests[0], kIdRequests[1]}));
+    std::vector<Bytes> asked = {kIdRequests[0], kIdRequests[1]};
+    if (idAnswers == 2)
+        asked.insert(asked.end(), {kIdRequests[0], kIdRequests[1]});
+    EXPECT_EQ(silent.Received(), asked);
 
     const Dw6000Sim reference(Dw6000Settings{.channel = 5});
     const ParamRow& cutoff = kParamRows[6];
